@@ -1,0 +1,317 @@
+#include "model/Common.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace Dorvo {
+
+std::string floatToChars(double value)
+{
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+QString floatToText(double value)
+{
+    return QString::fromStdString(floatToChars(value));
+}
+
+namespace {
+
+struct Section {
+    QString prefix;      // literal characters before the digits
+    QString suffix;      // literal characters after the digits
+    int decimals = 0;
+    bool exponent = false;
+    bool exponentSign = false; // "E+" always signs the exponent
+    int exponentDigits = 1;
+};
+
+Section parseSection(const QString &s)
+{
+    Section sec;
+    int i = 0;
+    const int n = s.size();
+    while (i < n && s[i] != u'0' && s[i] != u'#' && s[i] != u'.')
+        sec.prefix += s[i++];
+    while (i < n && (s[i] == u'0' || s[i] == u'#'))
+        ++i;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (i < n && (s[i] == u'0' || s[i] == u'#')) {
+            ++sec.decimals;
+            ++i;
+        }
+    }
+    if (i < n && (s[i] == u'E' || s[i] == u'e')) {
+        sec.exponent = true;
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+            sec.exponentSign = s[i] == u'+';
+            ++i;
+        }
+        sec.exponentDigits = 0;
+        while (i < n && s[i] == u'0') {
+            ++sec.exponentDigits;
+            ++i;
+        }
+        if (sec.exponentDigits == 0)
+            sec.exponentDigits = 1;
+    }
+    sec.suffix = s.mid(i);
+    return sec;
+}
+
+// Decimal digits and exponent of |value| from its shortest round-trip form.
+struct Decimal {
+    std::string digits; // no leading zeros, at least one digit
+    int exp10 = 0;      // value = 0.d1d2d3... * 10^exp10
+};
+
+Decimal toDecimal(double v)
+{
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    std::string s(buf, res.ptr);
+    Decimal d;
+    const auto e = s.find('e');
+    std::string mant = s.substr(0, e);
+    int ex = std::atoi(s.c_str() + e + 1);
+    for (char c : mant)
+        if (c != '.')
+            d.digits += c;
+    d.exp10 = ex + 1;
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+    if (d.digits == "0")
+        d.exp10 = 1;
+    return d;
+}
+
+// Rounds the digit string to keep `keep` digits, half away from zero. Returns carry into exp10.
+void roundDigits(Decimal &d, int keep)
+{
+    if (keep < 0) {
+        d.digits = "0";
+        d.exp10 = 1;
+        return;
+    }
+    if (static_cast<int>(d.digits.size()) <= keep)
+        return;
+    const bool up = d.digits[keep] >= '5';
+    d.digits.resize(keep);
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[i] == '9') {
+            d.digits[i] = '0';
+            --i;
+        }
+        if (i < 0) {
+            d.digits.insert(d.digits.begin(), '1');
+            d.exp10 += 1;
+        } else {
+            d.digits[i] += 1;
+        }
+    }
+    if (d.digits.empty()) {
+        d.digits = "0";
+        d.exp10 = 1;
+    }
+}
+
+bool allZero(const std::string &s)
+{
+    for (char c : s)
+        if (c != '0')
+            return false;
+    return true;
+}
+
+// Formats |value| fixed-point with the section's decimals; sets isZero when it rounds to zero.
+QString fixedBody(double value, int decimals, bool &isZero)
+{
+    Decimal d = toDecimal(value);
+    if (std::fabs(value) == 0)
+        d = Decimal{"0", 1};
+    // digits before the point: exp10; keep exp10 + decimals digits
+    const int keep = d.exp10 + decimals;
+    if (keep < 0) {
+        d = Decimal{"0", 1};
+    } else if (keep == 0) {
+        // only the first digit decides: 0.5 rounds to 1 at the last place
+        const bool up = d.digits[0] >= '5';
+        d = up ? Decimal{"1", 1 - decimals} : Decimal{"0", 1};
+    } else {
+        roundDigits(d, keep);
+    }
+    isZero = allZero(d.digits);
+    std::string intPart, fracPart;
+    if (isZero) {
+        intPart = "0";
+        fracPart.assign(decimals, '0');
+    } else {
+        // place digits at exponent
+        std::string all = d.digits;
+        int pointPos = d.exp10; // number of digits before the point
+        if (pointPos <= 0) {
+            all.insert(0, static_cast<size_t>(-pointPos), '0');
+            pointPos = 0;
+        }
+        if (static_cast<int>(all.size()) < pointPos + decimals)
+            all.append(pointPos + decimals - all.size(), '0');
+        intPart = all.substr(0, pointPos);
+        fracPart = all.substr(pointPos, decimals);
+        size_t nz = intPart.find_first_not_of('0');
+        intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+    }
+    std::string out = intPart;
+    if (decimals > 0)
+        out += "." + fracPart;
+    return QString::fromLatin1(out.c_str());
+}
+
+QString exponentBody(double value, const Section &sec, bool &isZero)
+{
+    const double a = std::fabs(value);
+    if (a == 0) {
+        isZero = true;
+        QString s = QStringLiteral("0");
+        if (sec.decimals)
+            s += u'.' + QString(sec.decimals, u'0');
+        s += u'E';
+        if (sec.exponentSign)
+            s += u'+';
+        s += QString(sec.exponentDigits, u'0');
+        return s;
+    }
+    Decimal d = toDecimal(a);
+    roundDigits(d, 1 + sec.decimals);
+    isZero = false;
+    std::string digits = d.digits;
+    digits.append(1 + sec.decimals - std::min<size_t>(digits.size(), 1 + sec.decimals), '0');
+    int e = d.exp10 - 1;
+    QString s = QString(QChar(digits[0]));
+    if (sec.decimals)
+        s += u'.' + QString::fromLatin1(digits.substr(1, sec.decimals).c_str());
+    s += u'E';
+    if (e < 0)
+        s += u'-';
+    else if (sec.exponentSign)
+        s += u'+';
+    QString ev = QString::number(std::abs(e));
+    if (ev.size() < sec.exponentDigits)
+        ev = QString(sec.exponentDigits - ev.size(), u'0') + ev;
+    return s + ev;
+}
+
+QString formatSection(double value, const Section &sec, bool &isZero)
+{
+    QString body = sec.exponent ? exponentBody(value, sec, isZero)
+                                : fixedBody(value, sec.decimals, isZero);
+    return sec.prefix + body + sec.suffix;
+}
+
+} // namespace
+
+QString formatFloat(double value, const QString &pattern)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    const QStringList parts = pattern.split(u';');
+    const Section pos = parseSection(parts.value(0));
+    bool isZero = false;
+    if (value < 0 && parts.size() >= 2) {
+        const Section neg = parseSection(parts[1]);
+        QString s = formatSection(value, neg, isZero);
+        if (isZero && parts.size() >= 3)
+            return formatSection(0, parseSection(parts[2]), isZero);
+        return s;
+    }
+    QString s = formatSection(value, pos, isZero);
+    if (isZero && parts.size() >= 3)
+        return formatSection(0, parseSection(parts[2]), isZero);
+    if (value < 0 && !isZero)
+        s.prepend(u'-');
+    return s;
+}
+
+long long roundHalfUp(double value)
+{
+    double whole = std::trunc(value);
+    double frac = value - whole;
+    return static_cast<long long>(whole) + (frac >= 0.5 ? 1 : 0);
+}
+
+long long roundAboveHalf(double value)
+{
+    double whole = std::trunc(value);
+    double frac = value - whole;
+    return static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
+}
+
+LineFit leastSquares(const std::vector<double> &x, const std::vector<double> &y)
+{
+    LineFit f;
+    const size_t n = std::min(x.size(), y.size());
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        syy += y[i] * y[i];
+        sxy += x[i] * y[i];
+    }
+    const double dn = static_cast<double>(n);
+    const double d = dn * sxx - sx * sx;
+    if (d > 0) {
+        f.slope = (dn * sxy - sx * sy) / d;
+        f.intercept = (sxx * sy - sx * sxy) / d;
+    }
+    const double a = d;
+    const double b = dn * syy - sy * sy;
+    if (a > 0 && b > 0)
+        f.r = (dn * sxy - sx * sy) / (std::sqrt(a) * std::sqrt(b));
+    f.r2 = f.r * f.r;
+    return f;
+}
+
+bool numericKeyAllowed(QChar key, bool allowDecimal, bool allowNegative)
+{
+    if (key >= u'0' && key <= u'9')
+        return true;
+    if (key == kBackspace || key == kEnter)
+        return true;
+    if (allowDecimal && key == u'.')
+        return true;
+    if (allowNegative && key == u'-')
+        return true;
+    return false;
+}
+
+QString removeChar(const QString &text, QChar c)
+{
+    QString s = text;
+    s.remove(c);
+    return s;
+}
+
+QString familyName(const QString &prefix, int number)
+{
+    return number < 10 ? prefix + u'0' + QString::number(number) : prefix + QString::number(number);
+}
+
+QString formatDate(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
+
+QDate parseDate(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), QStringLiteral("MM/dd/yyyy"));
+}
+
+} // namespace Dorvo

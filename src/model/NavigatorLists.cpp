@@ -1,0 +1,97 @@
+#include "model/NavigatorLists.h"
+#include "model/TestRecord.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace Dorvo {
+
+QStringList NavigatorLists::fillList(int field) const
+{
+    QStringList list;
+    if (!table_->active() || table_->isEmpty())
+        return list;
+    table_->disableControls();
+    const Table::Bookmark bm = table_->bookmark();
+    QSet<QString> seen;
+    table_->first();
+    while (!table_->eof()) {
+        const QString v = table_->asString(field);
+        if (!v.isEmpty() && !seen.contains(v)) {
+            seen.insert(v);
+            list << v;
+        }
+        table_->next();
+    }
+    table_->gotoBookmark(bm);
+    table_->enableControls();
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return list;
+}
+
+void NavigatorLists::clear()
+{
+    projects_.clear();
+    walls_.clear();
+    projectIndex_ = wallIndex_ = -1;
+}
+
+QString NavigatorLists::projectFilter(const QString &project)
+{
+    return Table::filterText({{QStringLiteral("ProjectShortName"), project}});
+}
+
+QString NavigatorLists::wallFilter(const QString &project, const QString &wall)
+{
+    return Table::filterText({{QStringLiteral("ProjectShortName"), project}, {QStringLiteral("WallID"), wall}});
+}
+
+void NavigatorLists::fillProjects(const QString &shortName)
+{
+    projects_ = fillList(testFields().ProjectShortName);
+    projectIndex_ = projects_.isEmpty() ? -1 : 0;
+    walls_.clear();
+    wallIndex_ = -1;
+    if (!shortName.isEmpty())
+        selectProject(shortName);
+}
+
+bool NavigatorLists::selectProject(const QString &shortName)
+{
+    const int i = static_cast<int>(projects_.indexOf(shortName));
+    if (i >= 0)
+        projectIndex_ = i;
+    return i >= 0;
+}
+
+bool NavigatorLists::selectWall(const QString &wallId)
+{
+    const int i = static_cast<int>(walls_.indexOf(wallId));
+    if (i >= 0)
+        wallIndex_ = i;
+    return i >= 0;
+}
+
+void NavigatorLists::projectChange()
+{
+    if (!table_->active() || table_->isEmpty())
+        return;
+    table_->setFilter(projectFilter(project().left(9)));
+    table_->setFiltered(true);
+    walls_ = fillList(testFields().WallID);
+    wallIndex_ = walls_.isEmpty() ? -1 : 0;
+    wallChange();
+}
+
+void NavigatorLists::wallChange()
+{
+    if (!table_->active() || table_->isEmpty())
+        return;
+    table_->setFilter(wallFilter(project().left(9), wall()));
+    table_->setFiltered(true);
+}
+
+} // namespace Dorvo

@@ -1,0 +1,924 @@
+#include "model/Table.h"
+#include "model/Common.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Dorvo {
+
+namespace {
+constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
+
+QString notValid(const QString &value, const char *what)
+{
+    return QStringLiteral("'%1' is not a valid %2").arg(value, QLatin1String(what));
+}
+
+bool parseDouble(const QString &text, double &out)
+{
+    bool ok = false;
+    out = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(out);
+}
+} // namespace
+
+// ---- Record ----
+
+double *Record::numSlot(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    RowData *data = d.calculated ? calc_ : stored_;
+    if (!data || isTextType(d.type))
+        return nullptr;
+    return &data->num[static_cast<size_t>(d.slot)];
+}
+
+QString *Record::textSlot(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    RowData *data = d.calculated ? calc_ : stored_;
+    if (!data || !isTextType(d.type))
+        return nullptr;
+    return &data->text[static_cast<size_t>(d.slot)];
+}
+
+bool Record::isNull(int f) const
+{
+    if (const QString *t = textSlot(f))
+        return t->isEmpty();
+    const double *n = numSlot(f);
+    return !n || std::isnan(*n);
+}
+
+QString Record::asString(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    if (isTextType(d.type)) {
+        const QString *t = textSlot(f);
+        return t ? *t : QString();
+    }
+    const double *n = numSlot(f);
+    if (!n || std::isnan(*n))
+        return QString();
+    switch (d.type) {
+    case FieldType::Float:
+        return floatToText(*n);
+    case FieldType::Integer:
+        return QString::number(static_cast<qint64>(*n));
+    case FieldType::Date:
+        return formatDate(QDate::fromJulianDay(static_cast<qint64>(*n)));
+    case FieldType::Boolean:
+        return *n != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return QString();
+    }
+}
+
+double Record::asFloat(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    if (isTextType(d.type)) {
+        double v = 0;
+        const QString *t = textSlot(f);
+        return t && parseDouble(*t, v) ? v : 0.0;
+    }
+    const double *n = numSlot(f);
+    return !n || std::isnan(*n) ? 0.0 : *n;
+}
+
+int Record::asInteger(int f) const
+{
+    const double v = asFloat(f);
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+QDate Record::asDate(int f) const
+{
+    const double *n = numSlot(f);
+    if (!n || std::isnan(*n) || schema_->field(f).type != FieldType::Date)
+        return QDate();
+    return QDate::fromJulianDay(static_cast<qint64>(*n));
+}
+
+bool Record::asBoolean(int f) const
+{
+    return asFloat(f) != 0;
+}
+
+void Record::setString(int f, const QString &value)
+{
+    const FieldDef &d = schema_->field(f);
+    if (isTextType(d.type)) {
+        if (QString *t = textSlot(f))
+            *t = (d.type == FieldType::Text && d.size > 0 && value.size() > d.size) ? value.left(d.size) : value;
+        return;
+    }
+    const QString v = value.trimmed();
+    if (v.isEmpty()) {
+        clear(f);
+        return;
+    }
+    switch (d.type) {
+    case FieldType::Float: {
+        double x = 0;
+        if (!parseDouble(v, x))
+            throw DorvoError(notValid(value, "floating point value"));
+        setFloat(f, x);
+        break;
+    }
+    case FieldType::Integer: {
+        bool ok = false;
+        const int x = v.toInt(&ok);
+        if (!ok)
+            throw DorvoError(notValid(value, "integer value"));
+        setInteger(f, x);
+        break;
+    }
+    case FieldType::Date: {
+        QDate dt = parseDate(v);
+        if (!dt.isValid())
+            dt = QDate::fromString(v, QStringLiteral("M/d/yyyy"));
+        if (!dt.isValid())
+            throw DorvoError(notValid(value, "date"));
+        setDate(f, dt);
+        break;
+    }
+    case FieldType::Boolean:
+        if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            setBoolean(f, true);
+        else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            setBoolean(f, false);
+        else
+            throw DorvoError(notValid(value, "boolean value"));
+        break;
+    default:
+        break;
+    }
+}
+
+void Record::setFloat(int f, double value)
+{
+    const FieldDef &d = schema_->field(f);
+    if (isTextType(d.type)) {
+        setString(f, floatToText(value));
+        return;
+    }
+    if (double *n = numSlot(f)) {
+        if (d.type == FieldType::Integer)
+            value = std::trunc(value);
+        *n = value;
+    }
+}
+
+void Record::setInteger(int f, int value)
+{
+    setFloat(f, static_cast<double>(value));
+}
+
+void Record::setDate(int f, const QDate &value)
+{
+    if (double *n = numSlot(f))
+        *n = value.isValid() ? static_cast<double>(value.toJulianDay()) : kEmpty;
+}
+
+void Record::setBoolean(int f, bool value)
+{
+    if (double *n = numSlot(f))
+        *n = value ? 1.0 : 0.0;
+}
+
+void Record::clear(int f)
+{
+    if (QString *t = textSlot(f))
+        *t = QString();
+    else if (double *n = numSlot(f))
+        *n = kEmpty;
+}
+
+// ---- Table ----
+
+Table::Table(const Schema &schema) : schema_(&schema) {}
+Table::~Table() = default;
+
+std::unique_ptr<Row> Table::newRow() const
+{
+    auto r = std::make_unique<Row>();
+    r->stored.num.assign(static_cast<size_t>(schema_->storedNumSlots()), kEmpty);
+    r->stored.text.resize(static_cast<size_t>(schema_->storedTextSlots()));
+    return r;
+}
+
+void Table::notify(TableEvent e)
+{
+    if (e != TableEvent::AfterScroll && e != TableEvent::AfterEdit)
+        ++changes_;
+    // A listener may remove itself or others; walk a copy.
+    const auto copy = listeners_;
+    for (const auto &l : copy)
+        l.second(e);
+}
+
+int Table::addListener(Listener l)
+{
+    listeners_.emplace_back(nextListener_, std::move(l));
+    return nextListener_++;
+}
+
+void Table::removeListener(int id)
+{
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [id](const auto &p) { return p.first == id; }),
+                     listeners_.end());
+}
+
+void Table::createDataSet()
+{
+    rows_.clear();
+    view_.clear();
+    buffer_.reset();
+    editTarget_ = nullptr;
+    cur_ = -1;
+    bof_ = eof_ = true;
+    state_ = State::Browse;
+    notify(TableEvent::AfterOpen);
+}
+
+void Table::close()
+{
+    buffer_.reset();
+    editTarget_ = nullptr;
+    rows_.clear();
+    view_.clear();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    const bool was = active();
+    state_ = State::Inactive;
+    if (was)
+        notify(TableEvent::AfterClose);
+}
+
+void Table::emptyDataSet()
+{
+    if (!active())
+        return;
+    buffer_.reset();
+    editTarget_ = nullptr;
+    state_ = State::Browse;
+    rows_.clear();
+    view_.clear();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    notify(TableEvent::DataChanged);
+}
+
+void Table::loadRows(std::vector<std::unique_ptr<Row>> rows)
+{
+    buffer_.reset();
+    editTarget_ = nullptr;
+    rows_ = std::move(rows);
+    for (auto &r : rows_)
+        r->id = nextId_++;
+    state_ = State::Browse;
+    rebuildView(nullptr);
+    notify(TableEvent::DataChanged);
+}
+
+Row *Table::currentRow() const
+{
+    if (cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
+        return nullptr;
+    return view_[static_cast<size_t>(cur_)];
+}
+
+bool Table::hasCurrent() const
+{
+    return editing() || currentRow() != nullptr;
+}
+
+RowData *Table::activeStored() const
+{
+    if (editing() && buffer_)
+        return &buffer_->stored;
+    Row *r = currentRow();
+    return r ? &r->stored : nullptr;
+}
+
+void Table::ensureCalc(const Row &row) const
+{
+    if (row.calcGeneration == calcGeneration_ && row.calc)
+        return;
+    if (!row.calc)
+        row.calc = std::make_unique<RowData>();
+    row.calc->num.assign(static_cast<size_t>(schema_->calcNumSlots()), kEmpty);
+    row.calc->text.assign(static_cast<size_t>(schema_->calcTextSlots()), QString());
+    row.calcGeneration = calcGeneration_;
+    if (calcEnabled_ && calc_) {
+        Record rec(*schema_, const_cast<RowData *>(&row.stored), row.calc.get());
+        calc_(rec);
+    }
+}
+
+Record Table::recordOf(const Row *row) const
+{
+    if (!row)
+        return Record(*schema_, nullptr, nullptr);
+    if (schema_->calculatedFields().empty())
+        return Record(*schema_, const_cast<RowData *>(&row->stored), nullptr);
+    ensureCalc(*row);
+    return Record(*schema_, const_cast<RowData *>(&row->stored), row->calc.get());
+}
+
+Record Table::currentRecord() const
+{
+    if (editing() && buffer_)
+        return recordOf(buffer_.get());
+    return recordOf(currentRow());
+}
+
+bool Table::isNull(int f) const { return currentRecord().isNull(f); }
+QString Table::asString(int f) const { return currentRecord().asString(f); }
+double Table::asFloat(int f) const { return currentRecord().asFloat(f); }
+int Table::asInteger(int f) const { return currentRecord().asInteger(f); }
+QDate Table::asDate(int f) const { return currentRecord().asDate(f); }
+bool Table::asBoolean(int f) const { return currentRecord().asBoolean(f); }
+
+void Table::requireEditing() const
+{
+    if (!editing() || !buffer_)
+        throw DorvoError(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void Table::requireWritable() const
+{
+    if (!active())
+        throw DorvoError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (readOnly_)
+        throw DorvoError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+#define DORVO_SET(expr)                                                                                    \
+    requireEditing();                                                                                      \
+    if (schema_->field(f).calculated)                                                                      \
+        return;                                                                                            \
+    Record rec(*schema_, &buffer_->stored, nullptr);                                                       \
+    expr;                                                                                                  \
+    buffer_->calcGeneration = 0;
+
+void Table::setString(int f, const QString &value) { DORVO_SET(rec.setString(f, value)) }
+void Table::setFloat(int f, double value) { DORVO_SET(rec.setFloat(f, value)) }
+void Table::setInteger(int f, int value) { DORVO_SET(rec.setInteger(f, value)) }
+void Table::setDate(int f, const QDate &value) { DORVO_SET(rec.setDate(f, value)) }
+void Table::setBoolean(int f, bool value) { DORVO_SET(rec.setBoolean(f, value)) }
+void Table::clear(int f) { DORVO_SET(rec.clear(f)) }
+#undef DORVO_SET
+
+// ---- cursor ----
+
+Table::Bookmark Table::bookmark() const
+{
+    const Row *r = currentRow();
+    return r ? r->id : 0;
+}
+
+bool Table::bookmarkValid(Bookmark b) const
+{
+    return b != 0 && std::any_of(view_.begin(), view_.end(), [b](const Row *r) { return r->id == b; });
+}
+
+void Table::scrolled(int oldCur, Bookmark oldId)
+{
+    if (cur_ != oldCur || bookmark() != oldId)
+        notify(TableEvent::AfterScroll);
+}
+
+bool Table::gotoBookmark(Bookmark b)
+{
+    checkBrowseMode();
+    for (size_t i = 0; i < view_.size(); ++i) {
+        if (view_[i]->id == b) {
+            const int old = cur_;
+            const Bookmark oldId = bookmark();
+            cur_ = static_cast<int>(i);
+            bof_ = eof_ = false;
+            scrolled(old, oldId);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Table::first()
+{
+    checkBrowseMode();
+    const int old = cur_;
+    const Bookmark oldId = bookmark();
+    cur_ = view_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = view_.empty();
+    scrolled(old, oldId);
+}
+
+void Table::last()
+{
+    checkBrowseMode();
+    const int old = cur_;
+    const Bookmark oldId = bookmark();
+    cur_ = static_cast<int>(view_.size()) - 1;
+    eof_ = true;
+    bof_ = view_.empty();
+    scrolled(old, oldId);
+}
+
+void Table::next()
+{
+    checkBrowseMode();
+    if (view_.empty()) {
+        bof_ = eof_ = true;
+        return;
+    }
+    if (cur_ + 1 >= static_cast<int>(view_.size())) {
+        eof_ = true;
+        return;
+    }
+    const Bookmark oldId = bookmark();
+    ++cur_;
+    bof_ = eof_ = false;
+    scrolled(cur_ - 1, oldId);
+}
+
+void Table::prior()
+{
+    checkBrowseMode();
+    if (view_.empty()) {
+        bof_ = eof_ = true;
+        return;
+    }
+    if (cur_ <= 0) {
+        bof_ = true;
+        return;
+    }
+    const Bookmark oldId = bookmark();
+    --cur_;
+    bof_ = eof_ = false;
+    scrolled(cur_ + 1, oldId);
+}
+
+// ---- editing ----
+
+void Table::edit()
+{
+    requireWritable();
+    if (editing())
+        return;
+    Row *r = currentRow();
+    if (!r) {
+        insert();
+        return;
+    }
+    buffer_ = newRow();
+    buffer_->stored = r->stored;
+    buffer_->id = r->id;
+    editTarget_ = r;
+    state_ = State::Edit;
+    notify(TableEvent::AfterEdit);
+}
+
+void Table::insert()
+{
+    requireWritable();
+    checkBrowseMode();
+    buffer_ = newRow();
+    editTarget_ = currentRow(); // inserted before this row in file order
+    state_ = State::Insert;
+    notify(TableEvent::AfterEdit);
+}
+
+void Table::append()
+{
+    requireWritable();
+    checkBrowseMode();
+    buffer_ = newRow();
+    editTarget_ = nullptr;
+    state_ = State::Insert;
+    notify(TableEvent::AfterEdit);
+}
+
+void Table::checkBrowseMode()
+{
+    if (editing())
+        post();
+}
+
+void Table::placeInView(Row *row)
+{
+    if (!passesFilter(*row)) {
+        if (cur_ >= static_cast<int>(view_.size()))
+            cur_ = static_cast<int>(view_.size()) - 1;
+        return;
+    }
+    size_t pos;
+    if (!sortFields_.empty()) {
+        pos = static_cast<size_t>(std::upper_bound(view_.begin(), view_.end(), row,
+                                                   [this](const Row *a, const Row *b) {
+                                                       return lessThan(a, b, sortFields_);
+                                                   }) -
+                                  view_.begin());
+    } else {
+        // file order: the view follows the records' order
+        pos = 0;
+        auto it = std::find_if(rows_.begin(), rows_.end(), [row](const auto &p) { return p.get() == row; });
+        const size_t phys = static_cast<size_t>(it - rows_.begin());
+        // view is a subsequence of rows_; find the first view entry after phys
+        size_t vi = 0;
+        for (size_t ri = 0; ri < rows_.size() && vi < view_.size(); ++ri) {
+            if (ri >= phys)
+                break;
+            if (rows_[ri].get() == view_[vi])
+                ++vi;
+        }
+        pos = vi;
+    }
+    view_.insert(view_.begin() + static_cast<std::ptrdiff_t>(pos), row);
+    cur_ = static_cast<int>(pos);
+}
+
+void Table::post()
+{
+    if (!editing())
+        return;
+    requireWritable();
+    std::unique_ptr<Row> buf = std::move(buffer_);
+    const State st = state_;
+    state_ = State::Browse;
+    Row *row = nullptr;
+    if (st == State::Edit) {
+        row = editTarget_;
+        row->stored = std::move(buf->stored);
+        row->calcGeneration = 0;
+        auto it = std::find(view_.begin(), view_.end(), row);
+        if (it != view_.end())
+            view_.erase(it);
+    } else {
+        buf->id = nextId_++;
+        row = buf.get();
+        auto at = rows_.end();
+        if (editTarget_)
+            at = std::find_if(rows_.begin(), rows_.end(), [this](const auto &p) { return p.get() == editTarget_; });
+        rows_.insert(at, std::move(buf));
+    }
+    editTarget_ = nullptr;
+    placeInView(row);
+    bof_ = eof_ = view_.empty();
+    notify(TableEvent::AfterPost);
+}
+
+void Table::cancel()
+{
+    if (!editing())
+        return;
+    buffer_.reset();
+    editTarget_ = nullptr;
+    state_ = State::Browse;
+    notify(TableEvent::AfterCancel);
+}
+
+void Table::deleteRecord()
+{
+    requireWritable();
+    if (state_ == State::Insert) {
+        cancel();
+        return;
+    }
+    if (editing()) {
+        buffer_.reset();
+        editTarget_ = nullptr;
+        state_ = State::Browse;
+    }
+    Row *r = currentRow();
+    if (!r)
+        throw DorvoError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    view_.erase(view_.begin() + cur_);
+    auto it = std::find_if(rows_.begin(), rows_.end(), [r](const auto &p) { return p.get() == r; });
+    rows_.erase(it);
+    if (cur_ >= static_cast<int>(view_.size()))
+        cur_ = static_cast<int>(view_.size()) - 1;
+    bof_ = eof_ = view_.empty();
+    notify(TableEvent::AfterDelete);
+}
+
+// ---- order and filter ----
+
+bool Table::lessThan(const Row *a, const Row *b, const std::vector<int> &fields) const
+{
+    for (int f : fields) {
+        const FieldDef &d = schema_->field(f);
+        if (d.calculated)
+            continue;
+        if (isTextType(d.type)) {
+            const int c = a->stored.text[static_cast<size_t>(d.slot)].compare(b->stored.text[static_cast<size_t>(d.slot)]);
+            if (c != 0)
+                return c < 0;
+        } else {
+            const double x = a->stored.num[static_cast<size_t>(d.slot)];
+            const double y = b->stored.num[static_cast<size_t>(d.slot)];
+            const bool nx = std::isnan(x), ny = std::isnan(y);
+            if (nx != ny)
+                return nx; // empty sorts first
+            if (!nx && x != y)
+                return x < y;
+        }
+    }
+    return false;
+}
+
+bool Table::passesFilter(const Row &row) const
+{
+    if (!filtered_ || conditions_.empty())
+        return true;
+    const Record rec(*schema_, const_cast<RowData *>(&row.stored), nullptr);
+    for (const auto &c : conditions_)
+        if (rec.asString(c.first) != c.second)
+            return false;
+    return true;
+}
+
+void Table::rebuildView(const Row *keep)
+{
+    view_.clear();
+    view_.reserve(rows_.size());
+    for (auto &r : rows_)
+        if (passesFilter(*r))
+            view_.push_back(r.get());
+    if (!sortFields_.empty())
+        std::stable_sort(view_.begin(), view_.end(),
+                         [this](const Row *a, const Row *b) { return lessThan(a, b, sortFields_); });
+    cur_ = view_.empty() ? -1 : 0;
+    if (keep) {
+        auto it = std::find(view_.begin(), view_.end(), keep);
+        if (it != view_.end())
+            cur_ = static_cast<int>(it - view_.begin());
+    }
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+std::vector<int> Table::parseFieldList(const QString &names) const
+{
+    std::vector<int> out;
+    for (const QString &n : names.split(u';', Qt::SkipEmptyParts)) {
+        const QString t = n.trimmed();
+        if (!t.isEmpty())
+            out.push_back(schema_->require(t));
+    }
+    return out;
+}
+
+void Table::setIndexFieldNames(const QString &names)
+{
+    checkBrowseMode();
+    std::vector<int> fields = parseFieldList(names);
+    const Row *keep = currentRow();
+    sortFields_ = std::move(fields);
+    indexFieldNames_ = names;
+    rebuildView(keep);
+    notify(TableEvent::DataChanged);
+}
+
+void Table::sortByColumns(const QStringList &columnFields)
+{
+    QString names;
+    for (const QString &c : columnFields) {
+        const int i = schema_->indexOf(c);
+        if (i >= 0 && !schema_->field(i).calculated)
+            names += c + u';';
+    }
+    setIndexFieldNames(names);
+    first();
+}
+
+QString Table::filterText(const std::vector<std::pair<QString, QString>> &conditions)
+{
+    QString s;
+    for (const auto &c : conditions) {
+        if (!s.isEmpty())
+            s += QStringLiteral(" and ");
+        QString v = c.second;
+        v.replace(u'\'', QStringLiteral("''"));
+        s += c.first + QStringLiteral(" = '") + v + u'\'';
+    }
+    return s;
+}
+
+void Table::setFilter(const QString &text)
+{
+    // Grammar: cond (and cond)*, cond := name '=' 'value'; quotes inside values doubled.
+    std::vector<std::pair<int, QString>> conds;
+    const int n = text.size();
+    int i = 0;
+    auto skipWs = [&] {
+        while (i < n && text[i].isSpace())
+            ++i;
+    };
+    auto fail = [&]() -> void { throw DorvoError(QStringLiteral("Filter expression incorrectly terminated: ") + text); };
+    skipWs();
+    while (i < n) {
+        const int start = i;
+        while (i < n && (text[i].isLetterOrNumber() || text[i] == u'-' || text[i] == u'_'))
+            ++i;
+        const QString name = text.mid(start, i - start);
+        if (name.isEmpty())
+            fail();
+        const int field = schema_->require(name);
+        skipWs();
+        if (i >= n || text[i] != u'=')
+            fail();
+        ++i;
+        skipWs();
+        if (i >= n || text[i] != u'\'')
+            fail();
+        ++i;
+        QString value;
+        bool closed = false;
+        while (i < n) {
+            if (text[i] == u'\'') {
+                if (i + 1 < n && text[i + 1] == u'\'') {
+                    value += u'\'';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                closed = true;
+                break;
+            }
+            value += text[i++];
+        }
+        if (!closed)
+            fail();
+        conds.emplace_back(field, value);
+        skipWs();
+        if (i >= n)
+            break;
+        if (text.mid(i, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) != 0 || i + 3 >= n ||
+            !text[i + 3].isSpace())
+            fail();
+        i += 3;
+        skipWs();
+        if (i >= n)
+            fail();
+    }
+    checkBrowseMode();
+    conditions_ = std::move(conds);
+    filterText_ = text;
+    if (filtered_) {
+        rebuildView(currentRow());
+        notify(TableEvent::DataChanged);
+    }
+}
+
+void Table::setFiltered(bool on)
+{
+    checkBrowseMode();
+    if (on == filtered_)
+        return;
+    filtered_ = on;
+    rebuildView(currentRow());
+    notify(TableEvent::DataChanged);
+}
+
+bool Table::locate(const QStringList &fields, const QStringList &values)
+{
+    checkBrowseMode();
+    std::vector<int> idx;
+    for (const QString &f : fields)
+        idx.push_back(schema_->require(f));
+    ++disabled_;
+    int found = -1;
+    for (size_t i = 0; i < view_.size() && found < 0; ++i) {
+        const Record rec(*schema_, &view_[i]->stored, nullptr);
+        bool all = true;
+        for (size_t k = 0; k < idx.size() && all; ++k)
+            all = rec.asString(idx[k]) == values.value(static_cast<int>(k));
+        if (all)
+            found = static_cast<int>(i);
+    }
+    --disabled_;
+    if (found < 0)
+        return false;
+    const int old = cur_;
+    const Bookmark oldId = bookmark();
+    cur_ = found;
+    bof_ = eof_ = false;
+    scrolled(old, oldId);
+    return true;
+}
+
+void Table::enableControls()
+{
+    if (disabled_ > 0 && --disabled_ == 0)
+        notify(TableEvent::DataChanged);
+}
+
+void Table::setCalcHandler(CalcHandler handler)
+{
+    calc_ = std::move(handler);
+    invalidateCalculations();
+}
+
+void Table::setCalculationEnabled(bool on)
+{
+    if (on != calcEnabled_) {
+        calcEnabled_ = on;
+        invalidateCalculations();
+    }
+}
+
+std::vector<const Row *> Table::rowsInOrder() const
+{
+    return rowsInOrder(sortFields_);
+}
+
+std::vector<const Row *> Table::rowsInOrder(const std::vector<int> &sortFields) const
+{
+    std::vector<const Row *> out;
+    out.reserve(rows_.size());
+    for (const auto &r : rows_)
+        out.push_back(r.get());
+    if (!sortFields.empty())
+        std::stable_sort(out.begin(), out.end(),
+                         [&](const Row *a, const Row *b) { return lessThan(a, b, sortFields); });
+    return out;
+}
+
+// ---- clone ----
+
+TableClone::TableClone(const Table &table, const QString &indexFieldNames)
+    : table_(&table), sortFields_(table.parseFieldList(indexFieldNames))
+{
+    refresh();
+}
+
+int TableClone::recordCount() const
+{
+    sync();
+    return static_cast<int>(view_.size());
+}
+
+void TableClone::sync() const
+{
+    if (seen_ != table_->changeCount())
+        const_cast<TableClone *>(this)->refresh();
+}
+
+void TableClone::refresh()
+{
+    seen_ = table_->changeCount();
+    const quint64 keep = cur_ >= 0 && cur_ < static_cast<int>(ids_.size()) ? ids_[static_cast<size_t>(cur_)] : 0;
+    view_ = table_->active() ? table_->rowsInOrder(sortFields_) : std::vector<const Row *>();
+    ids_.clear();
+    for (const Row *r : view_)
+        ids_.push_back(r->id);
+    cur_ = view_.empty() ? -1 : 0;
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == keep)
+            cur_ = static_cast<int>(i);
+}
+
+void TableClone::setPosition(int i)
+{
+    if (i >= 0 && i < recordCount())
+        cur_ = i;
+}
+
+Record TableClone::record(int i) const
+{
+    if (i < 0 || i >= recordCount())
+        return table_->recordOf(nullptr);
+    return table_->recordOf(view_[static_cast<size_t>(i)]);
+}
+
+bool TableClone::locate(const QStringList &fields, const QStringList &values)
+{
+    std::vector<int> idx;
+    for (const QString &f : fields)
+        idx.push_back(table_->schema().require(f));
+    for (int i = 0; i < recordCount(); ++i) {
+        const Record rec = record(i);
+        bool all = true;
+        for (size_t k = 0; k < idx.size() && all; ++k)
+            all = rec.asString(idx[k]) == values.value(static_cast<int>(k));
+        if (all) {
+            cur_ = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Dorvo

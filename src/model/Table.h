@@ -1,0 +1,253 @@
+// The in-memory table engine shared by the test records and both libraries:
+// typed slots per record, a cursor over the sorted and filtered records,
+// bookmarks, one edit buffer, calculated fields computed on read and cached.
+#pragma once
+
+#include "model/Schema.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Dorvo {
+
+// Values of one record: numbers (integer, date as Julian day, boolean as 0/1)
+// as doubles where NaN means empty, texts as strings where the empty text is empty.
+struct RowData {
+    std::vector<double> num;
+    std::vector<QString> text;
+};
+
+struct Row {
+    quint64 id = 0;
+    RowData stored;
+    mutable std::unique_ptr<RowData> calc;
+    mutable quint64 calcGeneration = 0; // 0: not computed
+};
+
+// Read and write access to one record's fields (stored and calculated).
+class Record {
+public:
+    Record(const Schema &schema, RowData *stored, RowData *calc)
+        : schema_(&schema), stored_(stored), calc_(calc) {}
+
+    const Schema &schema() const { return *schema_; }
+    bool isNull(int f) const;
+    // Text form: texts as they stand, numbers in their shortest exact form,
+    // dates "mm/dd/yyyy", booleans "True"/"False"; empty gives the empty text.
+    QString asString(int f) const;
+    double asFloat(int f) const;   // empty gives 0
+    int asInteger(int f) const;    // empty gives 0
+    QDate asDate(int f) const;     // empty gives a null date
+    bool asBoolean(int f) const;   // empty gives false
+
+    // Sets a field from its text form; the empty text empties it. A text that
+    // is not a value of the field's type throws DorvoError. Texts are cut to size.
+    void setString(int f, const QString &value);
+    void setFloat(int f, double value);
+    void setInteger(int f, int value);
+    void setDate(int f, const QDate &value);
+    void setBoolean(int f, bool value);
+    void clear(int f);
+
+private:
+    double *numSlot(int f) const;
+    QString *textSlot(int f) const;
+
+    const Schema *schema_;
+    RowData *stored_;
+    RowData *calc_;
+};
+
+enum class TableEvent {
+    AfterOpen,
+    AfterClose,
+    AfterPost,
+    AfterDelete,
+    AfterCancel,
+    AfterScroll,
+    AfterEdit,   // editing or inserting began
+    DataChanged  // the records changed wholesale (load, empty, resume of notifications)
+};
+
+class Table {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Bookmark = quint64;
+    using Listener = std::function<void(TableEvent)>;
+    using CalcHandler = std::function<void(Record &)>;
+
+    explicit Table(const Schema &schema);
+    ~Table();
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    const Schema &schema() const { return *schema_; }
+    int fieldIndex(const QString &name) const { return schema_->require(name); }
+
+    // Life: an empty open table, closing, emptying.
+    void createDataSet();
+    void close();
+    bool active() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+    void emptyDataSet();
+    // Replaces every record (used by the file readers); the cursor goes to the first record.
+    void loadRows(std::vector<std::unique_ptr<Row>> rows);
+    std::unique_ptr<Row> newRow() const;
+
+    // Current record (through the edit buffer while editing). Reading an empty
+    // table gives empty values.
+    bool isNull(int f) const;
+    QString asString(int f) const;
+    double asFloat(int f) const;
+    int asInteger(int f) const;
+    QDate asDate(int f) const;
+    bool asBoolean(int f) const;
+    QString asString(const QString &name) const { return asString(fieldIndex(name)); }
+    // Writes need the edit or insert state.
+    void setString(int f, const QString &value);
+    void setFloat(int f, double value);
+    void setInteger(int f, int value);
+    void setDate(int f, const QDate &value);
+    void setBoolean(int f, bool value);
+    void clear(int f);
+    void setString(const QString &name, const QString &value) { setString(fieldIndex(name), value); }
+    // The current record for code that works on several fields (the calculation pass, writers).
+    Record currentRecord() const;
+    bool hasCurrent() const;
+
+    // Cursor over the visible records.
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    int recordCount() const { return static_cast<int>(view_.size()); }
+    int recNo() const { return cur_ + 1; } // 1-based; 0 when empty
+    bool isEmpty() const { return view_.empty(); }
+    Bookmark bookmark() const;
+    bool gotoBookmark(Bookmark b);
+    bool bookmarkValid(Bookmark b) const;
+
+    // Editing.
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void deleteRecord();
+    void checkBrowseMode(); // post a pending edit
+    bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
+
+    // Sort by "A;B;C;" (a trailing semicolon optional); the empty text means file order.
+    void setIndexFieldNames(const QString &names);
+    QString indexFieldNames() const { return indexFieldNames_; }
+    // The working order from a grid's columns: stored fields among them, in column order; then first record.
+    void sortByColumns(const QStringList &columnFields);
+
+    // Filter of the form  Field = 'value' [and Field = 'value' ...], quotes in values doubled.
+    // Throws DorvoError for any other form.
+    void setFilter(const QString &text);
+    QString filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+    // Builds the filter text for field/value pairs, doubling quotes.
+    static QString filterText(const std::vector<std::pair<QString, QString>> &conditions);
+
+    // First visible record, in the current order, whose fields equal the values exactly.
+    bool locate(const QStringList &fields, const QStringList &values);
+
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
+
+    // View notifications: views skip their refresh while disabled.
+    void disableControls() { ++disabled_; }
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // Calculated fields.
+    void setCalcHandler(CalcHandler handler);
+    void setCalculationEnabled(bool on);
+    bool calculationEnabled() const { return calcEnabled_; }
+    void invalidateCalculations() { ++calcGeneration_; }
+
+    int addListener(Listener l);
+    void removeListener(int id);
+
+    // Every record in the current order, ignoring the filter (the file writer's order).
+    std::vector<const Row *> rowsInOrder() const;
+    std::vector<const Row *> rowsInOrder(const std::vector<int> &sortFields) const;
+    // A record of any row, its calculated fields computed on demand.
+    Record recordOf(const Row *row) const;
+    std::vector<int> parseFieldList(const QString &names) const;
+    int rowCountAll() const { return static_cast<int>(rows_.size()); }
+    quint64 changeCount() const { return changes_; } // bumps whenever records change
+
+private:
+    friend class TableClone;
+    Row *currentRow() const;
+    RowData *activeStored() const;
+    void ensureCalc(const Row &row) const;
+    bool passesFilter(const Row &row) const;
+    bool lessThan(const Row *a, const Row *b, const std::vector<int> &fields) const;
+    void rebuildView(const Row *keep);
+    void placeInView(Row *row);
+    void notify(TableEvent e);
+    void requireWritable() const;
+    void requireEditing() const;
+    void resetCursorFlags();
+    void scrolled(int oldCur, Bookmark oldId);
+
+    const Schema *schema_;
+    std::vector<std::unique_ptr<Row>> rows_;
+    std::vector<Row *> view_;
+    int cur_ = -1;
+    bool bof_ = true, eof_ = true;
+    State state_ = State::Inactive;
+    std::unique_ptr<Row> buffer_;
+    Row *editTarget_ = nullptr;
+    std::vector<int> sortFields_;
+    QString indexFieldNames_;
+    std::vector<std::pair<int, QString>> conditions_;
+    QString filterText_;
+    bool filtered_ = false;
+    bool readOnly_ = false;
+    int disabled_ = 0;
+    CalcHandler calc_;
+    bool calcEnabled_ = true;
+    mutable quint64 calcGeneration_ = 1;
+    quint64 nextId_ = 1;
+    quint64 changes_ = 0;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListener_ = 1;
+};
+
+// A second cursor on the same records with its own order; it never moves the table's cursor.
+class TableClone {
+public:
+    TableClone(const Table &table, const QString &indexFieldNames);
+    // Re-reads the table's records, keeping the current record when it still exists.
+    // Reads re-read by themselves once the table's records have changed.
+    void refresh();
+    int recordCount() const;
+    int position() const { return cur_; }
+    void setPosition(int i);
+    Record record(int i) const;
+    bool locate(const QStringList &fields, const QStringList &values);
+
+private:
+    void sync() const;
+
+    const Table *table_;
+    std::vector<int> sortFields_;
+    mutable std::vector<const Row *> view_;
+    mutable std::vector<quint64> ids_;
+    mutable int cur_ = -1;
+    mutable quint64 seen_ = 0;
+};
+
+} // namespace Dorvo

@@ -1,0 +1,391 @@
+#include "storage/DataFile.h"
+#include "model/Common.h"
+#include "storage/DataPacket.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Dorvo {
+
+namespace Messages {
+QString fileDoesNotExist(const QString &path)
+{
+    return QStringLiteral("Could not open ") + kLineBreak + path + kLineBreak + QStringLiteral("File does not exist.");
+}
+QString cleanQuestion1()
+{
+    return QStringLiteral("This will remove records that contain incomplete identification fields") + kLineBreak +
+           QStringLiteral("(Project ID, Wall ID, and TestID).");
+}
+} // namespace Messages
+
+namespace {
+const QString kDorvoFilter = QStringLiteral("Dorvo Files (*.dorvo)");
+
+// Shows the busy cursor for the life of a command.
+struct Busy {
+    explicit Busy(Prompter *p) : p_(p) { p_->setBusy(true); }
+    ~Busy() { p_->setBusy(false); }
+    Prompter *p_;
+};
+
+// Suspends view notifications for the life of a block.
+struct Suspended {
+    explicit Suspended(Table &t) : t_(t) { t_.disableControls(); }
+    ~Suspended() { t_.enableControls(); }
+    Table &t_;
+};
+} // namespace
+
+DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &userDataDir)
+    : data_(data), table_(data.ClientDataSetDorvo), prompter_(&prompter), navigator_(data.ClientDataSetDorvo),
+      userDataDir_(userDataDir)
+{
+    lastOpenSpec_ = openDialogSpec();
+    caption_ = kAppTitle;
+    // Every post rewrites the connected file whole; a failure reaches the caller
+    // and the record stays posted in memory.
+    listener_ = table_.addListener([this](TableEvent e) {
+        if (e == TableEvent::AfterPost)
+            save();
+    });
+}
+
+DataFile::~DataFile()
+{
+    table_.removeListener(listener_);
+}
+
+QString DataFile::temporaryPath() const
+{
+    return QDir(userDataDir_).filePath(QStringLiteral("temporary.xml"));
+}
+
+QString DataFile::captionFor(const QString &path)
+{
+    return kAppTitle + QStringLiteral(" - ") + QFileInfo(path).fileName();
+}
+
+DataFile::Connection DataFile::connection() const
+{
+    if (fileName_.isEmpty())
+        return Connection::NotConnected;
+    return readOnly_ ? Connection::WorkingCopy : Connection::Connected;
+}
+
+void DataFile::save()
+{
+    if (!fileName_.isEmpty() && table_.active())
+        DataPacket::writeFile(table_, fileName_);
+}
+
+void DataFile::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    table_.setReadOnly(on);
+    host_->readOnlyChanged(on);
+}
+
+void DataFile::setCaption(const QString &c)
+{
+    caption_ = c;
+    host_->setCaption(c);
+}
+
+void DataFile::disconnectAndClose()
+{
+    table_.checkBrowseMode();
+    fileName_.clear();
+    table_.close();
+    host_->closeAllRecords();
+}
+
+void DataFile::rebuildNavigator(const QString &select)
+{
+    navigator_.fillProjects(select);
+    navigator_.projectChange();
+    host_->navigatorChanged();
+}
+
+FileDialogSpec DataFile::openDialogSpec() const
+{
+    FileDialogSpec spec;
+    spec.title = spec.okButton = QStringLiteral("Open File");
+    spec.filters = {kDorvoFilter, QStringLiteral("JSON Files (*.json)"), QStringLiteral("CSV Files (*.csv)")};
+    spec.selectedFilter = 0;
+    spec.defaultSuffix = QStringLiteral("dorvo");
+    return spec;
+}
+
+void DataFile::fileNew()
+{
+    table_.checkBrowseMode();
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Create New Data File and Connect to Dorvo");
+    spec.okButton = QStringLiteral("Create File");
+    spec.filters = {QStringLiteral("Dorvo (*.dorvo)")};
+    spec.defaultSuffix = QStringLiteral("dorvo");
+    spec.confirmOverwrite = true;
+    const QString path = prompter_->saveFileName(spec);
+    if (path.isEmpty())
+        return;
+    {
+        Busy busy(prompter_);
+        Suspended quiet(table_);
+        try {
+            disconnectAndClose();
+            table_.createDataSet();
+            fileName_ = path;
+            DataPacket::writeFile(table_, path);
+        } catch (const DorvoError &) {
+            closeFile();
+            prompter_->error(Messages::couldNotCreate(path));
+            return;
+        }
+        setReadOnly(false);
+        data_.setEvaluation(true);
+        navigator_.clear();
+        host_->navigatorChanged();
+    }
+    host_->shellRefresh();
+    host_->fitPlot();
+    setCaption(captionFor(path));
+    host_->refreshAllRecords();
+}
+
+void DataFile::fileOpen()
+{
+    const QString path = prompter_->openFileName(lastOpenSpec_);
+    if (path.isEmpty())
+        return;
+    rememberedPath_ = path;
+    closeFile();
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("dorvo"))
+        openDataFile(path, true);
+    else if ((ext == QLatin1String("json") || ext == QLatin1String("csv")) && workingCopyOpener_)
+        workingCopyOpener_(path, true);
+}
+
+bool DataFile::openAtStartup(const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("dorvo"), Qt::CaseInsensitive) != 0)
+        return false;
+    return openDataFile(path, false);
+}
+
+bool DataFile::openDataFile(const QString &path, bool messages)
+{
+    if (!QFileInfo(path).isFile()) {
+        if (messages)
+            prompter_->error(Messages::fileDoesNotExist(path));
+        return false;
+    }
+    try {
+        Busy busy(prompter_);
+        // The file is read in full before the table takes it: a bad file leaves nothing half-read.
+        if (!table_.active())
+            table_.createDataSet();
+        table_.checkBrowseMode();
+        fileName_.clear();
+        DataPacket::readFile(table_, path);
+        fileName_ = path;
+        setReadOnly(false);
+        table_.first();
+        table_.setFiltered(false);
+        rebuildNavigator(QString());
+        data_.setEvaluation(true);
+        table_.sortByColumns(host_->workingOrderColumns());
+        host_->fitPlot();
+        setCaption(captionFor(path));
+        host_->refreshAllRecords();
+        host_->shellRefresh();
+    } catch (const std::exception &) {
+        closeFile();
+        if (messages)
+            prompter_->error(Messages::couldNotOpen(path));
+        return false;
+    }
+    return true;
+}
+
+void DataFile::saveAs()
+{
+    if (!table_.active())
+        return;
+    table_.checkBrowseMode();
+    FileDialogSpec spec;
+    spec.title = spec.okButton = QStringLiteral("Save File As");
+    spec.filters = {kDorvoFilter};
+    spec.defaultSuffix = QStringLiteral("dorvo");
+    spec.confirmOverwrite = true;
+    const QString path = prompter_->saveFileName(spec);
+    if (path.isEmpty())
+        return;
+    try {
+        DataPacket::writeFile(table_, path);
+    } catch (const DorvoError &) {
+        // The table stays connected to the file it had; nothing else changes.
+        prompter_->error(Messages::saveAsFailed);
+        return;
+    }
+    fileName_ = path;
+    host_->refreshAllRecords();
+    rememberedPath_ = path;
+    setCaption(captionFor(path));
+    setReadOnly(false);
+    host_->shellRefresh();
+}
+
+void DataFile::closeFile()
+{
+    try {
+        table_.checkBrowseMode();
+    } catch (const DorvoError &) {
+        table_.cancel();
+    }
+    // Disconnect first: emptying the table must never reach the file.
+    fileName_.clear();
+    if (table_.active())
+        table_.emptyDataSet();
+    table_.close();
+    host_->closeAllRecords();
+    data_.setEvaluation(false);
+    navigator_.clear();
+    setCaption(kAppTitle);
+    host_->shellRefresh();
+    setReadOnly(false);
+}
+
+void DataFile::clean()
+{
+    if (!table_.active() || readOnly_)
+        return;
+    if (!prompter_->askOkCancel(Messages::cleanQuestion1()))
+        return;
+    if (!prompter_->askOkCancel(Messages::cleanQuestion2))
+        return;
+    table_.checkBrowseMode();
+    const TestFields &t = testFields();
+    const QString order = table_.indexFieldNames();
+    {
+        Suspended quiet(table_);
+        table_.setIndexFieldNames(QString());
+        table_.setFiltered(false);
+        const int n = table_.recordCount();
+        table_.first();
+        for (int i = 0; i < n; ++i) {
+            if (table_.asString(t.ProjectShortName).isEmpty() || table_.asString(t.WallID).isEmpty() ||
+                table_.asString(t.TestID).isEmpty())
+                table_.deleteRecord();
+            else
+                table_.next();
+        }
+        save();
+    }
+    table_.setIndexFieldNames(order);
+    table_.first();
+    rebuildNavigator(table_.asString(t.ProjectShortName));
+    host_->shellRefresh();
+}
+
+void DataFile::saveCurrentProjectInNewFile()
+{
+    saveInNewFile(true);
+}
+
+void DataFile::saveCurrentWallInNewFile()
+{
+    saveInNewFile(false);
+}
+
+void DataFile::saveInNewFile(bool project)
+{
+    if (!table_.active())
+        return;
+    table_.checkBrowseMode();
+    FileDialogSpec spec = lastOpenSpec_;
+    spec.title = spec.okButton =
+        project ? QStringLiteral("Open Current Project in New File") : QStringLiteral("Open Current Wall in New File");
+    spec.mustExist = false;
+    const QString path = prompter_->openFileName(spec);
+    if (path.isEmpty())
+        return;
+    rememberedPath_ = path;
+    const Schema &schema = table_.schema();
+    if (project) {
+        table_.setFilter(NavigatorLists::projectFilter(table_.asString(testFields().ProjectShortName)));
+        table_.setFiltered(true);
+    }
+    constexpr int kMaxFields = 500;
+    constexpr int kMaxRecords = 500;
+    std::vector<int> fields;
+    for (int f : schema.storedFields()) {
+        if (static_cast<int>(fields.size()) >= kMaxFields)
+            break;
+        fields.push_back(f);
+    }
+    std::vector<QStringList> records;
+    table_.first();
+    while (!table_.eof() && static_cast<int>(records.size()) < kMaxRecords) {
+        QStringList values;
+        const Record rec = table_.currentRecord();
+        for (int f : fields)
+            values << rec.asString(f);
+        records.push_back(values);
+        table_.next();
+    }
+    Busy busy(prompter_);
+    try {
+        disconnectAndClose();
+        table_.createDataSet();
+        table_.setFilter(QString());
+        table_.setFiltered(false);
+        fileName_ = path;
+        DataPacket::writeFile(table_, path);
+        setReadOnly(false);
+        Suspended quiet(table_);
+        data_.setEvaluation(false);
+        for (const QStringList &values : records) {
+            table_.append();
+            for (size_t k = 0; k < fields.size(); ++k)
+                table_.setString(fields[k], values[static_cast<int>(k)]);
+            table_.post();
+        }
+    } catch (const DorvoError &) {
+        closeFile();
+        prompter_->error(Messages::couldNotCreate(path));
+        return;
+    }
+    data_.setEvaluation(true);
+    table_.sortByColumns(host_->workingOrderColumns());
+    table_.setFiltered(false);
+    rebuildNavigator(QString());
+    host_->shellRefresh();
+    host_->refreshAllRecords();
+    host_->fitPlot();
+    setCaption(captionFor(rememberedPath_));
+}
+
+void DataFile::connectWorkingCopy()
+{
+    fileName_ = temporaryPath();
+    save();
+    setReadOnly(true);
+}
+
+void DataFile::endOfProgram()
+{
+    try {
+        table_.checkBrowseMode();
+    } catch (const DorvoError &) {
+        table_.cancel();
+    }
+    fileName_.clear();
+    table_.close();
+    host_->closeAllRecords();
+    QFile::remove(temporaryPath());
+}
+
+} // namespace Dorvo

@@ -1,0 +1,116 @@
+// The data file life cycle: New, Open, Save As, Close, Clean, the two
+// save-in-new-file commands, save after every post, the working copy and
+// read-only mode, end of program.
+#pragma once
+
+#include "model/DataDorvo.h"
+#include "model/NavigatorLists.h"
+#include "storage/Prompter.h"
+
+#include <functional>
+
+namespace Dorvo {
+
+// What the commands ask of the windows; every hook is optional.
+class DataFileHost {
+public:
+    virtual ~DataFileHost() = default;
+    virtual void navigatorChanged() {}      // the project/wall lists were rebuilt
+    virtual void fitPlot() {}
+    virtual void refreshAllRecords() {}
+    virtual void closeAllRecords() {}
+    virtual void shellRefresh() {}
+    virtual void repaintPlots() {}
+    virtual void setCaption(const QString &) {}
+    virtual void readOnlyChanged(bool) {}
+    // Stored fields among the navigator test grid's columns, in column order.
+    virtual QStringList workingOrderColumns() const
+    {
+        return {QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
+    }
+};
+
+class DataFile {
+public:
+    enum class Connection { NotConnected, Connected, WorkingCopy };
+
+    DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &userDataDir);
+    ~DataFile();
+
+    void setHost(DataFileHost *host) { host_ = host ? host : &nullHost_; }
+    void setPrompter(Prompter &p) { prompter_ = &p; }
+    NavigatorLists &navigator() { return navigator_; }
+
+    // Opening JSON and CSV files into the working copy: (path, with messages).
+    using WorkingCopyOpener = std::function<bool(const QString &, bool)>;
+    void setWorkingCopyOpener(WorkingCopyOpener f) { workingCopyOpener_ = std::move(f); }
+
+    // Commands.
+    void fileNew();
+    void fileOpen();
+    bool openDataFile(const QString &path, bool messages);
+    // Start-up: opens a ".dorvo" path (extension compared without case) quietly.
+    bool openAtStartup(const QString &path);
+    void saveAs();
+    void closeFile();
+    void clean();
+    void saveCurrentProjectInNewFile();
+    void saveCurrentWallInNewFile();
+    void endOfProgram();
+
+    // Working copy: connects the (already filled) table to temporary.xml, writes it and
+    // switches read-only mode on. Used by the JSON/CSV open.
+    void connectWorkingCopy();
+
+    Connection connection() const;
+    QString fileName() const { return fileName_; }
+    QString rememberedPath() const { return rememberedPath_; }
+    void setRememberedPath(const QString &p) { rememberedPath_ = p; }
+    bool readOnly() const { return readOnly_; }
+    QString caption() const { return caption_; }
+    QString temporaryPath() const;
+    QString userDataDir() const { return userDataDir_; }
+
+    // Writes the table to the connected file (nothing when not connected).
+    void save();
+
+    static QString captionFor(const QString &path);
+
+private:
+    void setReadOnly(bool on);
+    void setCaption(const QString &c);
+    void disconnectAndClose();
+    void saveInNewFile(bool project);
+    void rebuildNavigator(const QString &select);
+    FileDialogSpec openDialogSpec() const;
+
+    TDataModuleDorvo &data_;
+    Table &table_;
+    Prompter *prompter_;
+    DataFileHost nullHost_;
+    DataFileHost *host_ = &nullHost_;
+    NavigatorLists navigator_;
+    WorkingCopyOpener workingCopyOpener_;
+    QString userDataDir_;
+    QString fileName_;
+    QString rememberedPath_;
+    QString caption_;
+    bool readOnly_ = false;
+    int listener_ = 0;
+    FileDialogSpec lastOpenSpec_;
+};
+
+// Message texts.
+namespace Messages {
+inline QString couldNotOpen(const QString &path) { return QStringLiteral("Could not open ") + path + u'.'; }
+QString fileDoesNotExist(const QString &path);
+inline QString couldNotCreate(const QString &path) { return QStringLiteral("Could not create ") + path; }
+inline const QString saveAsFailed =
+    QStringLiteral("Error saving Dorvo file, the file may in use by another program.");
+QString cleanQuestion1();
+inline const QString cleanQuestion2 = QStringLiteral("Confirm: Remove incomplete records from file.");
+inline const QString readOnlyHelp = QStringLiteral("    This file is read only. ") +
+                                    QStringLiteral(" To edit the file, select File > Save As to save it as a Dorvo file.");
+} // namespace Messages
+
+} // namespace Dorvo

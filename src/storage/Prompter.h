@@ -1,0 +1,43 @@
+// How core commands talk to the user: questions, messages and file choices.
+// The windows supply message boxes and file dialogs; tests supply a script.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Dorvo {
+
+struct FileDialogSpec {
+    QString title;
+    QString okButton;
+    QStringList filters;     // "Dorvo Files (*.dorvo)"
+    int selectedFilter = 0;
+    QString defaultSuffix;   // without the dot
+    bool confirmOverwrite = false;
+    bool mustExist = true;   // open dialogs only
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // OK/Cancel question, Cancel the default; true for OK.
+    virtual bool askOkCancel(const QString &text) = 0;
+    virtual void information(const QString &text) = 0;
+    virtual void error(const QString &text) = 0;
+    // The chosen path, or the empty text when the user cancels.
+    virtual QString openFileName(const FileDialogSpec &spec) = 0;
+    virtual QString saveFileName(const FileDialogSpec &spec) = 0;
+    virtual void setBusy(bool) {}
+};
+
+// A prompter that answers nothing and says nothing (quiet start-up, the command-line tool).
+class SilentPrompter : public Prompter {
+public:
+    bool askOkCancel(const QString &) override { return false; }
+    void information(const QString &) override {}
+    void error(const QString &) override {}
+    QString openFileName(const FileDialogSpec &) override { return {}; }
+    QString saveFileName(const FileDialogSpec &) override { return {}; }
+};
+
+} // namespace Dorvo

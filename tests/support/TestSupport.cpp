@@ -1,0 +1,84 @@
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace Dorvo::Test {
+
+bool ScriptedPrompter::askOkCancel(const QString &text)
+{
+    questions << text;
+    if (answers.empty())
+        return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QString ScriptedPrompter::openFileName(const FileDialogSpec &spec)
+{
+    dialogs.push_back(spec);
+    if (files.empty())
+        return {};
+    const QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+QString ScriptedPrompter::saveFileName(const FileDialogSpec &spec)
+{
+    return openFileName(spec);
+}
+
+UserDir::UserDir()
+{
+    qputenv("DORVO_USER_DATA_DIR", dir_.path().toUtf8());
+}
+
+void addRecord(Table &table, const std::vector<std::pair<QString, QString>> &values)
+{
+    table.append();
+    for (const auto &v : values)
+        table.setString(v.first, v.second);
+    table.post();
+}
+
+void addTest(Table &table, const QString &project, const QString &wall, const QString &test, const QString &subject,
+             const QString &type)
+{
+    addRecord(table, {{"ProjectShortName", project},
+                      {"WallID", wall},
+                      {"TestID", test},
+                      {"TestSubject", subject},
+                      {"TestType", type}});
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList identities(Table &table)
+{
+    QStringList out;
+    const auto bm = table.bookmark();
+    table.first();
+    while (!table.eof()) {
+        out << table.asString("ProjectShortName") + u'/' + table.asString("WallID") + u'/' + table.asString("TestID");
+        table.next();
+    }
+    table.gotoBookmark(bm);
+    return out;
+}
+
+} // namespace Dorvo::Test

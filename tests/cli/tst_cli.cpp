@@ -1,4 +1,86 @@
+#include "model/DataDorvo.h"
+#include "storage/DataPacket.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
 #include <QtTest>
-class Tcli : public QObject { Q_OBJECT private slots: void placeholder() { QVERIFY(true); } };
-QTEST_GUILESS_MAIN(Tcli)
+
+using namespace Dorvo;
+using namespace Dorvo::Test;
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void convertRoundTrip();
+    void convertErrors_data();
+    void convertErrors();
+};
+
+struct Run {
+    int code = -1;
+    QString err;
+};
+
+static Run cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(DORVO_CLI), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TestCli::convertRoundTrip()
+{
+    UserDir dir;
+    TDataModuleDorvo data;
+    addRecord(data.ClientDataSetDorvo, {{"ProjectShortName", "04-12345"},
+                                        {"WallName", "A & B <north>"},
+                                        {"WallBegNorthing", "2187504.0930884667"},
+                                        {"TestDate", "12/16/2026"}});
+    const QString in = dir.file("in.dorvo");
+    DataPacket::writeFile(data.ClientDataSetDorvo, in);
+    const QString out = dir.file("OUT.DORVO");
+    const Run r = cli({"convert", in, out});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(readAll(out), readAll(in));
+}
+
+void TestCli::convertErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no arguments") << QStringList{} << 1 << "usage";
+    QTest::newRow("one path") << QStringList{"convert", "IN"} << 1 << "usage";
+    QTest::newRow("unknown command") << QStringList{"frobnicate", "a", "b"} << 1 << "usage";
+    QTest::newRow("missing input") << QStringList{"convert", "MISSING", "OUT"} << 2 << "Could not open MISSING.";
+    QTest::newRow("bad input") << QStringList{"convert", "BAD", "OUT"} << 2 << "Could not open BAD.";
+    QTest::newRow("unwritable output") << QStringList{"convert", "GOOD", "NODIR"} << 2 << "Could not create NODIR";
+}
+
+void TestCli::convertErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    UserDir dir;
+    writeAll(dir.file("bad.dorvo"), "<DATAPACKET/>");
+    TDataModuleDorvo data;
+    DataPacket::writeFile(data.ClientDataSetDorvo, dir.file("good.dorvo"));
+    const QMap<QString, QString> paths = {{"MISSING", dir.file("missing.dorvo")},
+                                          {"BAD", dir.file("bad.dorvo")},
+                                          {"GOOD", dir.file("good.dorvo")},
+                                          {"OUT", dir.file("out.dorvo")},
+                                          {"NODIR", dir.file("no/dir/out.dorvo")}};
+    for (QString &a : args)
+        a = paths.value(a, a);
+    for (auto it = paths.begin(); it != paths.end(); ++it)
+        message.replace(it.key(), it.value());
+    const Run r = cli(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!QFile::exists(dir.file("out.dorvo")));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

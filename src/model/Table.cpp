@@ -643,9 +643,13 @@ bool Table::passesFilter(const Row &row) const
     if (!filtered_ || conditions_.empty())
         return true;
     const Record rec(*schema_, const_cast<RowData *>(&row.stored), nullptr);
-    for (const auto &c : conditions_)
-        if (rec.asString(c.first) != c.second)
+    for (const auto &c : conditions_) {
+        // Booleans read "True"/"False"; a filter may spell them in any case ('true').
+        const Qt::CaseSensitivity cs =
+            schema_->field(c.first).type == FieldType::Boolean ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (rec.asString(c.first).compare(c.second, cs) != 0)
             return false;
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@ struct FileDialogSpec {
     QString defaultSuffix;   // without the dot
     bool confirmOverwrite = false;
     bool mustExist = true;   // open dialogs only
+    QString fileName;        // proposed file name, empty for none
 };
 
 class Prompter {

@@ -1,0 +1,292 @@
+#include "libraries/DataCalibrations.h"
+#include "model/Common.h"
+#include "model/Paths.h"
+#include "model/TestRecord.h"
+#include "storage/DataPacket.h"
+
+#include <QDate>
+
+namespace Dorvo {
+
+namespace {
+
+Schema build()
+{
+    Schema s;
+    auto text = [&](const char *n, int size) { s.add(QString::fromLatin1(n), FieldType::Text, size); };
+    auto num = [&](const QString &n, const QString &format = {}) -> FieldDef & {
+        FieldDef &f = s.add(n, FieldType::Float);
+        f.format = format;
+        f.alignment = Alignment::Right;
+        return f;
+    };
+    text("CalibrationID", 40);
+    s.add(QStringLiteral("CalibrationDate"), FieldType::Date);
+    text("NameOfTester", 55);
+    text("LoadCell", 55);
+    text("Gauge", 55);
+    text("Ram", 55);
+    num(QStringLiteral("JackingLength"), QStringLiteral("0.000"));
+    text("TestMethod", 55);
+    num(QStringLiteral("InterceptForce"), QStringLiteral("0.00"));
+    num(QStringLiteral("SlopeForce"), QStringLiteral("0.000000"));
+    text("TestingCompany", 55);
+    {
+        FieldDef &f = s.add(QStringLiteral("Locked"), FieldType::Boolean);
+        f.display = DisplayKind::Boolean;
+        f.trueText = QStringLiteral("Locked");
+    }
+    text("Pump", 55);
+    // Point families take their formats from the test method at run time.
+    for (int i = 1; i <= 12; ++i)
+        num(familyName(QStringLiteral("X"), i));
+    for (int r = 1; r <= 3; ++r)
+        for (int i = 1; i <= 12; ++i)
+            num(familyName(QStringLiteral("Y%1").arg(r), i));
+    num(QStringLiteral("Calculated-SlopePressure"), QStringLiteral("0.000000")).calculated = true;
+    num(QStringLiteral("Calculated-InterceptPressure"), QStringLiteral("0.00")).calculated = true;
+    for (int i = 1; i <= 12; ++i)
+        num(familyName(QStringLiteral("Calculated-Yaverage"), i)).calculated = true;
+    s.finish();
+    return s;
+}
+
+CalibrationFields resolve(const Schema &s)
+{
+    CalibrationFields c{};
+    auto r = [&](const QString &n) { return s.require(n); };
+    c.CalibrationID = r("CalibrationID");
+    c.CalibrationDate = r("CalibrationDate");
+    c.NameOfTester = r("NameOfTester");
+    c.LoadCell = r("LoadCell");
+    c.Gauge = r("Gauge");
+    c.Ram = r("Ram");
+    c.JackingLength = r("JackingLength");
+    c.TestMethod = r("TestMethod");
+    c.InterceptForce = r("InterceptForce");
+    c.SlopeForce = r("SlopeForce");
+    c.TestingCompany = r("TestingCompany");
+    c.Locked = r("Locked");
+    c.Pump = r("Pump");
+    c.X.fill(-1);
+    c.CalcYaverage.fill(-1);
+    for (auto &a : c.Y)
+        a.fill(-1);
+    for (int i = 1; i <= 12; ++i) {
+        c.X[i] = r(familyName(QStringLiteral("X"), i));
+        c.CalcYaverage[i] = r(familyName(QStringLiteral("Calculated-Yaverage"), i));
+        for (int run = 1; run <= 3; ++run)
+            c.Y[run][i] = r(familyName(QStringLiteral("Y%1").arg(run), i));
+    }
+    c.CalcSlopePressure = r("Calculated-SlopePressure");
+    c.CalcInterceptPressure = r("Calculated-InterceptPressure");
+    return c;
+}
+
+const QString kTitleImport = QStringLiteral("Import Data Sheets");
+const QString kTitleExport = QStringLiteral("Export Data Sheets");
+
+} // namespace
+
+const Schema &calibrationSchema()
+{
+    static const Schema schema = build();
+    return schema;
+}
+
+const CalibrationFields &calibrationFields()
+{
+    static const CalibrationFields fields = resolve(calibrationSchema());
+    return fields;
+}
+
+void calculateCalibration(Record &sheet)
+{
+    const CalibrationFields &c = calibrationFields();
+    sheet.clear(c.CalcSlopePressure);
+    sheet.clear(c.CalcInterceptPressure);
+    for (int i = 1; i <= 12; ++i) {
+        double sum = 0;
+        int n = 0;
+        for (int run = 1; run <= 3; ++run) {
+            if (!sheet.isNull(c.Y[run][i])) {
+                sum += sheet.asFloat(c.Y[run][i]);
+                ++n;
+            }
+        }
+        if (n > 0)
+            sheet.setFloat(c.CalcYaverage[i], sum / n);
+        else
+            sheet.clear(c.CalcYaverage[i]);
+    }
+    // asFloat reads an empty field as 0, so an empty slope gives no pressure line.
+    const double slope = sheet.asFloat(c.SlopeForce);
+    if (slope != 0) {
+        sheet.setFloat(c.CalcSlopePressure, 1.0 / slope);
+        sheet.setFloat(c.CalcInterceptPressure, -sheet.asFloat(c.InterceptForce) / slope);
+    }
+}
+
+QString lockedText(bool locked)
+{
+    return locked ? QStringLiteral("Locked") : QStringLiteral("Not Locked");
+}
+
+TDataModuleCalibrations::TDataModuleCalibrations() : ClientDataSetCalibrations(calibrationSchema())
+{
+    ClientDataSetCalibrations.setCalculationEnabled(false);
+    ClientDataSetCalibrations.setCalcHandler([this](Record &rec) {
+        calculateCalibration(rec);
+        if (!ClientDataSetCalibrations.controlsDisabled()) {
+            const auto copy = calculatedListeners_;
+            for (const auto &l : copy)
+                l.second();
+        }
+    });
+    tableListener_ = ClientDataSetCalibrations.addListener([this](TableEvent e) { tableEvent(e); });
+}
+
+TDataModuleCalibrations::~TDataModuleCalibrations()
+{
+    ClientDataSetCalibrations.removeListener(tableListener_);
+}
+
+LibraryFile::Opened TDataModuleCalibrations::open(const QString &path)
+{
+    fileName_ = path.isEmpty() ? userDataFile(kCalibrationsFile) : path;
+    writeBlocked_ = false;
+    LibraryFile::Opened r = LibraryFile::open(ClientDataSetCalibrations, fileName_, QStringLiteral("CalibrationID;"),
+                                              QStringLiteral("calibration library"));
+    writeBlocked_ = r.writeBlocked;
+    return r;
+}
+
+void TDataModuleCalibrations::save()
+{
+    if (fileName_.isEmpty() || !ClientDataSetCalibrations.active())
+        return;
+    if (writeBlocked_)
+        throw DorvoError(LibraryFile::writeBlockedMessage(fileName_));
+    DataPacket::writeFile(ClientDataSetCalibrations, fileName_);
+}
+
+void TDataModuleCalibrations::tableEvent(TableEvent e)
+{
+    switch (e) {
+    case TableEvent::AfterPost:
+    case TableEvent::AfterDelete:
+        // The file always holds the table as it is after the last post or delete.
+        save();
+        notifyChange();
+        break;
+    case TableEvent::AfterEdit:
+    case TableEvent::AfterCancel:
+        notifyChange();
+        break;
+    case TableEvent::AfterScroll:
+        if (scrollRefresh_)
+            notifyChange();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataModuleCalibrations::notifyChange()
+{
+    if (ClientDataSetCalibrations.controlsDisabled())
+        return;
+    const auto copy = changeListeners_;
+    for (const auto &l : copy)
+        l.second();
+}
+
+int TDataModuleCalibrations::addChangeListener(std::function<void()> f)
+{
+    changeListeners_.emplace_back(nextListener_, std::move(f));
+    return nextListener_++;
+}
+
+int TDataModuleCalibrations::addCalculatedListener(std::function<void()> f)
+{
+    calculatedListeners_.emplace_back(nextListener_, std::move(f));
+    return nextListener_++;
+}
+
+void TDataModuleCalibrations::removeListener(int id)
+{
+    for (auto *list : {&changeListeners_, &calculatedListeners_})
+        std::erase_if(*list, [id](const auto &p) { return p.first == id; });
+}
+
+void TDataModuleCalibrations::setLockedOnly(bool on)
+{
+    if (on)
+        ClientDataSetCalibrations.setFilter(QStringLiteral("Locked = 'true'"));
+    ClientDataSetCalibrations.setFiltered(on);
+}
+
+bool TDataModuleCalibrations::findCalibrationID(const QString &id)
+{
+    return ClientDataSetCalibrations.locate({QStringLiteral("CalibrationID")}, {id});
+}
+
+void TDataModuleCalibrations::setPointFormats(const QString &testMethod)
+{
+    const auto formats = equipmentFormats(testMethod);
+    xFormat_ = formats.first;
+    yFormat_ = formats.second;
+}
+
+QString TDataModuleCalibrations::displayFormat(int field) const
+{
+    const CalibrationFields &c = calibrationFields();
+    for (int i = 1; i <= 12; ++i) {
+        if (field == c.X[i])
+            return xFormat_;
+        if (field == c.CalcYaverage[i] || field == c.Y[1][i] || field == c.Y[2][i] || field == c.Y[3][i])
+            return yFormat_;
+    }
+    return calibrationSchema().field(field).format;
+}
+
+ImportResult TDataModuleCalibrations::importDataSheets(Prompter &prompter)
+{
+    LibraryFile::ImportSpec spec;
+    spec.title = kTitleImport;
+    spec.question = QStringLiteral("The new Calibration will be added to the existing list of Calibrations.") +
+                    kLineBreak + kLineBreak +
+                    QStringLiteral("If a new and existing Calibration have the same name, the existing Calibration ") +
+                    QStringLiteral("will be replaced by the new one.") + kLineBreak;
+    spec.keyField = QStringLiteral("CalibrationID");
+    spec.failurePrefix = QStringLiteral("Could not transfer data from ");
+    // Both switches are restored as they were: the editor turned them on when it was created.
+    const bool calc = calculation();
+    const bool scroll = scrollRefresh_;
+    spec.suspend = [this] {
+        setCalculation(false);
+        scrollRefresh_ = false;
+    };
+    spec.resume = [this, calc, scroll] {
+        setCalculation(calc);
+        scrollRefresh_ = scroll;
+    };
+    spec.save = [this] { save(); };
+    const ImportResult r = LibraryFile::importFile(ClientDataSetCalibrations, prompter, spec);
+    if (r == ImportResult::Imported || r == ImportResult::Failed)
+        notifyChange();
+    return r;
+}
+
+ExportResult TDataModuleCalibrations::exportDataSheets(Prompter &prompter)
+{
+    return LibraryFile::exportFile(ClientDataSetCalibrations, prompter, kTitleExport,
+                                   exportFileName(QDate::currentDate()), [this] { save(); });
+}
+
+QString TDataModuleCalibrations::exportFileName(const QDate &today)
+{
+    return LibraryFile::exportFileName(QStringLiteral("Dorvo Calibration Data Sheets"), today);
+}
+
+} // namespace Dorvo

@@ -1,0 +1,200 @@
+#include "libraries/DataLoads.h"
+#include "model/Common.h"
+#include "model/Paths.h"
+#include "storage/DataPacket.h"
+
+namespace Dorvo {
+
+namespace {
+
+Schema build()
+{
+    Schema s;
+    auto text = [&](const QString &n, int size) -> FieldDef & { return s.add(n, FieldType::Text, size); };
+    auto centred = [&](const QString &n, int size) { text(n, size).alignment = Alignment::Center; };
+    auto integer = [&](const QString &n) { s.add(n, FieldType::Integer).alignment = Alignment::Right; };
+    auto num = [&](const QString &n) { s.add(n, FieldType::Float).alignment = Alignment::Right; };
+    text(QStringLiteral("Subject"), 13);
+    text(QStringLiteral("Type"), 12);
+    text(QStringLiteral("Name"), 60);
+    text(QStringLiteral("Source"), 20);
+    integer(QStringLiteral("NoteA"));
+    integer(QStringLiteral("NoteB"));
+    integer(QStringLiteral("NoteC"));
+    text(QStringLiteral("AlignmentLoad"), 8);
+    // Increment 12 stands between 08 and 09 in the stored order.
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21})
+        centred(familyName(QStringLiteral("LoadIncrement"), i), 8);
+    for (int i = 1; i <= 21; ++i)
+        centred(familyName(QStringLiteral("HoldTime"), i), 12);
+    for (int h = 1; h <= 2; ++h)
+        for (int i = 1; i <= 16; ++i)
+            centred(familyName(QStringLiteral("Creep%1Time").arg(h), i), 2);
+    text(QStringLiteral("AcceptCreep1TimeBeg"), 2);
+    text(QStringLiteral("AcceptCreep1TimeEnd"), 2);
+    num(QStringLiteral("AcceptCreep1"));
+    text(QStringLiteral("AcceptCreep2TimeBeg"), 2);
+    text(QStringLiteral("AcceptCreep2TimeEnd"), 2);
+    num(QStringLiteral("AcceptCreep2"));
+    integer(QStringLiteral("AcceptElongation"));
+    s.finish();
+    return s;
+}
+
+LoadScheduleFields resolve(const Schema &s)
+{
+    LoadScheduleFields l{};
+    auto r = [&](const QString &n) { return s.require(n); };
+    l.Subject = r("Subject");
+    l.Type = r("Type");
+    l.Name = r("Name");
+    l.Source = r("Source");
+    l.NoteA = r("NoteA");
+    l.NoteB = r("NoteB");
+    l.NoteC = r("NoteC");
+    l.AlignmentLoad = r("AlignmentLoad");
+    l.LoadIncrement.fill(-1);
+    l.HoldTime.fill(-1);
+    for (auto &a : l.CreepTime)
+        a.fill(-1);
+    for (int i = 1; i <= 21; ++i) {
+        l.LoadIncrement[i] = r(familyName(QStringLiteral("LoadIncrement"), i));
+        l.HoldTime[i] = r(familyName(QStringLiteral("HoldTime"), i));
+    }
+    for (int h = 1; h <= 2; ++h)
+        for (int i = 1; i <= 16; ++i)
+            l.CreepTime[h][i] = r(familyName(QStringLiteral("Creep%1Time").arg(h), i));
+    l.AcceptCreep1TimeBeg = r("AcceptCreep1TimeBeg");
+    l.AcceptCreep1TimeEnd = r("AcceptCreep1TimeEnd");
+    l.AcceptCreep1 = r("AcceptCreep1");
+    l.AcceptCreep2TimeBeg = r("AcceptCreep2TimeBeg");
+    l.AcceptCreep2TimeEnd = r("AcceptCreep2TimeEnd");
+    l.AcceptCreep2 = r("AcceptCreep2");
+    l.AcceptElongation = r("AcceptElongation");
+    return l;
+}
+
+} // namespace
+
+const Schema &loadScheduleSchema()
+{
+    static const Schema schema = build();
+    return schema;
+}
+
+const LoadScheduleFields &loadScheduleFields()
+{
+    static const LoadScheduleFields fields = resolve(loadScheduleSchema());
+    return fields;
+}
+
+TDataModuleLoads::TDataModuleLoads() : ClientDataSetLoads(loadScheduleSchema())
+{
+    tableListener_ = ClientDataSetLoads.addListener([this](TableEvent e) { tableEvent(e); });
+}
+
+TDataModuleLoads::~TDataModuleLoads()
+{
+    ClientDataSetLoads.removeListener(tableListener_);
+}
+
+LibraryFile::Opened TDataModuleLoads::open(const QString &path)
+{
+    fileName_ = path.isEmpty() ? userDataFile(kLoadSchedulesFile) : path;
+    writeBlocked_ = false;
+    LibraryFile::Opened r = LibraryFile::open(ClientDataSetLoads, fileName_, QStringLiteral("Name;"),
+                                              QStringLiteral("load schedule library"));
+    writeBlocked_ = r.writeBlocked;
+    return r;
+}
+
+void TDataModuleLoads::save()
+{
+    if (fileName_.isEmpty() || !ClientDataSetLoads.active())
+        return;
+    if (writeBlocked_)
+        throw DorvoError(LibraryFile::writeBlockedMessage(fileName_));
+    DataPacket::writeFile(ClientDataSetLoads, fileName_);
+}
+
+void TDataModuleLoads::tableEvent(TableEvent e)
+{
+    switch (e) {
+    case TableEvent::AfterPost:
+    case TableEvent::AfterDelete:
+        save();
+        notifyRefresh();
+        break;
+    case TableEvent::AfterScroll:
+        if (refresh_)
+            notifyRefresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataModuleLoads::notifyRefresh()
+{
+    if (ClientDataSetLoads.controlsDisabled())
+        return;
+    const auto copy = listeners_;
+    for (const auto &l : copy)
+        l.second();
+}
+
+int TDataModuleLoads::addRefreshListener(std::function<void()> f)
+{
+    listeners_.emplace_back(nextListener_, std::move(f));
+    return nextListener_++;
+}
+
+void TDataModuleLoads::removeRefreshListener(int id)
+{
+    std::erase_if(listeners_, [id](const auto &p) { return p.first == id; });
+}
+
+bool TDataModuleLoads::findName(const QString &name)
+{
+    return ClientDataSetLoads.locate({QStringLiteral("Name")}, {name});
+}
+
+void TDataModuleLoads::sortByColumns(const QStringList &columnFields)
+{
+    ClientDataSetLoads.sortByColumns(columnFields);
+}
+
+ImportResult TDataModuleLoads::importLoadSchedules(Prompter &prompter)
+{
+    LibraryFile::ImportSpec spec;
+    spec.title = QStringLiteral("Import Load Schedules");
+    spec.question =
+        QStringLiteral("The new Load Schedules will be added to the existing list of Load Schedules.") + kLineBreak +
+        kLineBreak + QStringLiteral("If a new and existing Load Schedule have the same name, the existing Load Schedule ") +
+        QStringLiteral("will be replaced by the new one.") + kLineBreak;
+    spec.keyField = QStringLiteral("Name");
+    spec.failurePrefix = QStringLiteral("Could not transfer data from ");
+    spec.failureSuffix = QStringLiteral(".");
+    // The switch is restored as it was: the editor turned it on when it was created.
+    const bool was = refresh_;
+    spec.suspend = [this] { refresh_ = false; };
+    spec.resume = [this, was] { refresh_ = was; };
+    spec.save = [this] { save(); };
+    const ImportResult r = LibraryFile::importFile(ClientDataSetLoads, prompter, spec);
+    if (r == ImportResult::Imported || r == ImportResult::Failed)
+        notifyRefresh();
+    return r;
+}
+
+ExportResult TDataModuleLoads::exportLoadSchedules(Prompter &prompter)
+{
+    return LibraryFile::exportFile(ClientDataSetLoads, prompter, QStringLiteral("Export Load Schedules"),
+                                   exportFileName(QDate::currentDate()), [this] { save(); });
+}
+
+QString TDataModuleLoads::exportFileName(const QDate &today)
+{
+    return LibraryFile::exportFileName(QStringLiteral("Dorvo Load Schedules"), today);
+}
+
+} // namespace Dorvo

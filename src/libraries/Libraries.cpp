@@ -1,0 +1,287 @@
+#include "libraries/Libraries.h"
+#include "libraries/DataCalibrations.h"
+#include "libraries/DataLoads.h"
+#include "libraries/Routes.h"
+#include "model/Common.h"
+#include "model/Paths.h"
+#include "storage/DataFile.h"
+#include "storage/DataPacket.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Dorvo {
+
+namespace {
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const DorvoError *>(&e))
+        return d->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Moves an unreadable library file out of the way under a name that says so;
+// falls back to a copy. Returns the new path, or the empty text when the file
+// could be neither moved nor copied.
+QString setAside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-") + stamp);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QString target = base + suffix;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + QStringLiteral("-%1").arg(n) + suffix;
+    if (QFile::rename(path, target))
+        return target;
+    if (QFile::copy(path, target))
+        return target;
+    return QString();
+}
+
+// View notifications and the store's switches are off for the life of an import.
+struct Suspension {
+    Suspension(Table &t, const LibraryFile::ImportSpec &spec) : table(t), spec(spec)
+    {
+        table.disableControls();
+        wasFiltered = table.filtered();
+        if (spec.suspend)
+            spec.suspend();
+    }
+    void end()
+    {
+        if (done)
+            return;
+        done = true;
+        if (wasFiltered && table.active())
+            table.setFiltered(true);
+        table.enableControls();
+        if (spec.resume)
+            spec.resume();
+    }
+    ~Suspension() { end(); }
+    Table &table;
+    const LibraryFile::ImportSpec &spec;
+    bool wasFiltered = false;
+    bool done = false;
+};
+
+} // namespace
+
+LibrariesStartup openLibraries(TDataModuleCalibrations &calibrations, TDataModuleLoads &loads, RoutesTable &routes,
+                               Prompter &prompter)
+{
+    auto openOne = [&](const std::function<LibraryFile::Opened()> &open) {
+        try {
+            const LibraryFile::Opened r = open();
+            if (!r.message.isEmpty())
+                prompter.error(r.message);
+        } catch (const std::exception &e) {
+            prompter.error(errorText(e));
+        }
+    };
+    openOne([&] { return calibrations.open(); });
+    openOne([&] { return loads.open(); });
+
+    LibrariesStartup s;
+    routes.clear();
+    try {
+        const QString path = userDataFile(kRoutesFile);
+        if (QFileInfo::exists(path))
+            s.routesLoaded = routes.load(path);
+        else
+            s.routesMissing = true;
+    } catch (const std::exception &e) {
+        prompter.error(errorText(e));
+    }
+    return s;
+}
+
+namespace LibraryFile {
+
+Opened open(Table &table, const QString &path, const QString &sortOrder, const QString &libraryName)
+{
+    Opened r;
+    table.close();
+    table.createDataSet();
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        QString reason;
+        try {
+            DataPacket::readFile(table, path);
+        } catch (const std::exception &e) {
+            reason = errorText(e);
+            if (reason.isEmpty())
+                reason = QStringLiteral("unknown error");
+        }
+        if (!reason.isEmpty()) {
+            // The user's library stays on disk: it is moved aside before an empty
+            // table may be written in its place.
+            table.createDataSet();
+            const QString head = QStringLiteral("The %1 ").arg(libraryName) + path +
+                                 QStringLiteral(" could not be read (") + reason + QStringLiteral(").");
+            r.keptAs = setAside(path);
+            if (r.keptAs.isEmpty()) {
+                r.writeBlocked = true;
+                r.message = head + kLineBreak +
+                            QStringLiteral("The file is kept unchanged; changes made to the %1 while the program "
+                                           "runs will not be saved.")
+                                .arg(libraryName);
+            } else {
+                r.keptAside = true;
+                r.message = head + kLineBreak + QStringLiteral("The file has been kept unchanged as ") + r.keptAs +
+                            QStringLiteral("; the program starts with an empty %1.").arg(libraryName);
+                DataPacket::writeFile(table, path);
+            }
+        }
+    } else {
+        DataPacket::writeFile(table, path);
+    }
+    table.setFiltered(false);
+    table.setIndexFieldNames(sortOrder);
+    table.first();
+    return r;
+}
+
+QString writeBlockedMessage(const QString &path)
+{
+    return QStringLiteral("Changes are not saved: the library file ") + path +
+           QStringLiteral(" could not be read when the program started and is kept unchanged.");
+}
+
+void copyStoredFields(const Record &from, Table &to)
+{
+    const Schema &src = from.schema();
+    const Schema &dst = to.schema();
+    for (int fi : src.storedFields()) {
+        const FieldDef &f = src.field(fi);
+        const int ti = &src == &dst ? fi : dst.indexOf(f.name);
+        if (ti < 0 || dst.field(ti).calculated)
+            continue;
+        if (from.isNull(fi)) {
+            to.clear(ti);
+            continue;
+        }
+        switch (f.type) {
+        case FieldType::Text:
+        case FieldType::Memo:
+            to.setString(ti, from.asString(fi));
+            break;
+        case FieldType::Float:
+            to.setFloat(ti, from.asFloat(fi));
+            break;
+        case FieldType::Integer:
+            to.setInteger(ti, from.asInteger(fi));
+            break;
+        case FieldType::Date:
+            to.setDate(ti, from.asDate(fi));
+            break;
+        case FieldType::Boolean:
+            to.setBoolean(ti, from.asBoolean(fi));
+            break;
+        }
+    }
+}
+
+QString exportFileName(const QString &prefix, const QDate &date)
+{
+    return prefix + u' ' + date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+FileDialogSpec xmlDialog(const QString &title, bool save)
+{
+    FileDialogSpec spec;
+    spec.title = title;
+    spec.okButton = title;
+    spec.filters = {QStringLiteral("XML Files (*.xml)")};
+    spec.defaultSuffix = QStringLiteral("xml");
+    spec.confirmOverwrite = save;
+    spec.mustExist = !save;
+    return spec;
+}
+
+ImportResult importFile(Table &library, Prompter &prompter, const ImportSpec &spec)
+{
+    const QString path = prompter.openFileName(xmlDialog(spec.title, false));
+    if (path.isEmpty())
+        return ImportResult::Cancelled;
+    if (!QFileInfo::exists(path)) {
+        prompter.error(Messages::fileDoesNotExist(path));
+        return ImportResult::FileMissing;
+    }
+    ImportResult result = ImportResult::Imported;
+    {
+        Suspension suspension(library, spec);
+        try {
+            library.checkBrowseMode();
+            Table imported(library.schema());
+            imported.createDataSet();
+            DataPacket::readFile(imported, path);
+            if (library.rowCountAll() > 0 && !prompter.askOkCancel(spec.question))
+                return ImportResult::Cancelled;
+            // A filter would hide records of the same key and leave duplicates behind.
+            library.setFiltered(false);
+            const int key = library.schema().require(spec.keyField);
+            // Records in file order: the temporary table has no sort order.
+            for (const Row *row : imported.rowsInOrder()) {
+                const Record rec = imported.recordOf(row);
+                if (library.locate({spec.keyField}, {rec.asString(key)}))
+                    library.edit();
+                else
+                    library.append();
+                copyStoredFields(rec, library);
+                library.post();
+            }
+            if (spec.save)
+                spec.save();
+            library.first();
+        } catch (const std::exception &) {
+            // What was posted stays; a half-copied record does not.
+            if (library.editing())
+                library.cancel();
+            result = ImportResult::Failed;
+        }
+        suspension.end();
+    }
+    if (result == ImportResult::Failed)
+        prompter.error(spec.failurePrefix + path + spec.failureSuffix);
+    return result;
+}
+
+ExportResult exportFile(Table &library, Prompter &prompter, const QString &title, const QString &proposedName,
+                        const std::function<void()> &save)
+{
+    FileDialogSpec spec = xmlDialog(title, true);
+    spec.fileName = proposedName;
+    const QString path = prompter.saveFileName(spec);
+    if (path.isEmpty())
+        return ExportResult::Cancelled;
+    // A library file that cannot be written must not stop the export: the exported
+    // file may be the only copy of the changes.
+    QString libraryError;
+    try {
+        if (library.editing())
+            library.post();
+        else if (save)
+            save();
+    } catch (const std::exception &e) {
+        libraryError = errorText(e);
+    }
+    ExportResult result = ExportResult::Exported;
+    try {
+        DataPacket::writeFile(library, path);
+    } catch (const std::exception &e) {
+        prompter.error(errorText(e));
+        result = ExportResult::Failed;
+    }
+    if (!libraryError.isEmpty())
+        prompter.error(libraryError);
+    return result;
+}
+
+} // namespace LibraryFile
+
+} // namespace Dorvo

@@ -414,6 +414,27 @@ bool Table::gotoBookmark(Bookmark b)
     return false;
 }
 
+Record Table::visibleRecord(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(view_.size()))
+        return recordOf(nullptr);
+    if (i == cur_)
+        return currentRecord();
+    return recordOf(view_[static_cast<size_t>(i)]);
+}
+
+void Table::moveTo(int i)
+{
+    checkBrowseMode();
+    if (i < 0 || i >= static_cast<int>(view_.size()))
+        return;
+    const int old = cur_;
+    const Bookmark oldId = bookmark();
+    cur_ = i;
+    bof_ = eof_ = false;
+    scrolled(old, oldId);
+}
+
 void Table::first()
 {
     checkBrowseMode();

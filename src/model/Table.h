@@ -132,6 +132,10 @@ public:
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark b);
     bool bookmarkValid(Bookmark b) const;
+    // Grids: the visible record at a 0-based position (the edit buffer for the current
+    // record while editing), and moving the cursor there.
+    Record visibleRecord(int i) const;
+    void moveTo(int i);
 
     // Editing.
     void edit();

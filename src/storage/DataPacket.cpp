@@ -3,10 +3,16 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QDate>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <malloc.h>
@@ -32,68 +38,169 @@ const char *fieldTypeName(FieldType t)
 
 namespace {
 
-void appendEscaped(std::string &out, const QString &s)
+// Output buffer without zero-filling or per-character capacity checks. With a file
+// descriptor it drains into the file whenever it fills, so it stays small and
+// hot in the cache; without one it grows to hold everything.
+class OutBuf {
+public:
+    struct WriteError {
+        int code;
+    };
+    OutBuf() = default;
+    explicit OutBuf(int fd, size_t chunk) : fd_(fd) { reserve(chunk); }
+    OutBuf(const OutBuf &) = delete;
+    OutBuf &operator=(const OutBuf &) = delete;
+    ~OutBuf() { std::free(p_); }
+    void reserve(size_t c)
+    {
+        if (c <= cap_)
+            return;
+        char *q = static_cast<char *>(std::realloc(p_, c));
+        if (!q)
+            throw std::bad_alloc();
+        p_ = q;
+        cap_ = c;
+    }
+    // Room for `extra` more bytes; write through the pointer, then commit().
+    char *room(size_t extra)
+    {
+        if (n_ + extra > cap_) {
+            if (fd_ >= 0)
+                flush();
+            if (n_ + extra > cap_)
+                reserve(std::max(cap_ * 2, n_ + extra));
+        }
+        return p_ + n_;
+    }
+    // Writes what the buffer holds to the file; throws WriteError.
+    void flush()
+    {
+        const char *q = p_;
+        size_t left = n_;
+        while (left > 0) {
+            const ssize_t w = ::write(fd_, q, left);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw WriteError{errno};
+            }
+            q += w;
+            left -= static_cast<size_t>(w);
+        }
+        n_ = 0;
+    }
+    void commit(size_t k) { n_ += k; }
+    void append(const char *s, size_t len)
+    {
+        std::memcpy(room(len), s, len);
+        n_ += len;
+    }
+    OutBuf &operator+=(char c)
+    {
+        *room(1) = c;
+        ++n_;
+        return *this;
+    }
+    OutBuf &operator+=(const char *s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    OutBuf &operator+=(const std::string &s)
+    {
+        append(s.data(), s.size());
+        return *this;
+    }
+    const char *data() const { return p_; }
+    size_t size() const { return n_; }
+
+private:
+    char *p_ = nullptr;
+    size_t n_ = 0, cap_ = 0;
+    int fd_ = -1;
+};
+
+// UTF-16 to UTF-8 with the packet's escapes.
+void appendEscaped(OutBuf &out, const QString &s)
 {
-    const QChar *p = s.constData();
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
     const qsizetype n = s.size();
+    // At most six bytes for one UTF-16 unit ("&#013;").
+    char *o = out.room(static_cast<size_t>(n) * 6);
+    char *const start = o;
+    auto put = [&o](const char *e, size_t len) {
+        std::memcpy(o, e, len);
+        o += len;
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
+        const char16_t c = p[i];
         if (c < 0x80) {
             switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            case '\r': out += "&#013;"; break;
-            case '\n': out += "&#010;"; break;
-            case '\t': out += "&#009;"; break;
-            case '\\': out += "&#092;"; break;
+            case '<': put("&lt;", 4); break;
+            case '>': put("&gt;", 4); break;
+            case '&': put("&amp;", 5); break;
+            case '\'': put("&apos;", 6); break;
+            case '"': put("&quot;", 6); break;
+            case '\r': put("&#013;", 6); break;
+            case '\n': put("&#010;", 6); break;
+            case '\t': put("&#009;", 6); break;
+            case '\\': put("&#092;", 6); break;
             default:
-                if (c < 0x20) {
-                    // Other control characters are not allowed in XML 1.0; written as a space.
-                    out += ' ';
-                } else {
-                    out += static_cast<char>(c);
-                }
+                // Other control characters are not allowed in XML 1.0; written as a space.
+                *o++ = c < 0x20 ? ' ' : static_cast<char>(c);
             }
             continue;
         }
         char32_t cp = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
-            cp = QChar::surrogateToUcs4(c, p[i + 1].unicode());
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            cp = QChar::surrogateToUcs4(c, p[i + 1]);
             ++i;
         } else if (QChar::isSurrogate(c)) {
             cp = 0xFFFD;
         }
         if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    out.commit(static_cast<size_t>(o - start));
 }
 
-void appendInt(std::string &out, long long v)
+void appendEscaped(std::string &out, const QString &s)
 {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    OutBuf b;
+    appendEscaped(b, s);
+    out.append(b.data(), b.size());
 }
 
-void appendDouble(std::string &out, double v)
+void appendInt(OutBuf &out, long long v)
 {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    char *o = out.room(24);
+    auto r = std::to_chars(o, o + 24, v);
+    out.commit(static_cast<size_t>(r.ptr - o));
+}
+
+void appendDouble(OutBuf &out, double v)
+{
+    char *o = out.room(32);
+    auto r = std::to_chars(o, o + 32, v);
+    out.commit(static_cast<size_t>(r.ptr - o));
+}
+
+mode_t currentUmask()
+{
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
 }
 
 [[noreturn]] void fail(const char *why)
@@ -163,12 +270,11 @@ QString textValue(const char *s, size_t len, const FieldDef &f)
 
 } // namespace
 
-std::string write(const Table &table)
+namespace {
+void serialise(const Table &table, OutBuf &out)
 {
     const Schema &schema = table.schema();
     const std::vector<const Row *> rows = table.rowsInOrder();
-    std::string out;
-    out.reserve(4096 + rows.size() * 4096);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     std::vector<std::string> attrNames;
     const std::vector<int> &stored = schema.storedFields();
@@ -219,8 +325,8 @@ std::string write(const Table &table)
             case FieldType::Date: {
                 const QDate d = QDate::fromJulianDay(static_cast<qint64>(v));
                 char buf[16];
-                std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-                out += buf;
+                const int len = std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+                out.append(buf, static_cast<size_t>(len));
                 break;
             }
             case FieldType::Boolean:
@@ -234,22 +340,56 @@ std::string write(const Table &table)
         out += "/>\n";
     }
     out += "</ROWDATA></DATAPACKET>\n";
-    return out;
+}
+} // namespace
+
+std::string write(const Table &table)
+{
+    OutBuf out;
+    out.reserve(65536 + table.rowCountAll() * 4096);
+    serialise(table, out);
+    return std::string(out.data(), out.size());
 }
 
 void writeFile(const Table &table, const QString &path)
 {
-    const std::string bytes = write(table);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DorvoError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        const QString err = file.errorString();
-        file.cancelWriting();
-        throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, err));
+    // The bytes go to a temporary file beside the target, which then replaces it in one
+    // rename: a program that dies mid-save leaves the previous file whole. Write-back
+    // starts at once without waiting for the disk, which would cost a synchronous flush
+    // of the whole file after every post.
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    QByteArray tmp = target + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        throw DorvoError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    else
+        ::fchmod(fd, 0666 & ~currentUmask());
+    int err = 0;
+    try {
+        OutBuf out(fd, size_t(1) << 20);
+        serialise(table, out);
+        out.flush();
+    } catch (const OutBuf::WriteError &e) {
+        err = e.code;
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.constData());
+        throw;
     }
-    if (!file.commit())
-        throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    if (!err)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(tmp.constData(), target.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(tmp.constData());
+        throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    }
 }
 
 void readBuffer(Table &table, char *data, size_t size)

@@ -25,6 +25,8 @@ private slots:
     void deeplyNestedDoesNotCrash();
     void externalEntityNeverResolved();
     void saveFailureKeepsPreviousFile();
+    void booleanFields_data();
+    void booleanFields();
 };
 
 static QByteArray header(const QByteArray &extraFields = {})
@@ -263,6 +265,50 @@ void TestDataPacket::saveFailureKeepsPreviousFile()
     QCOMPARE(Test::readAll(path), before);
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.dorvo"});
+}
+
+// Library tables carry booleans; the test record has none.
+static const Schema &flagSchema()
+{
+    static const Schema s = [] {
+        Schema x;
+        x.add("Name", FieldType::Text, 20);
+        x.add("Locked", FieldType::Boolean);
+        x.finish();
+        return x;
+    }();
+    return s;
+}
+
+void TestDataPacket::booleanFields_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("read"); // text form, or "refused"
+    QTest::newRow("TRUE") << QByteArray("TRUE") << "True";
+    QTest::newRow("FALSE") << QByteArray("FALSE") << "False";
+    QTest::newRow("maybe") << QByteArray("maybe") << "refused";
+    QTest::newRow("1") << QByteArray("1") << "refused";
+}
+
+void TestDataPacket::booleanFields()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, read);
+    Table t(flagSchema());
+    t.createDataSet();
+    QByteArray bytes = QByteArray::fromStdString(DataPacket::write(t));
+    QVERIFY(bytes.contains("<FIELD attrname=\"Locked\" fieldtype=\"boolean\"/>"));
+    bytes.replace("<ROWDATA>\n", "<ROWDATA><ROW Name=\"n\" Locked=\"" + value + "\"/>");
+    try {
+        DataPacket::readBuffer(t, bytes.data(), static_cast<size_t>(bytes.size()));
+    } catch (const DorvoError &) {
+        QCOMPARE(read, QString("refused"));
+        return;
+    }
+    t.first();
+    QCOMPARE(t.asString(1), read);
+    // And written back as it was read.
+    QVERIFY(QByteArray::fromStdString(DataPacket::write(t)).contains("Locked=\"" + value + "\""));
 }
 
 QTEST_GUILESS_MAIN(TestDataPacket)

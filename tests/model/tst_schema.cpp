@@ -27,6 +27,9 @@ private slots:
     void truncation();
     void emptyDistinctFromZero();
     void evaluationSwitchOffEmptiesCalculated();
+    void calculatedTextsCutToSize();
+    void creepRateDisplay_data();
+    void creepRateDisplay();
 };
 
 // The FIELD names of a freshly written empty packet, in order.
@@ -288,6 +291,40 @@ void TestSchema::evaluationSwitchOffEmptiesCalculated()
     const int before = calls;
     t.asString(f);
     QCOMPARE(calls, before);
+}
+
+void TestSchema::calculatedTextsCutToSize()
+{
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    data.setCalculationPass([](Record &rec, bool) {
+        rec.setString(testFields().CalcCreepTitle[1], "123456789012");
+        rec.setFloat(testFields().CalcCreepRate[1][1], 0.0004);
+    });
+    Test::addTest(t, "P", "W", "A_001");
+    QCOMPARE(t.asString(testFields().CalcCreepTitle[1]), QString("1234567890"));
+    QCOMPARE(data.displayText(testFields().CalcCreepRate[1][1]), QString("4.000E-4"));
+    data.setThou(true);
+    QCOMPARE(data.displayText(testFields().CalcCreepRate[1][1]), QString("4.000E-1"));
+}
+
+void TestSchema::creepRateDisplay_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("inches") << 0.0004 << false << "4.000E-4";
+    QTest::newRow("thou") << 0.0004 << true << "4.000E-1";
+    QTest::newRow("zero") << 0.0 << false << "0.000E+0";
+    QTest::newRow("negative thou") << -0.00002 << true << "-2.000E-2";
+}
+
+void TestSchema::creepRateDisplay()
+{
+    QFETCH(double, rate);
+    QFETCH(bool, thou);
+    QFETCH(QString, shown);
+    QCOMPARE(creepRateText(rate, thou), shown);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -176,8 +176,10 @@ void TDataModuleCalibrations::tableEvent(TableEvent e)
     case TableEvent::AfterPost:
     case TableEvent::AfterDelete:
         // The file always holds the table as it is after the last post or delete.
-        save();
-        notifyChange();
+        if (!bulk_) {
+            save();
+            notifyChange();
+        }
         break;
     case TableEvent::AfterEdit:
     case TableEvent::AfterCancel:
@@ -248,6 +250,94 @@ QString TDataModuleCalibrations::displayFormat(int field) const
             return yFormat_;
     }
     return calibrationSchema().field(field).format;
+}
+
+template <typename Walk> int TDataModuleCalibrations::bulk(Walk walk)
+{
+    Table &t = ClientDataSetCalibrations;
+    t.checkBrowseMode();
+    const QString order = t.indexFieldNames();
+    const bool filtered = t.filtered();
+    const bool calc = calculation();
+    setCalculation(false);
+    t.disableControls();
+    bulk_ = true;
+    int changed = 0;
+    auto restore = [&] {
+        bulk_ = false;
+        if (t.editing())
+            t.cancel();
+        // File order while walking: a changed record then keeps its place.
+        t.setIndexFieldNames(order);
+        t.setFiltered(filtered);
+        t.enableControls();
+        setCalculation(calc);
+    };
+    try {
+        t.setFiltered(false);
+        t.setIndexFieldNames(QString());
+        changed = walk(t);
+    } catch (...) {
+        restore();
+        save();
+        throw;
+    }
+    restore();
+    save();
+    notifyChange();
+    return changed;
+}
+
+int TDataModuleCalibrations::renameCalibrationID(const QString &oldId, const QString &newId)
+{
+    const int id = calibrationFields().CalibrationID;
+    const int n = bulk([&](Table &t) {
+        int changed = 0;
+        for (t.first(); !t.eof(); t.next()) {
+            if (t.asString(id) != oldId)
+                continue;
+            t.edit();
+            t.setString(id, newId);
+            t.post();
+            ++changed;
+        }
+        return changed;
+    });
+    findCalibrationID(newId);
+    return n;
+}
+
+int TDataModuleCalibrations::deleteCalibrationID(const QString &id)
+{
+    const int f = calibrationFields().CalibrationID;
+    const int n = bulk([&](Table &t) {
+        int changed = 0;
+        t.first();
+        while (!t.eof() && !t.isEmpty()) {
+            if (t.asString(f) == id) {
+                t.deleteRecord();
+                ++changed;
+            } else {
+                t.next();
+            }
+        }
+        return changed;
+    });
+    ClientDataSetCalibrations.first();
+    return n;
+}
+
+int TDataModuleCalibrations::deleteAllSheets()
+{
+    return bulk([](Table &t) {
+        int changed = 0;
+        while (!t.isEmpty()) {
+            t.first();
+            t.deleteRecord();
+            ++changed;
+        }
+        return changed;
+    });
 }
 
 ImportResult TDataModuleCalibrations::importDataSheets(Prompter &prompter)

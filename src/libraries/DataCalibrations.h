@@ -82,6 +82,13 @@ public:
     void setPointFormats(const QString &testMethod);
     QString displayFormat(int field) const;
 
+    // Bulk changes of the editor's identity dialog and Delete All. Each works with
+    // the order and filter off, writes the library file once at its end, restores
+    // the order and filter, and notifies once. They return how many sheets changed.
+    int renameCalibrationID(const QString &oldId, const QString &newId); // the renamed sheet becomes current
+    int deleteCalibrationID(const QString &id);
+    int deleteAllSheets();
+
     // File > Import Data Sheets of the calibration editor: asks for a file, asks
     // before adding to a library that holds sheets, replaces sheets of the same
     // CalibrationID (Locked included) and reports failures with the program's messages.
@@ -94,10 +101,12 @@ public:
 private:
     void tableEvent(TableEvent e);
     void notifyChange();
+    template <typename Walk> int bulk(Walk walk);
 
     QString fileName_;
     bool writeBlocked_ = false;
     bool scrollRefresh_ = false;
+    bool bulk_ = false; // one write at the end of a bulk change instead of one per record
     int tableListener_ = 0;
     std::vector<std::pair<int, std::function<void()>>> changeListeners_, calculatedListeners_;
     int nextListener_ = 1;

@@ -51,6 +51,7 @@ private slots:
     void sortAndFind();
     void changeNotifications();
     void everyPostAndDeleteRewritesFile();
+    void bulkRenameAndDelete();
     void importDialogCancelledOrFileMissing();
     void importIntoEmptyLibraryAsksNothing();
     void importReplacesSameIdIncludingLock();
@@ -369,6 +370,48 @@ void TestCalibrations::everyPostAndDeleteRewritesFile()
     QCOMPARE(dumpFile(calibrationSchema(), file), QStringList());
     // Only the library file: the temporary of the save is gone.
     QCOMPARE(filesIn(dir.path()), QStringList{"calibrations.xml"});
+}
+
+void TestCalibrations::bulkRenameAndDelete()
+{
+    UserDir dir;
+    TDataModuleCalibrations m;
+    m.open();
+    m.setCalculation(true);
+    Table &t = m.ClientDataSetCalibrations;
+    addRecord(t, {{"CalibrationID", "B"}, {"Gauge", "1"}});
+    addRecord(t, {{"CalibrationID", "A"}, {"Gauge", "2"}, {"Locked", "True"}});
+    addRecord(t, {{"CalibrationID", "C"}, {"Gauge", "3"}});
+    int changes = 0;
+    m.addChangeListener([&] { ++changes; });
+
+    // Renaming moves the sheet to its new place in the order; the lock stays.
+    QCOMPARE(m.renameCalibrationID("A", "D"), 1);
+    QCOMPARE(changes, 1);
+    QCOMPARE(column(t, "CalibrationID"), (QStringList{"B", "C", "D"}));
+    QCOMPARE(t.asString("CalibrationID"), QStringLiteral("D"));
+    QVERIFY(t.asBoolean(calibrationFields().Locked));
+    QCOMPARE(t.indexFieldNames(), QStringLiteral("CalibrationID;"));
+    QCOMPARE(dumpFile(calibrationSchema(), m.fileName()), dump(t));
+    QVERIFY(m.calculation());
+    QVERIFY(!t.controlsDisabled());
+
+    // The locked-only filter of the picker does not hide sheets from a delete, and comes back.
+    m.setLockedOnly(true);
+    QCOMPARE(m.deleteCalibrationID("B"), 1);
+    QVERIFY(m.lockedOnly());
+    m.setLockedOnly(false);
+    QCOMPARE(column(t, "CalibrationID"), (QStringList{"C", "D"}));
+    QCOMPARE(m.deleteCalibrationID("nothing"), 0);
+
+    QCOMPARE(m.deleteAllSheets(), 2);
+    QVERIFY(t.isEmpty());
+    QCOMPARE(dumpFile(calibrationSchema(), m.fileName()), QStringList());
+
+    // After a restart the library is still empty.
+    TDataModuleCalibrations again;
+    QVERIFY(again.open().message.isEmpty());
+    QVERIFY(again.ClientDataSetCalibrations.isEmpty());
 }
 
 void TestCalibrations::importDialogCancelledOrFileMissing()

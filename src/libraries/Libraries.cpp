@@ -134,7 +134,12 @@ Opened open(Table &table, const QString &path, const QString &sortOrder, const Q
                 r.keptAside = true;
                 r.message = head + kLineBreak + QStringLiteral("The file has been kept unchanged as ") + r.keptAs +
                             QStringLiteral("; the program starts with an empty %1.").arg(libraryName);
-                DataPacket::writeFile(table, path);
+                try {
+                    DataPacket::writeFile(table, path);
+                } catch (const DorvoError &e) {
+                    // Where the old library went matters more than the failed write.
+                    throw DorvoError(r.message + kLineBreak + e.message());
+                }
             }
         }
     } else {

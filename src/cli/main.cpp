@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 using namespace Dorvo;
 
@@ -25,9 +28,19 @@ void printErr(const QString &s)
 
 int usage()
 {
-    printErr(QStringLiteral("usage: dorvo-cli convert IN OUT\n"
+    printErr(QStringLiteral("usage: dorvo-cli evaluate [--unit inches|thou] FILE\n"
+                            "       dorvo-cli summary FILE\n"
+                            "       dorvo-cli convert IN OUT\n"
+                            "  evaluate  print every record of FILE (.dorvo) after the calculation pass as a JSON array\n"
+                            "  summary   print a table of the results of every record of FILE (.dorvo)\n"
                             "  convert   read IN (.dorvo) and write OUT by its extension (.dorvo)"));
     return kUsage;
+}
+
+void printOut(const std::string &s)
+{
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
 }
 
 QString ext(const QString &path)
@@ -65,6 +78,164 @@ int convert(const QString &in, const QString &out)
     return kOk;
 }
 
+void appendJsonString(std::string &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+// One field's value: numbers in their shortest round-trip form, texts as strings,
+// booleans as true/false, empty as null.
+void appendJsonValue(std::string &out, const Record &rec, int field)
+{
+    const FieldDef &d = rec.schema().field(field);
+    if (rec.isNull(field)) {
+        out += "null";
+        return;
+    }
+    switch (d.type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        appendJsonString(out, rec.asString(field));
+        return;
+    case FieldType::Boolean:
+        out += rec.asBoolean(field) ? "true" : "false";
+        return;
+    case FieldType::Date:
+        appendJsonString(out, rec.asString(field));
+        return;
+    case FieldType::Float:
+    case FieldType::Integer: {
+        const double v = rec.asFloat(field);
+        if (!std::isfinite(v)) {
+            out += "null";
+            return;
+        }
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, res.ptr);
+        return;
+    }
+    }
+    out += "null";
+}
+
+// The fields every evaluated object holds, in this order.
+std::vector<int> evaluatedFields(const Schema &schema)
+{
+    const TestFields &t = testFields();
+    std::vector<int> fields{t.ProjectShortName, t.WallID, t.TestID};
+    for (int f : schema.calculatedFields())
+        fields.push_back(f);
+    for (int f : {t.WallBegLatitude, t.WallBegLongitude, t.WallEndLatitude, t.WallEndLongitude, t.TestLatitude,
+                  t.TestLongitude})
+        fields.push_back(f);
+    return fields;
+}
+
+int evaluate(const QString &path, bool thou)
+{
+    TDataModuleDorvo data;
+    data.setThou(thou);
+    if (!readInput(data, path))
+        return kFileError;
+    const Table &table = data.ClientDataSetDorvo;
+    const std::vector<int> fields = evaluatedFields(table.schema());
+    std::vector<std::string> keys;
+    for (int f : fields) {
+        std::string k;
+        appendJsonString(k, table.schema().field(f).name);
+        keys.push_back(k + ':');
+    }
+    std::string out = "[";
+    bool firstRecord = true;
+    // File order: the records as they stand in the file, whatever the table's sort order.
+    for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
+        const Record rec = table.recordOf(row);
+        out += firstRecord ? "\n{" : ",\n{";
+        firstRecord = false;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += keys[i];
+            appendJsonValue(out, rec, fields[i]);
+        }
+        out += '}';
+    }
+    out += firstRecord ? "]\n" : "\n]\n";
+    printOut(out);
+    return kOk;
+}
+
+int summary(const QString &path)
+{
+    TDataModuleDorvo data;
+    if (!readInput(data, path))
+        return kFileError;
+    const Table &table = data.ClientDataSetDorvo;
+    const TestFields &t = testFields();
+    const std::vector<int> fields{t.ProjectShortName, t.WallID,
+                                  t.TestID, t.TestSubject,
+                                  t.TestType, t.CalcSummaryPulloutResult,
+                                  t.CalcSummaryCreepResult, t.CalcSummaryElongationResult,
+                                  t.CalcSummaryConclusion};
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("Project"), QStringLiteral("Wall"), QStringLiteral("Test"),
+                    QStringLiteral("Subject"), QStringLiteral("Type"), QStringLiteral("Pullout"),
+                    QStringLiteral("Creep"), QStringLiteral("Elongation"), QStringLiteral("Conclusion")});
+    for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
+        const Record rec = table.recordOf(row);
+        QStringList cells;
+        for (int f : fields) {
+            // One line per record, whatever a text holds.
+            QString s = rec.asString(f);
+            s.replace(u'\n', u' ').replace(u'\r', u' ');
+            cells << s;
+        }
+        rows.push_back(cells);
+    }
+    std::vector<qsizetype> width(fields.size(), 0);
+    for (const QStringList &r : rows)
+        for (size_t i = 0; i < fields.size(); ++i)
+            width[i] = std::max(width[i], r[static_cast<qsizetype>(i)].size());
+    QString text;
+    for (const QStringList &r : rows) {
+        QString line;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                line += QStringLiteral("  ");
+            line += r[static_cast<qsizetype>(i)].leftJustified(width[i]);
+        }
+        // No blanks at the end of a line.
+        while (line.endsWith(u' '))
+            line.chop(1);
+        text += line + u'\n';
+    }
+    printOut(text.toUtf8().toStdString());
+    return kOk;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,5 +247,32 @@ int main(int argc, char **argv)
     const QString cmd = args[0];
     if (cmd == QLatin1String("convert") && args.size() == 3)
         return convert(args[1], args[2]);
+    if (cmd == QLatin1String("summary") && args.size() == 2)
+        return summary(args[1]);
+    if (cmd == QLatin1String("evaluate")) {
+        bool thou = false;
+        QString file;
+        bool haveFile = false;
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            const QString &a = args[i];
+            if (a == QLatin1String("--unit") && i + 1 < args.size()) {
+                const QString unit = args[++i];
+                if (unit == QLatin1String("thou"))
+                    thou = true;
+                else if (unit == QLatin1String("inches"))
+                    thou = false;
+                else
+                    return usage();
+            } else if (!a.startsWith(QLatin1String("--")) && !haveFile) {
+                file = a;
+                haveFile = true;
+            } else {
+                return usage();
+            }
+        }
+        if (!haveFile)
+            return usage();
+        return evaluate(file, thou);
+    }
     return usage();
 }

@@ -1,4 +1,5 @@
 #include "model/DataDorvo.h"
+#include "evaluation/CalculationPass.h"
 #include "model/Common.h"
 
 #include <QLocale>
@@ -43,6 +44,7 @@ TDataModuleDorvo::TDataModuleDorvo() : ClientDataSetDorvo(testRecordSchema())
     // An empty open table connected to no file, the evaluation switch on.
     ClientDataSetDorvo.setCalculationEnabled(true);
     ClientDataSetDorvo.createDataSet();
+    setCalculationPass([](Record &rec, bool thou) { calculateTestRecord(rec, thou); });
 }
 
 void TDataModuleDorvo::setCalculationPass(CalculationPass pass)

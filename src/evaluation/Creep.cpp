@@ -1,0 +1,234 @@
+// Creep acceptance: the soil nail verification, soil nail proof and ground anchor families.
+#include "evaluation/Pass.h"
+#include "evaluation/ResultWords.h"
+#include "model/Common.h"
+
+#include <vector>
+
+namespace Dorvo::Eval {
+
+namespace {
+
+constexpr double kExtendedLimit = 0.08; // inches, creep from 6 to 60 minutes
+
+int holdCount(const Pass &p, int hold)
+{
+    return countOf(p.rec, hold == 1 ? p.t.LoadScheduleCreep1Count : p.t.LoadScheduleCreep2Count, kCreepReadings);
+}
+
+// The last reading of a hold whose time equals the minutes; 0 when none does.
+int locate(const Pass &p, int hold, int minutes)
+{
+    int found = 0;
+    const int count = holdCount(p, hold);
+    for (int i = 1; i <= count; ++i) {
+        int time = 0;
+        if (creepTime(p, hold, i, time) && time == minutes)
+            found = i;
+    }
+    return found;
+}
+
+// Both ends located, in order, and every reading between them present.
+bool spanComplete(const Pass &p, int hold, int first, int last)
+{
+    if (holdCount(p, hold) < 1 || first == 0 || last == 0 || last < first)
+        return false;
+    for (int i = first; i <= last; ++i)
+        if (p.rec.isNull(p.t.MeasurementCreep[hold][i]))
+            return false;
+    return true;
+}
+
+// A reading after a gap in its hold has no creep delta: a criterion cannot be judged on it.
+bool hasDelta(const Pass &p, int hold, int i)
+{
+    return i > 0 && !p.rec.isNull(p.t.CalcCreepDelta[hold][i]);
+}
+
+void scanNegative(Pass &p, int hold)
+{
+    const int count = holdCount(p, hold);
+    for (int i = 1; i <= count; ++i)
+        if (p.rec.asFloat(p.t.CalcCreepDelta[hold][i]) < 0)
+            p.rec.setBoolean(p.t.CalcCreepWarning, true);
+}
+
+// Creep F - S with its equation text in the movement unit.
+double creepOver(Pass &p, int startHold, int start, int endHold, int end, int equationField)
+{
+    const double s = p.rec.asFloat(p.t.CalcCreepDelta[startHold][start]);
+    const double f = p.rec.asFloat(p.t.CalcCreepDelta[endHold][end]);
+    QString text;
+    if (p.thou) {
+        const QString w = QStringLiteral("0");
+        text = u'(' + formatFloat(f * 1000.0, w) + QStringLiteral(" - ") + formatFloat(s * 1000.0, w)
+               + QStringLiteral(") = ") + formatFloat(f * 1000.0 - s * 1000.0, w) + QStringLiteral(" thou");
+    } else {
+        const QString w = QStringLiteral("0.000");
+        text = u'(' + formatFloat(f, w) + QStringLiteral(" - ") + formatFloat(s, w) + QStringLiteral(") = ")
+               + formatFloat(f - s, w) + QStringLiteral(" in");
+    }
+    p.rec.setString(equationField, text);
+    return f - s;
+}
+
+// Best-fit line of creep rate against time over the readings from 6 to 60 minutes of
+// the given holds; stores it and writes the rate text. Returns the slope.
+double bestFitRate(Pass &p, int lastHold, int equationField)
+{
+    // Reused between records: the pass allocates nothing here once warmed up.
+    thread_local std::vector<double> times, rates;
+    times.clear();
+    rates.clear();
+    for (int h = 1; h <= lastHold; ++h) {
+        const int count = holdCount(p, h);
+        for (int i = 1; i <= count; ++i) {
+            int time = 0;
+            // A reading without a usable time or without a rate has no point on the line.
+            if (!creepTime(p, h, i, time) || time < 6 || time > 60 || p.rec.isNull(p.t.CalcCreepRate[h][i]))
+                continue;
+            times.push_back(time);
+            rates.push_back(p.rec.asFloat(p.t.CalcCreepRate[h][i]));
+        }
+    }
+    const LineFit fit = leastSquares(times, rates);
+    p.setNumber(p.t.CalcCreepRateLRSlope, fit.slope);
+    p.setNumber(p.t.CalcCreepRateLRYIntercept, fit.intercept);
+    p.setNumber(p.t.CalcCreepRateLRr, fit.r);
+    p.rec.setString(equationField, QStringLiteral("Slope of best fit line = ")
+                                       + formatFloat(fit.slope, QStringLiteral("0.000000"))
+                                       + (fit.slope <= 0 ? QStringLiteral(" creep rate is decreasing.")
+                                                         : QStringLiteral(" creep rate is increasing")));
+    return fit.slope;
+}
+
+QString extendedSpec(bool thou)
+{
+    return thou ? QStringLiteral("Measured creep from 6 minutes to 60 minutes < 80 thou.")
+                : QStringLiteral("Measured creep from 6 minutes to 60 minutes < 0.080 inches.");
+}
+
+const QString kRateSpec =
+    QStringLiteral("Creep rate is linear or decreasing in time on a logarithmic scale from 6 minutes to 60 minutes.");
+
+struct Family {
+    bool inclusiveLimit; // creep equal to the limit passes
+    double limit;        // inches, creep from 1 to 10 minutes
+    const char *specThou;
+    const char *specInches;
+    int extensionStart; // minutes, hold 2
+    const char *extensionMessage;
+};
+
+const Family kProof{true, 0.08, "Measured creep from 1 minutes to 10 minutes <= 80 thou.",
+                    "Measured creep from 1 minutes to 10 minutes <= 0.080 inches.", 20,
+                    "Missing Creep data from 20 to 60 minutes."};
+const Family kGroundAnchor{false, 0.04, "Measured creep from 1 minutes to 10 minutes < 40 thou.",
+                           "Measured creep from 1 minutes to 10 minutes < 0.040 inches.", 15,
+                           "Missing Creep data from 15 to 60 minutes."};
+
+void continuedHoldCreep(Pass &p, const Family &family)
+{
+    Record &rec = p.rec;
+    const TestFields &t = p.t;
+    rec.setString(t.CalcSummaryCreepSpec[1],
+                  QLatin1String(p.thou ? family.specThou : family.specInches));
+    const int i1 = locate(p, 1, 1);
+    const int i10 = locate(p, 1, 10);
+    if (!spanComplete(p, 1, i1, i10) || !hasDelta(p, 1, i1) || !hasDelta(p, 1, i10)) {
+        rec.setString(t.CalcSummaryCreepError[1], QStringLiteral("Missing Creep data from 1 to 10 minutes."));
+        return;
+    }
+    scanNegative(p, 1);
+    const double creep1 = creepOver(p, 1, i1, 1, i10, t.CalcSummaryCreepEquation[1]);
+    if (family.inclusiveLimit ? creep1 <= family.limit : creep1 < family.limit) {
+        rec.setString(t.CalcSummaryCreepResultN[1], kResultOK);
+        rec.setString(t.CalcSummaryCreepResult, kResultOK);
+        return;
+    }
+    rec.setString(t.CalcSummaryCreepResultN[1], kResultNG);
+    rec.setString(t.CalcSummaryCreepSpec[2], extendedSpec(p.thou));
+
+    // The extended span runs from minute 6 of hold 1 to minute 60 of hold 2.
+    const int i6 = locate(p, 1, 6);
+    const int iStart = locate(p, 2, family.extensionStart);
+    const int i60 = locate(p, 2, 60);
+    if (!spanComplete(p, 2, iStart, i60) || !hasDelta(p, 1, i6) || !hasDelta(p, 2, i60)) {
+        rec.setString(t.CalcSummaryCreepError[2], QLatin1String(family.extensionMessage));
+        return;
+    }
+    scanNegative(p, 2);
+    const double creep2 = creepOver(p, 1, i6, 2, i60, t.CalcSummaryCreepEquation[2]);
+    if (creep2 >= kExtendedLimit) {
+        rec.setString(t.CalcSummaryCreepResultN[2], kResultNG);
+        rec.setString(t.CalcSummaryCreepResult, kResultNG);
+        return;
+    }
+    rec.setString(t.CalcSummaryCreepResultN[2], kResultOK);
+    rec.setString(t.CalcSummaryCreepSpec[3], kRateSpec);
+
+    const QString word = bestFitRate(p, 2, t.CalcSummaryCreepEquation[3]) <= 0 ? kResultOK : kResultNG;
+    rec.setString(t.CalcSummaryCreepResultN[3], word);
+    rec.setString(t.CalcSummaryCreepResult, word);
+}
+
+} // namespace
+
+void soilNailVerificationCreep(Pass &p)
+{
+    Record &rec = p.rec;
+    const TestFields &t = p.t;
+    rec.setString(t.CalcSummaryCreepSpec[1], extendedSpec(p.thou));
+    const int i6 = locate(p, 1, 6);
+    const int i60 = locate(p, 1, 60);
+    if (!spanComplete(p, 1, i6, i60) || !hasDelta(p, 1, i6) || !hasDelta(p, 1, i60)) {
+        rec.setString(t.CalcSummaryCreepError[1], QStringLiteral("Missing Creep data from 6 to 60 minutes."));
+        return;
+    }
+    scanNegative(p, 1);
+    const double creep1 = creepOver(p, 1, i6, 1, i60, t.CalcSummaryCreepEquation[1]);
+    if (creep1 >= kExtendedLimit) {
+        rec.setString(t.CalcSummaryCreepResultN[1], kResultNG);
+        rec.setString(t.CalcSummaryCreepResult, kResultNG);
+        return;
+    }
+    rec.setString(t.CalcSummaryCreepResultN[1], kResultOK);
+
+    rec.setString(t.CalcSummaryCreepSpec[2], kRateSpec);
+    if (bestFitRate(p, 1, t.CalcSummaryCreepEquation[2]) > 0) {
+        rec.setString(t.CalcSummaryCreepResultN[2], kResultNG);
+        rec.setString(t.CalcSummaryCreepResult, kResultNG);
+        return;
+    }
+    rec.setString(t.CalcSummaryCreepResultN[2], kResultOK);
+
+    rec.setString(t.CalcSummaryCreepSpec[3],
+                  QStringLiteral("Collect additional creep measurements from 1 minute to 10 minutes."));
+    const int count2 = holdCount(p, 2);
+    bool missing = false;
+    for (int i = 1; i <= count2 && !missing; ++i)
+        missing = rec.isNull(t.MeasurementCreep[2][i]);
+    if (missing) {
+        rec.setString(t.CalcSummaryCreepEquation[3], QStringLiteral("Missing Creep data from 1 to 10 minutes."));
+        rec.setString(t.CalcSummaryCreepResultN[3], kResultNG);
+        rec.setString(t.CalcSummaryCreepResult, kResultNG);
+        return;
+    }
+    rec.setString(t.CalcSummaryCreepEquation[3], QStringLiteral("No missing data."));
+    rec.setString(t.CalcSummaryCreepResultN[3], kResultOK);
+    rec.setString(t.CalcSummaryCreepResult, kResultOK);
+    scanNegative(p, 2);
+}
+
+void soilNailProofCreep(Pass &p)
+{
+    continuedHoldCreep(p, kProof);
+}
+
+void groundAnchorCreep(Pass &p)
+{
+    continuedHoldCreep(p, kGroundAnchor);
+}
+
+} // namespace Dorvo::Eval

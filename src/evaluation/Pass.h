@@ -1,0 +1,64 @@
+// Internal to the calculation pass: the record being calculated with what every
+// step needs, the steps in pass order and small readers of stored texts.
+#pragma once
+
+#include "model/Table.h"
+#include "model/TestRecord.h"
+
+#include <QStringView>
+
+namespace Dorvo {
+
+class TCounties;
+
+namespace Eval {
+
+// Sizes of the field families.
+inline constexpr int kLoadSteps = 21;
+inline constexpr int kCreepReadings = 16;
+
+struct Pass {
+    Record &rec;
+    const TestFields &t;
+    bool thou;
+    const TCounties &counties;
+    bool soilNail = false;     // TestSubject "Soil Nail"
+    bool groundAnchor = false; // TestSubject "Ground Anchor"
+    bool verification = false; // TestType "Verification"
+    bool proof = false;        // TestType "Proof"
+
+    // Soil nail verification keeps two separate holds; every other test's hold 2 continues hold 1.
+    bool holdsSeparate() const { return soilNail && verification; }
+    // A calculated number; anything not finite leaves the field empty.
+    void setNumber(int f, double v);
+};
+
+// Steps, in the order the pass runs them.
+void reset(Pass &p);
+void creepTitles(Pass &p);
+void coordinates(Pass &p);
+void row(Pass &p);
+void loads(Pass &p);
+void loadMovements(Pass &p);
+void creep(Pass &p);
+void pulloutCheck(Pass &p);
+void soilNailElongation(Pass &p);
+void groundAnchorElongation(Pass &p);
+void soilNailVerificationCreep(Pass &p);
+void soilNailProofCreep(Pass &p);
+void groundAnchorCreep(Pass &p);
+
+// A decimal number with optional blanks around it and an optional sign ("1.50",
+// " 10.0", ".5", "-2"); false for anything else (no exponents, no separators).
+bool parseDecimal(QStringView s, double &value);
+// A whole number with optional blanks and sign ("6", " 60"); false otherwise.
+bool parseWhole(QStringView s, int &value);
+// An integer field read as a count: empty gives 0, and the result lies within 0 ... max.
+int countOf(const Record &rec, int field, int max);
+// A reading time of a creep hold: false when the time field is empty or not a whole number.
+bool creepTime(const Pass &p, int hold, int i, int &minutes);
+// The load step a note points to (1 ... 21); 0 when the note is empty, not positive or beyond 21.
+int noteStep(const Record &rec, int field);
+
+} // namespace Eval
+} // namespace Dorvo

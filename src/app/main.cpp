@@ -1,14 +1,14 @@
 // dorvo: the desktop program.
-#include <QApplication>
-#include <QMainWindow>
+#include "ui/shell/DorvoMain.h"
+#include "ui/shell/Program.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Dorvo"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Dorvo"));
-    w.resize(1024, 700);
-    w.show();
+    Dorvo::DorvoApplication app(argc, argv);
+    Dorvo::applyVisualStyle(app);
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    Dorvo::DorvoProgram program(args);
+    program.main().show();
     return app.exec();
 }

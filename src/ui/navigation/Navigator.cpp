@@ -1,0 +1,568 @@
+#include "ui/navigation/Navigator.h"
+#include "model/DataDorvo.h"
+#include "model/NavigatorLists.h"
+#include "model/TestRecord.h"
+#include "storage/DataFile.h"
+#include "ui/navigation/ResultColours.h"
+#include "ui/shell/DorvoMain.h"
+
+#include <QAbstractTableModel>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace Dorvo {
+
+QColor inactiveCaptionGradient()
+{
+    // The desktop colour of an inactive title bar's gradient; Qt has no role for it.
+    return QColor(215, 228, 242);
+}
+
+namespace {
+
+struct GridColumn {
+    QString field;
+    QString title;
+    int width; // 0: default
+    Qt::Alignment alignment;
+    bool result;
+};
+
+const std::vector<GridColumn> &gridColumns()
+{
+    static const std::vector<GridColumn> cols = [] {
+        const Schema &s = testRecordSchema();
+        auto label = [&](const char *f) { return s.field(s.require(QString::fromLatin1(f))).label; };
+        return std::vector<GridColumn>{
+            {"TestID", "ID", 46, Qt::AlignCenter, false},
+            {"TestSubject", "Subject", 0, Qt::AlignLeft | Qt::AlignVCenter, false},
+            {"TestType", "Type", 70, Qt::AlignLeft | Qt::AlignVCenter, false},
+            {"Calculated-SummaryPulloutResult", label("Calculated-SummaryPulloutResult"), 57, Qt::AlignCenter, true},
+            {"Calculated-SummaryCreepResult", "Creep", 57, Qt::AlignCenter, true},
+            {"Calculated-SummaryElongationResult", "Elongation", 57, Qt::AlignCenter, true},
+            {"Calculated-SummaryConclusion", "Summary", 57, Qt::AlignCenter, true},
+        };
+    }();
+    return cols;
+}
+
+} // namespace
+
+// The wall's tests as the grid shows them: one row per visible record of the test table.
+class TestGridModel : public QAbstractTableModel {
+public:
+    explicit TestGridModel(Table &table, QObject *parent) : QAbstractTableModel(parent), table_(table)
+    {
+        for (const GridColumn &c : gridColumns())
+            fields_.push_back(table.fieldIndex(c.field));
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !table_.active() ? 0 : table_.recordCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(fields_.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const GridColumn &col = gridColumns()[static_cast<size_t>(index.column())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return table_.visibleRecord(index.row()).asString(fields_[static_cast<size_t>(index.column())]);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(col.alignment);
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole: {
+            const QString text =
+                table_.visibleRecord(index.row()).asString(fields_[static_cast<size_t>(index.column())]);
+            return cellColour(col, text, role == Qt::BackgroundRole);
+        }
+        default:
+            return {};
+        }
+    }
+
+    static QColor cellColour(const GridColumn &col, const QString &text, bool background)
+    {
+        if (col.result) {
+            const ResultCellColours pair = resultCellColours(text);
+            return background ? pair.background : pair.text;
+        }
+        if (col.field == QLatin1String("TestSubject") || col.field == QLatin1String("TestType"))
+            return background ? inactiveCaptionGradient() : QColor(Qt::black);
+        return background ? QColor(Qt::white) : QColor(Qt::black);
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (o == Qt::Horizontal)
+            return section >= 0 && section < static_cast<int>(gridColumns().size()) ? QVariant(gridColumns()[static_cast<size_t>(section)].title) : QVariant();
+        // Row indicator.
+        return section == table_.recNo() - 1 ? QStringLiteral("\u25B6") : QString();
+    }
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void indicatorMoved() { emit headerDataChanged(Qt::Vertical, 0, qMax(0, rowCount() - 1)); }
+
+private:
+    Table &table_;
+    std::vector<int> fields_;
+};
+
+namespace {
+// The result, subject and type cells keep their colours on the selected row too;
+// the row indicator shows which test is current.
+class TestGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o(option);
+        if (index.column() > 0)
+            o.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, o, index);
+    }
+};
+
+QLabel *valueLabel(Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *l = new QLabel;
+    l->setAlignment(a);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumHeight(22);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QLabel *heading(const QString &text)
+{
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    l->setFont(f);
+    return l;
+}
+
+QToolButton *dotsButton(const QString &hint, const char *name)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QStringLiteral("\u00B7\u00B7\u00B7"));
+    b->setToolTip(hint);
+    b->setFixedSize(32, 24);
+    return b;
+}
+} // namespace
+
+TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, TFormDorvoMain *main)
+    : data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()), main_(main)
+{
+    setObjectName(QStringLiteral("FormNavigator"));
+    setWindowTitle(QStringLiteral("ID"));
+    PanelNavigator = new QWidget(this);
+    PanelNavigator->setObjectName(QStringLiteral("PanelNavigator"));
+    PanelNavigator->setAutoFillBackground(true);
+    normalLayout_ = new QVBoxLayout(PanelNavigator);
+    normalLayout_->setContentsMargins(14, 14, 14, 14);
+    normalLayout_->setSpacing(14);
+    PanelNavigatorProject = buildProjectSection();
+    PanelNavigatorWall = buildWallSection();
+    PanelNavigatorTest = buildTestSection();
+    normalLayout_->addWidget(PanelNavigatorProject);
+    normalLayout_->addWidget(PanelNavigatorWall);
+    normalLayout_->addWidget(PanelNavigatorTest);
+
+    PageControlNavigator = new QTabWidget;
+    PageControlNavigator->setObjectName(QStringLiteral("PageControlNavigator"));
+    for (const char *page : {"Project", "Wall", "Test"}) {
+        auto *w = new QWidget;
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(14, 14, 14, 14);
+        PageControlNavigator->addTab(w, QString::fromLatin1(page));
+    }
+    normalLayout_->addWidget(PageControlNavigator);
+    PageControlNavigator->hide();
+    normalLayout_->addStretch(1);
+    setCentralWidget(PanelNavigator);
+
+    buildMenus();
+    listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    connect(ComboBoxProject, &QComboBox::activated, this, [this] { main_->guard([this] { ComboBoxProjectChange(); }); });
+    connect(ComboBoxWall, &QComboBox::activated, this, [this] { main_->guard([this] { ComboBoxWallChange(); }); });
+    normalView();
+}
+
+TFormNavigator::~TFormNavigator()
+{
+    table_.removeListener(listener_);
+}
+
+QWidget *TFormNavigator::buildProjectSection()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("PanelNavigatorProject"));
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    ComboBoxProject = new QComboBox;
+    ComboBoxProject->setObjectName(QStringLiteral("ComboBoxProject"));
+    ComboBoxProject->setToolTip(QStringLiteral("Select Project Contract Number"));
+    ComboBoxProject->setMinimumWidth(140);
+    ComboBoxProject->setContextMenuPolicy(Qt::CustomContextMenu);
+    ButtonProject = dotsButton(QStringLiteral("Project"), "ButtonProject");
+    LabelProjectID = valueLabel();
+    LabelProjectID->setObjectName(QStringLiteral("DBTextProjectID"));
+    LabelProjectDescription = valueLabel();
+    LabelProjectDescription->setObjectName(QStringLiteral("DBTextProjectDescription"));
+    LabelProjectDescription->setWordWrap(true);
+    g->addWidget(heading(QStringLiteral("Project")), 0, 0);
+    g->addWidget(ComboBoxProject, 0, 1);
+    g->addWidget(ButtonProject, 0, 2);
+    g->addWidget(LabelProjectID, 0, 3);
+    g->addWidget(LabelProjectDescription, 1, 1, 1, 3);
+    g->setColumnStretch(3, 1);
+    return w;
+}
+
+QWidget *TFormNavigator::buildWallSection()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("PanelNavigatorWall"));
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    ComboBoxWall = new QComboBox;
+    ComboBoxWall->setObjectName(QStringLiteral("ComboBoxWall"));
+    ComboBoxWall->setToolTip(QStringLiteral("Select Wall ID"));
+    ComboBoxWall->setMinimumWidth(140);
+    ComboBoxWall->setContextMenuPolicy(Qt::CustomContextMenu);
+    ButtonWall = dotsButton(QStringLiteral("Wall"), "ButtonWall");
+    LabelWallName = valueLabel();
+    LabelWallName->setObjectName(QStringLiteral("DBTextWallName"));
+    LabelWallPostMile = valueLabel();
+    LabelWallPostMile->setObjectName(QStringLiteral("DBTextWallPostMile"));
+    g->addWidget(heading(QStringLiteral("Wall")), 0, 0);
+    g->addWidget(ComboBoxWall, 0, 1);
+    g->addWidget(ButtonWall, 0, 2);
+    g->addWidget(LabelWallPostMile, 0, 3);
+    g->addWidget(LabelWallName, 1, 1, 1, 3);
+
+    GroupBoxWallData = new QGroupBox;
+    GroupBoxWallData->setObjectName(QStringLiteral("GroupBoxWallData"));
+    auto *d = new QGridLayout(GroupBoxWallData);
+    const char *cols[] = {"Northing:", "Easting:", "Latitude:", "Longitude:"};
+    const char *units[] = {"feet", "feet", "degs", "degs"};
+    for (int c = 0; c < 4; ++c) {
+        auto *h = new QLabel(QString::fromLatin1(cols[c]));
+        d->addWidget(h, 0, c + 1, Qt::AlignRight);
+        d->addWidget(new QLabel(QString::fromLatin1(units[c])), 3, c + 1, Qt::AlignRight);
+    }
+    d->addWidget(new QLabel(QStringLiteral("Beg RW")), 1, 0);
+    d->addWidget(new QLabel(QStringLiteral("End RW")), 2, 0);
+    for (int i = 0; i < 8; ++i) {
+        wallData_[static_cast<size_t>(i)] = valueLabel(Qt::AlignRight | Qt::AlignVCenter);
+        wallData_[static_cast<size_t>(i)]->setMinimumWidth(90);
+        d->addWidget(wallData_[static_cast<size_t>(i)], 1 + i / 4, 1 + i % 4);
+    }
+    g->addWidget(GroupBoxWallData, 2, 0, 1, 4);
+    g->setColumnStretch(3, 1);
+    return w;
+}
+
+QWidget *TFormNavigator::buildTestSection()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("PanelNavigatorTest"));
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    ButtonTest = dotsButton(QStringLiteral("Test"), "ButtonTest");
+    DBGridTest = new QTableView;
+    DBGridTest->setObjectName(QStringLiteral("DBGridTest"));
+    model_ = new TestGridModel(table_, this);
+    DBGridTest->setModel(model_);
+    DBGridTest->setItemDelegate(new TestGridDelegate(DBGridTest));
+    QFont gridFont = DBGridTest->font();
+    gridFont.setPointSize(8);
+    DBGridTest->setFont(gridFont);
+    DBGridTest->setToolTip(QStringLiteral("Drag Columns to Sort"));
+    DBGridTest->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridTest->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridTest->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridTest->setShowGrid(true);
+    DBGridTest->setContextMenuPolicy(Qt::CustomContextMenu);
+    DBGridTest->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGridTest->verticalHeader()->setDefaultSectionSize(22);
+    DBGridTest->verticalHeader()->setMinimumWidth(16);
+    QHeaderView *h = DBGridTest->horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setHighlightSections(false);
+    const auto &cols = gridColumns();
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].width > 0)
+            DBGridTest->setColumnWidth(static_cast<int>(i), cols[i].width);
+    DBGridTest->setColumnWidth(1, 110);
+    testSectionHeight_ = 240;
+    DBGridTest->setMinimumHeight(testSectionHeight_ - 30);
+    connect(h, &QHeaderView::sectionMoved, this, [this] { main_->guard([this] { workingOrder(); }); });
+    connect(DBGridTest->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) { main_->guard([this, cur] { gridRowChanged(cur.row()); }); });
+    g->addWidget(heading(QStringLiteral("Test")), 0, 0);
+    g->addWidget(ButtonTest, 0, 1, Qt::AlignLeft);
+    g->addWidget(DBGridTest, 1, 0, 1, 3);
+    g->setColumnStretch(2, 1);
+    return w;
+}
+
+QMenu *TFormNavigator::dataMenu(QMenu *menu, int kind)
+{
+    menu->addAction(QStringLiteral("&New"));
+    menu->addAction(QStringLiteral("&Edit"));
+    menu->addAction(QStringLiteral("&Delete"));
+    menu->addSeparator();
+    if (kind == 0) {
+        QAction *a = menu->addAction(QStringLiteral("Save Current &Project in New FIle"));
+        connect(a, &QAction::triggered, this, [this] { main_->guard([this] { main_->MenuItemSaveCurrentProjectClick(); }); });
+    } else if (kind == 1) {
+        QAction *a = menu->addAction(QStringLiteral("Save Current &Wall in New FIle"));
+        connect(a, &QAction::triggered, this, [this] { main_->guard([this] { main_->MenuItemSaveCurrentWallClick(); }); });
+    } else {
+        menu->addAction(QStringLiteral("&Create Multiple Copies of Current Test"));
+        menu->addAction(QStringLiteral("&Import Test Data From BIM File"));
+    }
+    return menu;
+}
+
+void TFormNavigator::buildMenus()
+{
+    MenuView = menuBar()->addMenu(QStringLiteral("&View"));
+    auto *group = new QActionGroup(this);
+    MenuItemViewNormal = MenuView->addAction(QStringLiteral("&Normal"));
+    MenuItemViewCompact = MenuView->addAction(QStringLiteral("&Compact"));
+    for (QAction *a : {MenuItemViewNormal, MenuItemViewCompact}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    connect(MenuItemViewNormal, &QAction::triggered, this, [this] { normalView(); });
+    connect(MenuItemViewCompact, &QAction::triggered, this, [this] { compactView(); });
+
+    MenuData = menuBar()->addMenu(QStringLiteral("&Data"));
+    MenuDataProject = dataMenu(MenuData->addMenu(QStringLiteral("&Project")), 0);
+    MenuDataWall = dataMenu(MenuData->addMenu(QStringLiteral("&Wall")), 1);
+    MenuDataTest = dataMenu(MenuData->addMenu(QStringLiteral("&Test")), 2);
+    PopupMenuDataProject = dataMenu(new QMenu(this), 0);
+    PopupMenuDataWall = dataMenu(new QMenu(this), 1);
+    PopupMenuDataTest = dataMenu(new QMenu(this), 2);
+    PopupMenuDataProject->setObjectName(QStringLiteral("PopupMenuDataProject"));
+    PopupMenuDataWall->setObjectName(QStringLiteral("PopupMenuDataWall"));
+    PopupMenuDataTest->setObjectName(QStringLiteral("PopupMenuDataTest"));
+
+    connect(ButtonProject, &QToolButton::clicked, this, [this] { popupAt(ButtonProject, PopupMenuDataProject); });
+    connect(ButtonWall, &QToolButton::clicked, this, [this] { popupAt(ButtonWall, PopupMenuDataWall); });
+    connect(ButtonTest, &QToolButton::clicked, this, [this] { popupAt(ButtonTest, PopupMenuDataTest); });
+    auto context = [this](QWidget *w, QMenu *m) {
+        connect(w, &QWidget::customContextMenuRequested, this, [w, m](const QPoint &p) {
+            if (!m->isEmpty())
+                m->popup(w->mapToGlobal(p));
+        });
+    };
+    context(ComboBoxProject, PopupMenuDataProject);
+    context(ComboBoxWall, PopupMenuDataWall);
+    context(DBGridTest, PopupMenuDataTest);
+}
+
+void TFormNavigator::popupAt(QToolButton *button, QMenu *menu)
+{
+    menu->popup(button->mapToGlobal(button->rect().bottomRight()));
+}
+
+void TFormNavigator::fillCombo(QComboBox *combo, const QStringList &items, int index)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(items.isEmpty() ? -1 : index);
+}
+
+void TFormNavigator::listsChanged()
+{
+    fillCombo(ComboBoxProject, lists_.projects(), lists_.projectIndex());
+    fillCombo(ComboBoxWall, lists_.walls(), lists_.wallIndex());
+}
+
+void TFormNavigator::ComboBoxProjectChange()
+{
+    if (!table_.active() || table_.isEmpty())
+        return;
+    lists_.selectProject(ComboBoxProject->currentText());
+    lists_.projectChange();
+    fillCombo(ComboBoxWall, lists_.walls(), lists_.wallIndex());
+    main_->refresh();
+}
+
+void TFormNavigator::ComboBoxWallChange()
+{
+    if (!table_.active() || table_.isEmpty())
+        return;
+    lists_.selectWall(ComboBoxWall->currentText());
+    lists_.wallChange();
+    main_->refresh();
+}
+
+void TFormNavigator::tableEvent(int event)
+{
+    const auto e = static_cast<TableEvent>(event);
+    if (e == TableEvent::AfterEdit)
+        return;
+    if (e == TableEvent::AfterScroll) {
+        if (!table_.controlsDisabled()) {
+            model_->indicatorMoved();
+            refreshRecord();
+        }
+        return;
+    }
+    // Bulk updates refresh once, when notifications resume (DataChanged).
+    if (table_.controlsDisabled())
+        return;
+    model_->reset();
+    refreshRecord();
+}
+
+void TFormNavigator::gridRowChanged(int row)
+{
+    if (syncing_ || row < 0 || !table_.active())
+        return;
+    if (row != table_.recNo() - 1)
+        table_.moveTo(row);
+}
+
+void TFormNavigator::refreshRecord()
+{
+    const TestFields &t = testFields();
+    const bool has = table_.active() && table_.hasCurrent();
+    auto text = [&](int f) { return has ? data_.displayText(f) : QString(); };
+    LabelProjectID->setText(text(t.ProjectID));
+    LabelProjectDescription->setText(text(t.ProjectDescription));
+    LabelWallName->setText(text(t.WallName));
+    LabelWallPostMile->setText(text(t.WallPostMile));
+    const int wallFields[8] = {t.WallBegNorthing, t.WallBegEasting, t.WallBegLatitude, t.WallBegLongitude,
+                               t.WallEndNorthing, t.WallEndEasting, t.WallEndLatitude, t.WallEndLongitude};
+    for (int i = 0; i < 8; ++i)
+        wallData_[static_cast<size_t>(i)]->setText(text(wallFields[i]));
+    // Keep the grid's selection on the table's current record.
+    syncing_ = true;
+    const int row = has ? table_.recNo() - 1 : -1;
+    if (row >= 0 && row < model_->rowCount()) {
+        DBGridTest->selectionModel()->setCurrentIndex(
+            model_->index(row, DBGridTest->currentIndex().isValid() ? DBGridTest->currentIndex().column() : 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        DBGridTest->selectionModel()->clear();
+    }
+    syncing_ = false;
+    DBGridTest->viewport()->update();
+}
+
+void TFormNavigator::setSectionsVisible(bool project, bool wall, bool test)
+{
+    PanelNavigatorProject->setVisible(project);
+    PanelNavigatorWall->setVisible(wall);
+    PanelNavigatorTest->setVisible(test);
+}
+
+QStringList TFormNavigator::workingOrderColumns() const
+{
+    QStringList out;
+    const QHeaderView *h = DBGridTest->horizontalHeader();
+    const Schema &s = table_.schema();
+    for (int v = 0; v < h->count(); ++v) {
+        const QString &f = gridColumns()[static_cast<size_t>(h->logicalIndex(v))].field;
+        if (!s.field(s.require(f)).calculated)
+            out << f;
+    }
+    return out;
+}
+
+void TFormNavigator::workingOrder()
+{
+    if (!table_.active() || table_.rowCountAll() == 0)
+        return;
+    table_.sortByColumns(workingOrderColumns());
+    model_->reset();
+    refreshRecord();
+}
+
+void TFormNavigator::menuMirror(const QList<QMenu *> &mainSubmenus)
+{
+    if (!table_.active() || table_.controlsDisabled() || mainSubmenus.size() < 3)
+        return;
+    const QMenu *own[3] = {MenuDataProject, MenuDataWall, MenuDataTest};
+    QMenu *popups[3] = {PopupMenuDataProject, PopupMenuDataWall, PopupMenuDataTest};
+    for (int k = 0; k < 3; ++k) {
+        const QMenu *src = mainSubmenus[k];
+        const QList<QAction *> from = src->actions();
+        own[k]->menuAction()->setVisible(src->menuAction()->isVisible());
+        const QList<QAction *> mine = own[k]->actions();
+        const QList<QAction *> pop = popups[k]->actions();
+        for (int i = 0; i < from.size(); ++i) {
+            const bool vis = from[i]->isVisible();
+            if (i < mine.size() && !(k == 2 && mine[i]->isSeparator()))
+                mine[i]->setVisible(vis);
+            if (i < pop.size())
+                pop[i]->setVisible(vis);
+        }
+    }
+}
+
+void TFormNavigator::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    MenuData->menuAction()->setVisible(!on);
+    ButtonProject->setVisible(!on);
+    ButtonWall->setVisible(!on);
+    ButtonTest->setVisible(!on);
+}
+
+void TFormNavigator::normalView()
+{
+    MenuItemViewNormal->setChecked(true);
+    PageControlNavigator->hide();
+    normalLayout_->insertWidget(0, PanelNavigatorProject);
+    normalLayout_->insertWidget(1, PanelNavigatorWall);
+    normalLayout_->insertWidget(2, PanelNavigatorTest);
+    DBGridTest->setMinimumHeight(testSectionHeight_ - 30);
+}
+
+void TFormNavigator::compactView()
+{
+    MenuItemViewCompact->setChecked(true);
+    QWidget *sections[3] = {PanelNavigatorProject, PanelNavigatorWall, PanelNavigatorTest};
+    for (int i = 0; i < 3; ++i)
+        static_cast<QVBoxLayout *>(PageControlNavigator->widget(i)->layout())->insertWidget(0, sections[i]);
+    DBGridTest->setMinimumHeight(testSectionHeight_ / 2 - 30);
+    PageControlNavigator->setCurrentIndex(0);
+    PageControlNavigator->show();
+}
+
+} // namespace Dorvo

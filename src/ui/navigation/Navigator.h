@@ -1,0 +1,105 @@
+// The navigator: picks the project, the wall and the test, shows their identity
+// and the wall's tests with their results.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Dorvo {
+
+class DataFile;
+class NavigatorLists;
+class TDataModuleDorvo;
+class TFormDorvoMain;
+class Table;
+class TestGridModel;
+
+class TFormNavigator : public QMainWindow {
+    Q_OBJECT
+public:
+    TFormNavigator(TDataModuleDorvo &data, DataFile &file, TFormDorvoMain *main);
+    ~TFormNavigator() override;
+
+    // The content panel, docked into the main window's left scroll area in the single-window view.
+    QWidget *PanelNavigator = nullptr;
+    QWidget *PanelNavigatorProject = nullptr;
+    QWidget *PanelNavigatorWall = nullptr;
+    QWidget *PanelNavigatorTest = nullptr;
+    QComboBox *ComboBoxProject = nullptr;
+    QComboBox *ComboBoxWall = nullptr;
+    QToolButton *ButtonProject = nullptr;
+    QToolButton *ButtonWall = nullptr;
+    QToolButton *ButtonTest = nullptr;
+    QLabel *LabelProjectID = nullptr;
+    QLabel *LabelProjectDescription = nullptr;
+    QLabel *LabelWallName = nullptr;
+    QLabel *LabelWallPostMile = nullptr;
+    QGroupBox *GroupBoxWallData = nullptr;
+    QTableView *DBGridTest = nullptr;
+    QTabWidget *PageControlNavigator = nullptr;
+
+    QMenu *MenuView = nullptr;
+    QAction *MenuItemViewNormal = nullptr;
+    QAction *MenuItemViewCompact = nullptr;
+    QMenu *MenuData = nullptr;
+    // Data submenus and their pop-up twins, items in caption order (separators included).
+    QMenu *MenuDataProject = nullptr, *MenuDataWall = nullptr, *MenuDataTest = nullptr;
+    QMenu *PopupMenuDataProject = nullptr, *PopupMenuDataWall = nullptr, *PopupMenuDataTest = nullptr;
+
+    // Rebuilds the two lists from the core's navigator lists (after a file command).
+    void listsChanged();
+    // Project and wall change: re-establish the wall filter from the lists' selection.
+    void ComboBoxProjectChange();
+    void ComboBoxWallChange();
+    // Shows the current record's identity and moves the grid to it.
+    void refreshRecord();
+    void setSectionsVisible(bool project, bool wall, bool test);
+    // Stored fields among the grid's columns in their displayed order.
+    QStringList workingOrderColumns() const;
+    void workingOrder();
+    void menuMirror(const QList<QMenu *> &mainSubmenus);
+    void setReadOnly(bool on);
+    bool readOnly() const { return readOnly_; }
+    void normalView();
+    void compactView();
+
+private:
+    QWidget *buildProjectSection();
+    QWidget *buildWallSection();
+    QWidget *buildTestSection();
+    void buildMenus();
+    QMenu *dataMenu(QMenu *menu, int kind);
+    void popupAt(QToolButton *button, QMenu *menu);
+    void tableEvent(int event);
+    void gridRowChanged(int row);
+    void fillCombo(QComboBox *combo, const QStringList &items, int index);
+
+    TDataModuleDorvo &data_;
+    DataFile &file_;
+    Table &table_;
+    NavigatorLists &lists_;
+    TFormDorvoMain *main_;
+    TestGridModel *model_ = nullptr;
+    QVBoxLayout *normalLayout_ = nullptr;
+    std::array<QLabel *, 8> wallData_{};
+    int listener_ = 0;
+    bool readOnly_ = false;
+    bool syncing_ = false;
+    int testSectionHeight_ = 0;
+};
+
+// The neutral colour of empty result cells and of the subject and type columns.
+QColor inactiveCaptionGradient();
+
+} // namespace Dorvo

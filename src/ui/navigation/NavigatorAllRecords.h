@@ -1,0 +1,55 @@
+// The all-records window: every record of the open file on a cursor of its own,
+// ordered by project, wall and test, whatever the navigator has chosen.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QTableView;
+
+namespace Dorvo {
+
+class CloneGridModel;
+class TDataModuleDorvo;
+class TableClone;
+
+class TFormNavigatorAllRecords : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormNavigatorAllRecords(TDataModuleDorvo &data, QWidget *parent = nullptr);
+    ~TFormNavigatorAllRecords() override;
+
+    // Rebuilds the clone and places it on the main table's current record.
+    void refresh();
+    // Closes the clone (the file was closed, or the program ends).
+    void closeClone();
+    bool cloneOpen() const { return clone_ != nullptr; }
+    int position() const;
+    int recordCount() const;
+    void setPosition(int row);
+
+    QLabel *Label1 = nullptr;
+    QTableView *DBGridLeft = nullptr;
+    QTableView *DBGridRight = nullptr;
+
+    static QStringList rightColumns();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void positionChanged(int row);
+    void tableEvent(int event);
+    void resetModels();
+
+    TDataModuleDorvo &data_;
+    std::unique_ptr<TableClone> clone_;
+    CloneGridModel *left_ = nullptr;
+    CloneGridModel *right_ = nullptr;
+    int listener_ = 0;
+    bool syncing_ = false;
+};
+
+} // namespace Dorvo

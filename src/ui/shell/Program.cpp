@@ -1,0 +1,65 @@
+#include "ui/shell/Program.h"
+#include "libraries/DataCalibrations.h"
+#include "libraries/DataLoads.h"
+#include "model/Common.h"
+#include "model/DataDorvo.h"
+#include "ui/shell/DorvoMain.h"
+
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace Dorvo {
+
+DorvoApplication::DorvoApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(kAppTitle);
+    setApplicationDisplayName(kAppTitle);
+}
+
+bool DorvoApplication::notify(QObject *receiver, QEvent *event)
+{
+    QString text;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DorvoError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    if (overrideCursor())
+        restoreOverrideCursor();
+    QMessageBox::critical(activeWindow(), kAppTitle, text);
+    return false;
+}
+
+void applyVisualStyle(QApplication &app)
+{
+    QStyle *style = QStyleFactory::create(QStringLiteral("Windows10"));
+    if (!style)
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+    if (style)
+        app.setStyle(style);
+}
+
+DorvoProgram::DorvoProgram(const QStringList &arguments, Prompter *prompter)
+{
+    data_ = std::make_unique<TDataModuleDorvo>();
+    calibrations_ = std::make_unique<TDataModuleCalibrations>();
+    loads_ = std::make_unique<TDataModuleLoads>();
+    main_ = std::make_unique<TFormDorvoMain>(*data_, prompter);
+    main_->setLibraries(calibrations_.get(), loads_.get());
+    if (!arguments.isEmpty())
+        main_->setStartupFile(arguments.first());
+}
+
+DorvoProgram::~DorvoProgram()
+{
+    main_.reset();
+    loads_.reset();
+    calibrations_.reset();
+    data_.reset();
+}
+
+} // namespace Dorvo

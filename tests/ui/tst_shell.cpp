@@ -1,0 +1,646 @@
+#include "UiTestSupport.h"
+#include "model/Common.h"
+#include "model/DataDorvo.h"
+#include "model/TestRecord.h"
+#include "support/TestSupport.h"
+#include "ui/navigation/Navigator.h"
+#include "ui/navigation/NavigatorAllRecords.h"
+#include "ui/navigation/RoutesManager.h"
+#include "ui/shell/DorvoMain.h"
+#include "ui/shell/Program.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace Dorvo;
+using namespace Dorvo::Test;
+
+namespace {
+
+Fields test(const QString &project, const QString &wall, const QString &id, const QString &subject,
+            const QString &type, const QString &comments = QString())
+{
+    Fields f{{"ProjectShortName", project}, {"WallID", wall}, {"TestID", id}, {"TestSubject", subject},
+             {"TestType", type}, {"WallName", "Wall " + wall}, {"TestComments", comments}};
+    f.push_back({"ProjectID", project.startsWith("04") ? "0412345678" : "0700000001"});
+    return f;
+}
+
+// Two projects: the first with a wall of three tests and a wall without tests,
+// the second without walls. The second project comes first in the file.
+std::vector<Fields> twoProjects()
+{
+    return {
+        {{"ProjectShortName", "07-CD456"}, {"ProjectID", "0700000001"}, {"ProjectDescription", "Route 7 widening"}},
+        test("04-AB123", "53E-0012", "B_001", "Ground Anchor", "Performance"),
+        test("04-AB123", "53E-0012", "A_002", "Soil Nail", "Proof"),
+        test("04-AB123", "53E-0012", "A_001", "Soil Nail", "Verification"),
+        {{"ProjectShortName", "04-AB123"}, {"ProjectID", "0412345678"}, {"WallID", "53E-0013"}, {"WallName", "North"}},
+    };
+}
+
+// The program with a scripted prompter in a fresh user data folder.
+struct Harness {
+    explicit Harness(const QStringList &args = {}, bool startupTimer = false)
+        : program(args, &prompter)
+    {
+        main().show();
+        if (!startupTimer)
+            main().TimerStartup->stop();
+    }
+    TFormDorvoMain &main() { return program.main(); }
+    Table &table() { return program.data().ClientDataSetDorvo; }
+    TFormNavigator &nav() { return *main().navigator(); }
+    QString currentTest() { return table().asString(testFields().TestID); }
+
+    ScriptedPrompter prompter;
+    DorvoProgram program;
+};
+
+QAction *action(QObject *root, const char *name)
+{
+    auto *a = root->findChild<QAction *>(QString::fromLatin1(name));
+    if (!a)
+        qWarning("no action %s", name);
+    return a;
+}
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+public slots:
+    void openedUrl(const QUrl &url) { openedUrls << url; }
+
+private slots:
+    void init() { dir = std::make_unique<UserDir>(); }
+    void cleanup() { dir.reset(); }
+
+    void startupWithEmptyUserFolder();
+    void userFolderCreatedWhole();
+    void states_data();
+    void states();
+    void navigatorMirrorsDataMenu();
+    void captionAfterOpen();
+    void startupArgument_data();
+    void startupArgument();
+    void navigatorListsAndFilter();
+    void gridColours_data();
+    void gridColours();
+    void columnDragResorts();
+    void navigation();
+    void unitsSwitchRewritesCurrentRecord();
+    void failedSaveIsReportedAndProgramGoesOn();
+    void readOnlyMode();
+    void allRecordsOrderAndCount();
+    void helpHomePage();
+    void toolBarsAndButtonSizes();
+
+private:
+    QString file(const QString &name) const { return dir->file(name); }
+    std::unique_ptr<UserDir> dir;
+    QList<QUrl> openedUrls;
+};
+
+void TestShell::startupWithEmptyUserFolder()
+{
+    QString title, message;
+    bool dataShown = true;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            title = w->windowTitle();
+            if (auto *r = qobject_cast<TFormRoutesManager *>(w)) {
+                message = r->LabelMessage->text();
+                dataShown = r->PanelData->isVisibleTo(r);
+                screenshot(r, "routes-window-not-installed");
+            }
+            w->reject();
+        }
+    });
+    poll.start();
+    Harness h({}, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), 5000);
+    QCOMPARE(title, QString("Update Routes Database"));
+    QVERIFY(message.contains("This database is not installed on this computer. "));
+    QVERIFY(!dataShown);
+    // The libraries were opened (created empty) before the routes window.
+    QVERIFY(QFile::exists(file("calibrations.xml")));
+    QVERIFY(QFile::exists(file("loadschedules.xml")));
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::NoFile);
+    QVERIFY(h.prompter.errors.isEmpty());
+}
+
+void TestShell::userFolderCreatedWhole()
+{
+    const QString nested = dir->path() + "/Westmarch DOT/Dorvo/deeper";
+    qputenv("DORVO_USER_DATA_DIR", nested.toUtf8());
+    Harness h;
+    QVERIFY(QFileInfo(nested).isDir());
+    QCOMPARE(QDir(h.main().userDataFolder()).absolutePath(), QDir(nested).absolutePath());
+}
+
+// Elements of the state table, in this order.
+static const char *const kElements[] = {
+    "SaveAs", "Export", "Close", "FileS2", "Data", "Project", "ProjectNew", "ProjectEdit", "ProjectDelete",
+    "ProjectSep", "ProjectSave", "Wall", "WallNew", "WallEdit", "WallDelete", "WallSep", "WallSave", "Test",
+    "TestNew", "TestSep", "TestImport", "TestEdit", "TestDelete", "TestCopies", "DataSep", "ShowAll", "Clean",
+    "Navigation", "NavigationBar", "Bottom", "Pages", "Navigator", "NavProject", "NavWall", "NavTest", "Panels",
+    "Splitter", "PanelsBar"};
+
+static bool shown(Harness &h, const QString &e)
+{
+    TFormDorvoMain &m = h.main();
+    auto act = [&](const char *name) { return action(&m, name)->isVisible(); };
+    auto sub = [&](QMenu *menu, int i) { return menu->actions().at(i)->isVisible(); };
+    if (e == "SaveAs") return m.MenuItemFileSaveAs->isVisible();
+    if (e == "Export") return m.MenuItemExport->isVisible();
+    if (e == "Close") return m.MenuItemFileClose->isVisible();
+    if (e == "FileS2") return m.MenuItemFileS2->isVisible();
+    if (e == "Data") return m.MenuData->menuAction()->isVisible();
+    if (e == "Project") return m.MenuItemDataProject->menuAction()->isVisible();
+    if (e == "ProjectNew") return sub(m.MenuItemDataProject, 0);
+    if (e == "ProjectEdit") return sub(m.MenuItemDataProject, 1);
+    if (e == "ProjectDelete") return sub(m.MenuItemDataProject, 2);
+    if (e == "ProjectSep") return sub(m.MenuItemDataProject, 3);
+    if (e == "ProjectSave") return sub(m.MenuItemDataProject, 4);
+    if (e == "Wall") return m.MenuItemDataWall->menuAction()->isVisible();
+    if (e == "WallNew") return sub(m.MenuItemDataWall, 0);
+    if (e == "WallEdit") return sub(m.MenuItemDataWall, 1);
+    if (e == "WallDelete") return sub(m.MenuItemDataWall, 2);
+    if (e == "WallSep") return sub(m.MenuItemDataWall, 3);
+    if (e == "WallSave") return sub(m.MenuItemDataWall, 4);
+    if (e == "Test") return m.MenuItemDataTest->menuAction()->isVisible();
+    if (e == "TestNew") return sub(m.MenuItemDataTest, 0);
+    if (e == "TestSep") return sub(m.MenuItemDataTest, 3);
+    if (e == "TestImport") return sub(m.MenuItemDataTest, 5);
+    if (e == "TestEdit") return sub(m.MenuItemDataTest, 1);
+    if (e == "TestDelete") return sub(m.MenuItemDataTest, 2);
+    if (e == "TestCopies") return sub(m.MenuItemDataTest, 4);
+    if (e == "DataSep") return m.MenuItemDataSeparator->isVisible();
+    if (e == "ShowAll") return act("MenuItemDataShowAllRecords");
+    if (e == "Clean") return act("MenuItemDataCleanDorvoFile");
+    if (e == "Navigation") return m.MenuNavigation->menuAction()->isVisible();
+    if (e == "NavigationBar") return m.ToolBarNavigation->isVisibleTo(&m);
+    if (e == "Bottom") return m.PanelBottom->isVisibleTo(&m);
+    if (e == "Pages") return m.PageControlMain->isVisibleTo(&m);
+    if (e == "Navigator") return h.nav().PanelNavigator->isVisibleTo(&m);
+    if (e == "NavProject") return h.nav().PanelNavigatorProject->isVisibleTo(&m);
+    if (e == "NavWall") return h.nav().PanelNavigatorWall->isVisibleTo(&m);
+    if (e == "NavTest") return h.nav().PanelNavigatorTest->isVisibleTo(&m);
+    if (e == "Panels") return m.MenuPanels->menuAction()->isVisible();
+    if (e == "Splitter") return m.MenuSplitter->menuAction()->isVisible();
+    if (e == "PanelsBar") return m.ToolBarPanels->isVisibleTo(&m);
+    qFatal("unknown element");
+}
+
+void TestShell::states_data()
+{
+    QTest::addColumn<int>("records"); // which file: -1 none
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("visible"); // one character per element of kElements
+    QTest::addColumn<QString>("help");
+    //                                           SaveAs ........................................ PanelsBar
+    QTest::newRow("no file") << -1 << 0 << "00000000000000000000000000000000000000"
+                             << "    Dorvo is not connected to a database file ( *.dorvo ). On the File menu, select "
+                                "New to create and connect to a new file, or Open/Open Recent to connect to an "
+                                "existing file.";
+    QTest::newRow("empty file") << 0 << 1 << "11111110000000000000000000000101100000"
+                                << "    This database is empty. On the Data menu, select Project > New to create a "
+                                   "new Project.";
+    QTest::newRow("project without walls")
+        << 1 << 2 << "11111111111110001000000000000101110000"
+        << "    This Project has no Walls assigned to it. On the Data menu, select Wall > New to create a new Wall.";
+    QTest::newRow("wall without tests")
+        << 2 << 3 << "11111111111111111111100011100101111000"
+        << "    This Wall has no Tests assigned to it. On the Data menu, select Test > New to create a new Test.";
+    QTest::newRow("test") << 3 << 4 << "11111111111111111111111111111111111111" << "";
+}
+
+void TestShell::states()
+{
+    QFETCH(int, records);
+    QFETCH(int, state);
+    QFETCH(QString, visible);
+    QFETCH(QString, help);
+    const std::vector<Fields> files[4] = {
+        {},
+        {{{"ProjectShortName", "04-AB123"}, {"ProjectID", "0412345678"}}},
+        {{{"ProjectShortName", "04-AB123"}, {"ProjectID", "0412345678"}, {"WallID", "53E-0012"}}},
+        {test("04-AB123", "53E-0012", "A_001", "Soil Nail", "Verification")},
+    };
+    QStringList args;
+    if (records >= 0)
+        args << writeDataFile(file("state.dorvo"), files[records]);
+    Harness h(args);
+    QCOMPARE(int(h.main().state()), state);
+    QCOMPARE(h.main().PanelHelpBar->text(), help);
+    const int n = int(sizeof(kElements) / sizeof(kElements[0]));
+    QCOMPARE(visible.size(), n);
+    for (int i = 0; i < n; ++i)
+        QVERIFY2(shown(h, kElements[i]) == (visible[i] == u'1'), kElements[i]);
+    // Menus that every state offers.
+    for (QMenu *m : {h.main().MenuFile, h.main().MenuView, h.main().MenuUnits, h.main().MenuTools, h.main().MenuHelp})
+        QVERIFY(m->menuAction()->isVisible());
+    QVERIFY(h.main().MenuItemFileNew->isVisible());
+    QVERIFY(h.main().MenuItemFileOpen->isVisible());
+    QVERIFY(h.main().MenuItemFileExit->isVisible());
+    // The Plot menu follows the Plot page, and only with a test.
+    QVERIFY(!h.main().MenuPlot->menuAction()->isVisible());
+    h.main().PageControlMain->setCurrentIndex(3);
+    QCOMPARE(h.main().MenuPlot->menuAction()->isVisible(), state == 4);
+    QCOMPARE(h.main().ToolBarPlot->isVisibleTo(&h.main()), state == 4);
+    h.main().PageControlMain->setCurrentIndex(0);
+    screenshot(&h.main(), QString("state-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+}
+
+void TestShell::navigatorMirrorsDataMenu()
+{
+    const QString path = writeDataFile(
+        file("p.dorvo"), {{{"ProjectShortName", "04-AB123"}, {"ProjectID", "0412345678"}}});
+    Harness h({path});
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::ProjectWithoutWalls);
+    TFormNavigator &n = h.nav();
+    QVERIFY(n.MenuDataProject->menuAction()->isVisible());
+    QVERIFY(n.MenuDataWall->menuAction()->isVisible());
+    QVERIFY(!n.MenuDataTest->menuAction()->isVisible());
+    const QList<QAction *> wall = n.MenuDataWall->actions();
+    QVERIFY(wall[0]->isVisible());  // New
+    QVERIFY(!wall[1]->isVisible()); // Edit
+    QVERIFY(!wall[2]->isVisible()); // Delete
+    QVERIFY(wall[4]->isVisible());  // Save Current Wall in New FIle
+    const QList<QAction *> popup = n.PopupMenuDataWall->actions();
+    QVERIFY(popup[0]->isVisible());
+    QVERIFY(!popup[1]->isVisible());
+    QCOMPARE(wall[4]->text(), QString("Save Current &Wall in New FIle"));
+}
+
+void TestShell::captionAfterOpen()
+{
+    QDir().mkpath(file("deep/er"));
+    const QString path = writeDataFile(file("deep/er/My Tests.dorvo"), twoProjects());
+    Harness h;
+    QCOMPARE(h.main().windowTitle(), QString("Dorvo"));
+    h.prompter.files.push_back(path);
+    h.main().MenuItemFileOpen->trigger();
+    QCOMPARE(h.main().windowTitle(), QString("Dorvo - My Tests.dorvo"));
+    QCOMPARE(h.prompter.dialogs.back().title, QString("Open File"));
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::Test);
+    screenshot(&h.main(), "open-two-projects");
+    h.main().MenuItemFileClose->trigger();
+    QCOMPARE(h.main().windowTitle(), QString("Dorvo"));
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::NoFile);
+}
+
+void TestShell::startupArgument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("capital extension") << "UPPER.DORVO" << true << "Dorvo - UPPER.DORVO";
+    QTest::newRow("mixed case") << "Mixed.Dorvo" << true << "Dorvo - Mixed.Dorvo";
+    QTest::newRow("other extension") << "packet.txt" << true << "Dorvo";
+    QTest::newRow("missing file") << "missing.dorvo" << false << "Dorvo";
+    QTest::newRow("not a data file") << "broken.dorvo" << false << "Dorvo";
+}
+
+void TestShell::startupArgument()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, write);
+    QFETCH(QString, caption);
+    const QString path = file(name);
+    if (write)
+        writeDataFile(path, twoProjects());
+    else if (name.startsWith("broken"))
+        writeAll(path, "this is not a data packet");
+    Harness h({path});
+    QCOMPARE(h.main().windowTitle(), caption);
+    QCOMPARE(h.main().state() == TFormDorvoMain::State::Test, caption != "Dorvo");
+    // The quiet start-up open never speaks.
+    QVERIFY(h.prompter.errors.isEmpty());
+}
+
+void TestShell::navigatorListsAndFilter()
+{
+    Harness h({writeDataFile(file("two.dorvo"), twoProjects())});
+    TFormNavigator &n = h.nav();
+    auto items = [](QComboBox *c) {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i)
+            l << c->itemText(i);
+        return l;
+    };
+    QCOMPARE(items(n.ComboBoxProject), (QStringList{"04-AB123", "07-CD456"}));
+    QCOMPARE(n.ComboBoxProject->currentText(), QString("04-AB123"));
+    QCOMPARE(items(n.ComboBoxWall), (QStringList{"53E-0012", "53E-0013"}));
+    QCOMPARE(h.table().filter(), QString("ProjectShortName = '04-AB123' and WallID = '53E-0012'"));
+    QVERIFY(h.table().filtered());
+    QCOMPARE(n.DBGridTest->model()->rowCount(), 3);
+    QCOMPARE(n.LabelProjectID->text(), QString("04 1234 5678"));
+    QCOMPARE(n.LabelWallName->text(), QString("Wall 53E-0012"));
+
+    // The wall without tests: one row with an empty ID.
+    n.ComboBoxWall->setCurrentIndex(1);
+    emit n.ComboBoxWall->activated(1);
+    QCOMPARE(h.table().filter(), QString("ProjectShortName = '04-AB123' and WallID = '53E-0013'"));
+    QCOMPARE(n.DBGridTest->model()->rowCount(), 1);
+    QCOMPARE(n.DBGridTest->model()->index(0, 0).data().toString(), QString());
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::WallWithoutTests);
+    screenshot(&h.main(), "navigator-wall-without-tests");
+
+    // The project without walls: empty wall list, the placeholder selected, no test section.
+    n.ComboBoxProject->setCurrentIndex(1);
+    emit n.ComboBoxProject->activated(1);
+    QCOMPARE(n.ComboBoxWall->count(), 0);
+    QCOMPARE(h.table().filter(), QString("ProjectShortName = '07-CD456' and WallID = ''"));
+    QCOMPARE(h.table().recordCount(), 1);
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::ProjectWithoutWalls);
+    QVERIFY(n.PanelNavigatorWall->isVisibleTo(&h.main()));
+    QVERIFY(!n.PanelNavigatorTest->isVisibleTo(&h.main()));
+    QCOMPARE(n.LabelProjectDescription->text(), QString("Route 7 widening"));
+    screenshot(&h.main(), "navigator-project-without-walls");
+}
+
+void TestShell::gridColours_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("OK") << "OK" << QColor(0, 153, 0) << QColor(Qt::white);
+    QTest::newRow("NG") << "NG" << QColor(255, 0, 0) << QColor(Qt::white);
+    QTest::newRow("WARNING") << "WARNING" << QColor(255, 204, 0) << QColor(Qt::black);
+    QTest::newRow("empty") << "" << inactiveCaptionGradient() << inactiveCaptionGradient();
+}
+
+void TestShell::gridColours()
+{
+    QFETCH(QString, word);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    Harness h({writeDataFile(file("c.dorvo"), {test("04-AB123", "53E-0012", "A_001", "Soil Nail", "Proof", word)})});
+    // A pass that writes the word of the test's comments into every result.
+    const TestFields &t = testFields();
+    h.program.data().setCalculationPass([&t](Record &rec, bool) {
+        const QString w = rec.asString(t.TestComments);
+        for (int f : {t.CalcSummaryPulloutResult, t.CalcSummaryCreepResult, t.CalcSummaryElongationResult,
+                      t.CalcSummaryConclusion})
+            rec.setString(f, w);
+    });
+    QAbstractItemModel *m = h.nav().DBGridTest->model();
+    for (int col = 3; col <= 6; ++col) {
+        const QModelIndex i = m->index(0, col);
+        QCOMPARE(i.data().toString(), word);
+        QCOMPARE(i.data(Qt::BackgroundRole).value<QColor>(), background);
+        QCOMPARE(i.data(Qt::ForegroundRole).value<QColor>(), text);
+    }
+    // Subject and type on the neutral colour.
+    QCOMPARE(m->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), inactiveCaptionGradient());
+    QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), QString("Pullout"));
+    QCOMPARE(m->headerData(6, Qt::Horizontal).toString(), QString("Summary"));
+    screenshot(&h.main(), "grid-" + (word.isEmpty() ? QString("empty") : word));
+}
+
+void TestShell::columnDragResorts()
+{
+    Harness h({writeDataFile(file("d.dorvo"), {test("04-AB123", "53E-0012", "A_001", "Soil Nail", "Verification"),
+                                               test("04-AB123", "53E-0012", "B_001", "Ground Anchor", "Proof"),
+                                               test("04-AB123", "53E-0012", "A_002", "Soil Nail", "Proof"),
+                                               test("04-AB123", "53E-0012", "A_003", "Ground Anchor", "Performance")})});
+    auto ids = [&] {
+        QStringList l;
+        QAbstractItemModel *m = h.nav().DBGridTest->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            l << m->index(r, 0).data().toString();
+        return l;
+    };
+    QCOMPARE(ids(), (QStringList{"A_001", "A_002", "A_003", "B_001"}));
+    QHeaderView *header = h.nav().DBGridTest->horizontalHeader();
+    h.table().last();
+    // Summary in front of ID: calculated columns do not count, the order stays.
+    header->moveSection(6, 0);
+    QCOMPARE(h.table().indexFieldNames(), QString("TestID;TestSubject;TestType;"));
+    QCOMPARE(ids(), (QStringList{"A_001", "A_002", "A_003", "B_001"}));
+    // Type in front: by type, then ID, then subject; the cursor goes to the first record.
+    header->moveSection(header->visualIndex(2), 0);
+    QCOMPARE(h.table().indexFieldNames(), QString("TestType;TestID;TestSubject;"));
+    QCOMPARE(ids(), (QStringList{"A_003", "A_002", "B_001", "A_001"}));
+    QCOMPARE(h.currentTest(), QString("A_003"));
+    QCOMPARE(h.main().DBTextTestID->text(), QString("A_003"));
+}
+
+void TestShell::navigation()
+{
+    Harness h({writeDataFile(file("n.dorvo"), twoProjects())});
+    TFormDorvoMain &m = h.main();
+    QCOMPARE(h.currentTest(), QString("A_001"));
+    m.MenuItemNavigationNext->trigger();
+    QCOMPARE(h.currentTest(), QString("A_002"));
+    QCOMPARE(m.DBTextTestID->text(), QString("A_002"));
+    QCOMPARE(h.nav().DBGridTest->currentIndex().row(), 1);
+    m.MenuItemNavigationLast->trigger();
+    QCOMPARE(h.currentTest(), QString("B_001"));
+    // Stepping stays within the wall.
+    m.MenuItemNavigationNext->trigger();
+    QCOMPARE(h.currentTest(), QString("B_001"));
+    action(&m, "ToolButtonNavigatorPrior")->trigger();
+    QCOMPARE(h.currentTest(), QString("A_002"));
+    action(&m, "ToolButtonNavigatorFirst")->trigger();
+    QCOMPARE(h.currentTest(), QString("A_001"));
+    m.MenuItemNavigationPrior->trigger();
+    QCOMPARE(h.currentTest(), QString("A_001"));
+    // Choosing a grid row moves the table.
+    h.nav().DBGridTest->selectRow(2);
+    QCOMPARE(h.currentTest(), QString("B_001"));
+    QCOMPARE(m.DBTextTestID->text(), QString("B_001"));
+}
+
+void TestShell::unitsSwitchRewritesCurrentRecord()
+{
+    const QString path = writeDataFile(file("u.dorvo"), twoProjects());
+    Harness h({path});
+    const int eq = testFields().CalcSummaryPulloutEquation;
+    h.program.data().setCalculationPass([eq](Record &rec, bool thou) { rec.setString(eq, thou ? "thou" : "inches"); });
+    QCOMPARE(h.table().asString(eq), QString("inches"));
+    QVERIFY(QFile::remove(path));
+    h.main().MenuItemUnitsThou->trigger();
+    QVERIFY(h.program.data().thou());
+    QCOMPARE(h.table().asString(eq), QString("thou"));
+    // The record was posted, and the post saved the file.
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(h.table().state(), Table::State::Browse);
+    h.main().MenuItemUnitsInches->trigger();
+    QVERIFY(!h.program.data().thou());
+    QCOMPARE(h.table().asString(eq), QString("inches"));
+    // Without a file only the unit changes.
+    h.main().MenuItemFileClose->trigger();
+    h.main().MenuItemUnitsThou->trigger();
+    QVERIFY(h.program.data().thou());
+    QVERIFY(h.prompter.errors.isEmpty());
+}
+
+void TestShell::failedSaveIsReportedAndProgramGoesOn()
+{
+    QDir().mkpath(file("gone"));
+    const QString path = writeDataFile(file("gone/f.dorvo"), twoProjects());
+    Harness h({path});
+    QVERIFY(QDir(file("gone")).removeRecursively());
+    h.main().MenuItemUnitsThou->trigger();
+    QCOMPARE(h.prompter.errors.size(), 1);
+    QVERIFY(!h.prompter.errors.first().isEmpty());
+    // The program goes on: the unit is switched and navigation still works.
+    QVERIFY(h.program.data().thou());
+    h.main().MenuItemNavigationNext->trigger();
+    QCOMPARE(h.currentTest(), QString("A_002"));
+}
+
+void TestShell::readOnlyMode()
+{
+    Harness h({writeDataFile(file("r.dorvo"), twoProjects())});
+    TFormDorvoMain &m = h.main();
+    m.dataFile().connectWorkingCopy();
+    QVERIFY(m.readOnly());
+    QVERIFY(QFile::exists(file("temporary.xml")));
+    QCOMPARE(m.PanelHelpBar->text(), QString("    This file is read only.  To edit the file, select File > Save As "
+                                             "to save it as a Dorvo file."));
+    // Data keeps only Show All Records.
+    QVERIFY(m.MenuData->menuAction()->isVisible());
+    QVERIFY(!m.MenuItemDataProject->menuAction()->isVisible());
+    QVERIFY(!m.MenuItemDataWall->menuAction()->isVisible());
+    QVERIFY(!m.MenuItemDataTest->menuAction()->isVisible());
+    QVERIFY(!m.MenuItemDataSeparator->isVisible());
+    QVERIFY(!m.MenuItemDataCleanDorvoFile->isVisible());
+    QVERIFY(m.MenuItemDataShowAllRecords->isVisible());
+    // The navigator hides its Data menu and the three buttons; lists and grid still work.
+    TFormNavigator &n = h.nav();
+    QVERIFY(!n.MenuData->menuAction()->isVisible());
+    for (QToolButton *b : {n.ButtonProject, n.ButtonWall, n.ButtonTest})
+        QVERIFY(!b->isVisibleTo(&m));
+    n.DBGridTest->selectRow(1);
+    QCOMPARE(h.currentTest(), QString("A_002"));
+    QVERIFY_THROWS_EXCEPTION(DorvoError, h.table().edit());
+    // Units on a read-only file: no post, no error.
+    m.MenuItemUnitsThou->trigger();
+    QVERIFY(h.prompter.errors.isEmpty());
+    screenshot(&m, "read-only");
+    // Save As ends read-only mode.
+    h.prompter.files.push_back(file("saved.dorvo"));
+    m.MenuItemFileSaveAs->trigger();
+    QVERIFY(!m.readOnly());
+    QVERIFY(n.MenuData->menuAction()->isVisible());
+    QVERIFY(n.ButtonProject->isVisibleTo(&m));
+    QVERIFY(m.MenuItemDataProject->menuAction()->isVisible());
+    // Closing the program removes the working copy.
+    m.dataFile().connectWorkingCopy();
+    m.close();
+    QVERIFY(!QFile::exists(file("temporary.xml")));
+}
+
+void TestShell::allRecordsOrderAndCount()
+{
+    Harness h({writeDataFile(file("a.dorvo"), twoProjects())});
+    TFormNavigatorAllRecords &w = *h.main().allRecords();
+    h.main().MenuItemNavigationNext->trigger(); // A_002
+    h.main().MenuItemDataShowAllRecords->trigger();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.recordCount(), 5);
+    QCOMPARE(w.Label1->text(), QString("Record Count: 5"));
+    QAbstractItemModel *left = w.DBGridLeft->model();
+    QStringList rows;
+    for (int r = 0; r < left->rowCount(); ++r)
+        rows << left->index(r, 1).data().toString() + "/" + left->index(r, 3).data().toString() + "/" +
+                    left->index(r, 5).data().toString();
+    QCOMPARE(rows, (QStringList{"0412345678/53E-0012/A_001", "0412345678/53E-0012/A_002", "0412345678/53E-0012/B_001",
+                                "0412345678/53E-0013/", "0700000001//"}));
+    // On the main window's record.
+    QCOMPARE(w.position(), 1);
+    QCOMPARE(w.DBGridRight->currentIndex().row(), 1);
+    QCOMPARE(w.DBGridRight->model()->headerData(0, Qt::Horizontal).toString(), QString("TestSubject"));
+    QCOMPARE(left->headerData(0, Qt::Horizontal).toString(), QString("Short Name"));
+    // Moving through it leaves the main record alone; both grids follow.
+    w.setPosition(4);
+    QCOMPARE(w.position(), 4);
+    QCOMPARE(w.DBGridLeft->currentIndex().row(), 4);
+    QCOMPARE(h.currentTest(), QString("A_002"));
+    screenshot(&w, "all-records");
+    // A posted change shows at once.
+    h.table().edit();
+    h.table().setString("TestType", "Changed");
+    h.table().post();
+    QCOMPARE(w.DBGridRight->model()->index(1, 1).data().toString(), QString("Changed"));
+    // Closing the file empties the window.
+    h.main().MenuItemFileClose->trigger();
+    QCOMPARE(w.recordCount(), 0);
+    QCOMPARE(w.Label1->text(), QString("Record Count: 0"));
+    // Refreshed after a file is opened while it is shown.
+    h.prompter.files.push_back(file("a.dorvo"));
+    h.main().MenuItemFileOpen->trigger();
+    QCOMPARE(w.recordCount(), 5);
+    QCOMPARE(w.position(), 0);
+}
+
+void TestShell::helpHomePage()
+{
+    QDesktopServices::setUrlHandler("https", this, "openedUrl");
+    Harness h;
+    h.main().MenuItemHelpHomePage->trigger();
+    QCOMPARE(openedUrls.size(), 1);
+    QCOMPARE(openedUrls.last().host(), QString("dorvo.example.org"));
+    // The address is a setting of the program.
+    {
+        QSettings s(file("settings.ini"), QSettings::IniFormat);
+        s.setValue("Help/HomePage", "https://roads.example.org/dorvo");
+    }
+    h.main().MenuItemHelpHomePage->trigger();
+    QCOMPARE(openedUrls.last(), QUrl("https://roads.example.org/dorvo"));
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+void TestShell::toolBarsAndButtonSizes()
+{
+    Harness h({writeDataFile(file("t.dorvo"), twoProjects())});
+    TFormDorvoMain &m = h.main();
+    // Large by default.
+    QVERIFY(m.MenuItemViewButtonSizeLarge->isChecked());
+    QCOMPARE(m.ToolBarMain->iconSize(), QSize(64, 64));
+    QCOMPARE(m.ToolBarMain->widgetForAction(action(&m, "ToolButtonFileNew"))->size(), QSize(71, 70));
+    QCOMPARE(m.PanelToolBar->height(), 74);
+    m.MenuItemViewButtonSizeSmall->trigger();
+    QCOMPARE(m.ToolBarNavigation->iconSize(), QSize(32, 32));
+    QCOMPARE(m.ToolBarNavigation->widgetForAction(action(&m, "ToolButtonNavigatorFirst"))->size(), QSize(39, 38));
+    QCOMPARE(m.PanelToolBar->height(), 42);
+    // Tool bars side by side from the left, the test ID 20 pixels after the last one shown.
+    QCOMPARE(m.ToolBarMain->x(), 4);
+    QCOMPARE(m.ToolBarPanels->x(), m.ToolBarMain->x() + m.ToolBarMain->width());
+    QCOMPARE(m.DBTextTestID->x(), m.ToolBarNavigation->x() + m.ToolBarNavigation->width() + 20);
+    QCOMPARE(action(&m, "ToolButtonnavigatorNext")->toolTip(), QString("Next Test"));
+    m.MenuItemViewButtonSizeMedium->trigger();
+    screenshot(&m, "medium-buttons");
+    // Help bar and tool bar toggles.
+    QCOMPARE(m.MenuItemViewHelpBar->text(), QString("Hide &Help Bar"));
+    m.MenuItemViewHelpBar->trigger();
+    QVERIFY(!m.PanelHelpBar->isVisibleTo(&m));
+    QCOMPARE(m.MenuItemViewHelpBar->text(), QString("Show &Help Bar"));
+    m.MenuItemViewToolBar->trigger();
+    QVERIFY(!m.PanelToolBar->isVisibleTo(&m));
+    QCOMPARE(m.MenuItemViewToolBar->text(), QString("Show &Tool Bar"));
+    QVERIFY(!m.MenuItemViewButtonSize->menuAction()->isVisible());
+    QCOMPARE(m.MenuItemSplitterMoveLeft->shortcut(), QKeySequence("Ctrl+Alt+Left"));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

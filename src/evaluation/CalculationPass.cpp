@@ -94,10 +94,18 @@ int countOf(const Record &rec, int field, int max)
     return n < 0 ? 0 : (n > max ? max : n);
 }
 
-bool creepTime(const Pass &p, int hold, int i, int &minutes)
+void readCreepTimes(Pass &p)
 {
-    const QString text = p.rec.asString(p.t.LoadScheduleCreepTime[hold][i]);
-    return !text.isEmpty() && parseWhole(text, minutes);
+    for (int h = 1; h <= 2; ++h) {
+        const int count = countOf(p.rec, h == 1 ? p.t.LoadScheduleCreep1Count : p.t.LoadScheduleCreep2Count,
+                                  kCreepReadings);
+        for (int i = 1; i <= count; ++i) {
+            const QString text = p.rec.asString(p.t.LoadScheduleCreepTime[h][i]);
+            int minutes = 0;
+            p.creepTimeKnown[h][i] = !text.isEmpty() && parseWhole(text, minutes);
+            p.creepMinutes[h][i] = p.creepTimeKnown[h][i] ? minutes : 0;
+        }
+    }
 }
 
 int noteStep(const Record &rec, int field)
@@ -127,6 +135,7 @@ void calculateTestRecord(Record &rec, bool thou, const TCounties &counties)
         p.proof = type == QLatin1String("Proof");
     }
 
+    readCreepTimes(p);
     reset(p);
     creepTitles(p);
     coordinates(p);

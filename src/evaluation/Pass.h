@@ -26,6 +26,10 @@ struct Pass {
     bool groundAnchor = false; // TestSubject "Ground Anchor"
     bool verification = false; // TestType "Verification"
     bool proof = false;        // TestType "Proof"
+    // Reading times of the creep holds within their counts, read once: minutes and whether
+    // the time field holds a whole number.
+    int creepMinutes[3][kCreepReadings + 1] = {};
+    bool creepTimeKnown[3][kCreepReadings + 1] = {};
 
     // Soil nail verification keeps two separate holds; every other test's hold 2 continues hold 1.
     bool holdsSeparate() const { return soilNail && verification; }
@@ -55,8 +59,14 @@ bool parseDecimal(QStringView s, double &value);
 bool parseWhole(QStringView s, int &value);
 // An integer field read as a count: empty gives 0, and the result lies within 0 ... max.
 int countOf(const Record &rec, int field, int max);
+// Reads the creep times of both holds into the pass.
+void readCreepTimes(Pass &p);
 // A reading time of a creep hold: false when the time field is empty or not a whole number.
-bool creepTime(const Pass &p, int hold, int i, int &minutes);
+inline bool creepTime(const Pass &p, int hold, int i, int &minutes)
+{
+    minutes = p.creepMinutes[hold][i];
+    return p.creepTimeKnown[hold][i];
+}
 // The load step a note points to (1 ... 21); 0 when the note is empty, not positive or beyond 21.
 int noteStep(const Record &rec, int field);
 

@@ -1,0 +1,379 @@
+#include "ui/navigation/NavigatorDialogs.h"
+#include "model/Common.h"
+#include "model/NavigatorLists.h"
+#include "model/TestRecord.h"
+#include "storage/DataFile.h"
+#include "storage/Prompter.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace Dorvo {
+
+NavigatorDialogHooks NavigatorDialogHooks::fromHost(DataFileHost &host)
+{
+    NavigatorDialogHooks h;
+    h.navigatorReselected = [&host] { host.navigatorChanged(); };
+    h.shellRefresh = [&host] { host.shellRefresh(); };
+    h.refreshAllRecords = [&host] { host.refreshAllRecords(); };
+    h.repaintPlots = [&host] { host.repaintPlots(); };
+    return h;
+}
+
+// ---- TDialogEdit ----
+
+TDialogEdit::TDialogEdit(Keys keys, int maxLength, const QString &hint, QWidget *parent)
+    : QLineEdit(parent), keys_(keys)
+{
+    setMaxLength(maxLength);
+    setToolTip(hint);
+}
+
+QString TDialogEdit::formatPattern(double value, const QString &pattern)
+{
+    const int point = static_cast<int>(pattern.indexOf(u'.'));
+    if (point < 0) {
+        const long long whole = roundHalfUp(value);
+        return QStringLiteral("%1").arg(whole, static_cast<int>(pattern.size()), 10, QChar(u'0'));
+    }
+    QString s = formatFloat(value, QStringLiteral("0.") + QString(pattern.size() - point - 1, u'0'));
+    const int digits = static_cast<int>(s.indexOf(u'.'));
+    if (digits < point)
+        s.prepend(QString(point - digits, u'0'));
+    return s;
+}
+
+bool TDialogEdit::holdsNumber() const
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    const QString t = text().trimmed();
+    switch (keys_) {
+    case Keys::Digits:
+        return digits.match(t).hasMatch();
+    case Keys::Decimal:
+        return decimal.match(t).hasMatch();
+    default:
+        return !t.isEmpty();
+    }
+}
+
+double TDialogEdit::number() const
+{
+    return QLocale::c().toDouble(text().trimmed());
+}
+
+void TDialogEdit::rewrite()
+{
+    if (keys_ == Keys::UpperAlphaNumeric && text() != text().toUpper())
+        setText(text().toUpper());
+    if (pattern_.isEmpty() || text().trimmed().isEmpty() || !holdsNumber())
+        return;
+    const QString s = formatPattern(number(), pattern_);
+    if (s != text())
+        setText(s);
+}
+
+void TDialogEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    remembered_ = text().trimmed();
+    // A mouse click places the caret after focus-in; select once it has.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            selectAll();
+    });
+}
+
+void TDialogEdit::focusOutEvent(QFocusEvent *e)
+{
+    rewrite();
+    QLineEdit::focusOutEvent(e);
+}
+
+void TDialogEdit::keyPressEvent(QKeyEvent *e)
+{
+    const int key = e->key();
+    if (key == Qt::Key_Escape) {
+        // Put the remembered text back; an unchanged edit lets Escape close the dialog.
+        if (text() != remembered_) {
+            setText(remembered_);
+            selectAll();
+            e->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        focusNextChild();
+        e->accept();
+        return;
+    }
+    const QString t = e->text();
+    const bool typed = t.size() == 1 && t[0].isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!typed || keys_ == Keys::Any) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const QChar c = t[0];
+    switch (keys_) {
+    case Keys::Digits:
+        if (!numericKeyAllowed(c, false, false)) {
+            e->accept();
+            return;
+        }
+        break;
+    case Keys::Decimal:
+        if (!numericKeyAllowed(c, true, false)) {
+            e->accept();
+            return;
+        }
+        break;
+    case Keys::UpperAlphaNumeric:
+        if (c >= u'a' && c <= u'z') {
+            insert(QString(c.toUpper()));
+            e->accept();
+            return;
+        }
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) {
+            e->accept();
+            return;
+        }
+        break;
+    case Keys::Any:
+        break;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+// ---- lists ----
+
+namespace {
+class EnterMovesOn : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                if (auto *w = qobject_cast<QWidget *>(o)) {
+                    if (QWidget *next = w->nextInFocusChain()) {
+                        // Skip widgets that cannot take the focus (labels, panels).
+                        QWidget *n = next;
+                        while (n != w && (!(n->focusPolicy() & Qt::TabFocus) || !n->isVisibleTo(w->window()) ||
+                                          !n->isEnabled()))
+                            n = n->nextInFocusChain();
+                        n->setFocus(Qt::TabFocusReason);
+                    }
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
+void enterMovesOn(QComboBox *combo)
+{
+    combo->installEventFilter(new EnterMovesOn(combo));
+}
+
+// ---- error frames ----
+
+TErrorFramePaintBox::TErrorFramePaintBox(QWidget *panel) : QWidget(panel)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(panel->rect());
+    lower();
+    panel->installEventFilter(this);
+}
+
+bool TErrorFramePaintBox::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == parent() && e->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        lower();
+    }
+    return false;
+}
+
+void TErrorFramePaintBox::mark(QWidget *control)
+{
+    if (!marked(control))
+        marked_.append(control);
+    update();
+}
+
+void TErrorFramePaintBox::eraseAll()
+{
+    marked_.clear();
+    update();
+}
+
+bool TErrorFramePaintBox::marked(QWidget *control) const
+{
+    for (const auto &p : marked_)
+        if (p == control)
+            return true;
+    return false;
+}
+
+void TErrorFramePaintBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(QColor(255, 0, 0), 2));
+    p.setBrush(Qt::NoBrush);
+    for (const auto &w : marked_) {
+        if (!w || !w->isVisible())
+            continue;
+        const QPoint at = w->mapTo(parentWidget(), QPoint(0, 0));
+        // The pen is centred on the path: 1 pixel out covers the 2 pixels outside the control.
+        const double out = qobject_cast<QPushButton *>(w) ? 0.0 : 1.0;
+        p.drawRect(QRectF(at.x() - out, at.y() - out, w->width() + 2 * out, w->height() + 2 * out));
+    }
+}
+
+// ---- table changes ----
+
+TableSnapshot::TableSnapshot(const Table &table)
+{
+    const auto rows = table.rowsInOrder(std::vector<int>());
+    rows_.reserve(rows.size());
+    for (const Row *r : rows)
+        rows_.push_back(r->stored);
+}
+
+void TableSnapshot::restore(Table &table) const
+{
+    table.cancel();
+    std::vector<std::unique_ptr<Row>> rows;
+    rows.reserve(rows_.size());
+    for (const RowData &d : rows_) {
+        auto r = table.newRow();
+        r->stored = d;
+        rows.push_back(std::move(r));
+    }
+    table.loadRows(std::move(rows));
+}
+
+bool runTableChange(Table &table, DataFile &file, Prompter &prompter, const std::function<void()> &change)
+{
+    const TestFields &t = testFields();
+    const QString order = table.indexFieldNames();
+    const QString filter = table.filter();
+    const bool filtered = table.filtered();
+    const QStringList identity = {table.asString(t.ProjectShortName), table.asString(t.WallID),
+                                  table.asString(t.TestID)};
+    const TableSnapshot before(table);
+    QString error;
+    try {
+        change();
+        return true;
+    } catch (const DorvoError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    bool rewritten = true;
+    {
+        ControlsDisabled quiet(table);
+        before.restore(table);
+        table.setIndexFieldNames(order);
+        table.setFilter(filter);
+        table.setFiltered(filtered);
+        table.locate({QStringLiteral("ProjectShortName"), QStringLiteral("WallID"), QStringLiteral("TestID")},
+                     identity);
+        try {
+            file.save();
+        } catch (const std::exception &) {
+            rewritten = false;
+        }
+    }
+    prompter.error(error + kLineBreak +
+                   (rewritten ? QStringLiteral("Nothing was changed.")
+                              : QStringLiteral("Nothing was changed in memory, but the data file could not be "
+                                               "written again. Use File > Save As to keep the data.")));
+    return false;
+}
+
+std::vector<std::pair<int, QString>> storedFieldsWithPrefix(const Table &table, const QStringList &prefixes)
+{
+    std::vector<std::pair<int, QString>> out;
+    const Schema &s = table.schema();
+    for (int f : s.storedFields()) {
+        const QString &name = s.field(f).name;
+        for (const QString &p : prefixes) {
+            if (name.startsWith(p)) {
+                out.emplace_back(f, table.asString(f));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void insertWithValues(Table &table, const std::vector<std::pair<int, QString>> &values)
+{
+    table.insert(); // a new record holds every stored field empty
+    for (const auto &v : values)
+        table.setString(v.first, v.second);
+    table.post();
+}
+
+bool anyRecordWith(const Table &table, const std::vector<std::pair<int, QString>> &values)
+{
+    for (const Row *r : table.rowsInOrder(std::vector<int>())) {
+        // Stored fields only: no calculation pass for a search.
+        const Record rec(table.schema(), const_cast<RowData *>(&r->stored), nullptr);
+        bool all = true;
+        for (const auto &v : values)
+            all = all && rec.asString(v.first) == v.second;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+bool existsInFile(Table &table, int field, const QString &value)
+{
+    ControlsDisabled quiet(table);
+    const Table::Bookmark bm = table.bookmark();
+    const bool wasFiltered = table.filtered();
+    table.setFiltered(false);
+    const bool found = table.locate({table.schema().field(field).name}, {value});
+    table.setFiltered(wasFiltered);
+    table.gotoBookmark(bm);
+    return found;
+}
+
+bool existsVisible(Table &table, int field, const QString &value)
+{
+    ControlsDisabled quiet(table);
+    const Table::Bookmark bm = table.bookmark();
+    const bool found = table.locate({table.schema().field(field).name}, {value});
+    table.gotoBookmark(bm);
+    return found;
+}
+
+void reselectNavigator(Table &table, NavigatorLists &lists, const NavigatorDialogHooks &hooks,
+                       const QString &project, const QString &wall)
+{
+    table.setFiltered(false);
+    lists.fillProjects(project);
+    lists.projectChange();
+    if (!wall.isEmpty() && lists.selectWall(wall))
+        lists.wallChange();
+    hooks.reselected();
+}
+
+} // namespace Dorvo

@@ -1,0 +1,147 @@
+// Pieces shared by the project, wall and test dialogs: the hooks through which
+// they ask the windows to follow a change, the edits with their entry rules, the
+// red error frame, and the guard that keeps a failed save from leaving half a change.
+#pragma once
+
+#include "model/Table.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+
+namespace Dorvo {
+
+class DataFile;
+class DataFileHost;
+class NavigatorLists;
+class Prompter;
+
+// What a dialog asks of the windows after it changed the test table; each hook is optional.
+struct NavigatorDialogHooks {
+    // The core navigator lists were rebuilt and reselected: mirror them in the drop-down lists.
+    std::function<void()> navigatorReselected;
+    std::function<void()> shellRefresh;
+    std::function<void()> refreshAllRecords;
+    std::function<void()> repaintPlots;
+
+    // Hooks that forward to the window host of the data file (the main window).
+    static NavigatorDialogHooks fromHost(DataFileHost &host);
+
+    void reselected() const { if (navigatorReselected) navigatorReselected(); }
+    void shell() const { if (shellRefresh) shellRefresh(); }
+    void allRecords() const { if (refreshAllRecords) refreshAllRecords(); }
+    void plots() const { if (repaintPlots) repaintPlots(); }
+};
+
+// A line edit with the dialogs' entry rules: entering selects the text and remembers
+// it trimmed, Escape puts it back, Enter moves on, and typed keys are filtered.
+// Number edits rewrite their text with a fixed pattern on leaving.
+class TDialogEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class Keys {
+        Any,
+        Digits,           // 0-9 and backspace
+        Decimal,          // 0-9, "." and backspace
+        UpperAlphaNumeric // a-z typed as A-Z; A-Z, 0-9 and backspace
+    };
+    TDialogEdit(Keys keys, int maxLength, const QString &hint, QWidget *parent = nullptr);
+
+    // Pattern applied on leaving a non-empty edit: "0000" style for whole numbers,
+    // "0.00" or "000.00" for decimals.
+    void setPattern(const QString &pattern) { pattern_ = pattern; }
+    // Rewrites the text with the pattern; a text that is not a number stays as it is.
+    void rewrite();
+    // Whether the text reads as a number of the edit's kind (digits only, or a decimal without sign).
+    bool holdsNumber() const;
+    double number() const;
+
+    // Text of a number with a pattern ("00000000", "0000", "000", "0.00", "000.00").
+    static QString formatPattern(double value, const QString &pattern);
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    Keys keys_;
+    QString pattern_;
+    QString remembered_;
+};
+
+// Enter in a drop-down list moves the focus to the next control.
+void enterMovesOn(QComboBox *combo);
+
+// The paint box behind a panel's controls: invalid controls get a red 2-pixel frame
+// just outside their bounds (1 pixel closer for push buttons); erasing repaints the
+// background. It follows the size of its panel.
+class TErrorFramePaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TErrorFramePaintBox(QWidget *panel);
+    void mark(QWidget *control);
+    void eraseAll();
+    bool marked(QWidget *control) const;
+    bool anyMarked() const { return !marked_.isEmpty(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    QList<QPointer<QWidget>> marked_;
+};
+
+// Copies the records of the test table so that a change that fails part way
+// (a save after one of its posts) can be undone in memory and on disk.
+class TableSnapshot {
+public:
+    explicit TableSnapshot(const Table &table);
+    // Puts the records back as they were, in file order; the table's order and filter stay.
+    void restore(Table &table) const;
+
+private:
+    std::vector<RowData> rows_;
+};
+
+// Suspends the table's view notifications for the life of a block.
+struct ControlsDisabled {
+    explicit ControlsDisabled(Table &t) : t_(t) { t_.disableControls(); }
+    ~ControlsDisabled() { t_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+    Table &t_;
+};
+
+// Runs one change of the test table. When it throws (a save after a post failed),
+// the records are put back as they were, the file is written again from them, the
+// index and filter state are restored and the error is shown; false is returned.
+bool runTableChange(Table &table, DataFile &file, Prompter &prompter, const std::function<void()> &change);
+
+// The values of the stored fields whose names begin with one of the prefixes, from the current record.
+std::vector<std::pair<int, QString>> storedFieldsWithPrefix(const Table &table, const QStringList &prefixes);
+// Inserts a record with every stored field empty and the given values (a placeholder) and posts it.
+void insertWithValues(Table &table, const std::vector<std::pair<int, QString>> &values);
+
+// Whether any record of the whole file (filter ignored) has these field values.
+bool anyRecordWith(const Table &table, const std::vector<std::pair<int, QString>> &values);
+
+// Looks for a value of a field among all records: the filter is switched off for the
+// search and the table comes back to the record it was on.
+bool existsInFile(Table &table, int field, const QString &value);
+// The same through the current filter only.
+bool existsVisible(Table &table, int field, const QString &value);
+
+// Switches the filter off, rebuilds the project list, selects the project (the first
+// when empty or missing), applies it, and selects and applies the wall when one is
+// given (otherwise the first wall stays selected); then mirrors the lists.
+void reselectNavigator(Table &table, NavigatorLists &lists, const NavigatorDialogHooks &hooks,
+                       const QString &project, const QString &wall);
+
+} // namespace Dorvo

@@ -1,0 +1,328 @@
+#include "ui/navigation/NavigatorProject.h"
+#include "model/DataDorvo.h"
+#include "model/NavigatorLists.h"
+#include "model/TestRecord.h"
+#include "storage/DataFile.h"
+#include "storage/Prompter.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace Dorvo {
+
+namespace {
+const QString kNew = QStringLiteral("New Project");
+const QString kEdit = QStringLiteral("Edit Project");
+const QString kDelete = QStringLiteral("Delete Project");
+} // namespace
+
+TFormNavigatorProject::TFormNavigatorProject(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
+                                             NavigatorDialogHooks hooks, QWidget *parent)
+    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
+      prompter_(&prompter), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("FormNavigatorProject"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    PanelNewEdit = new QWidget;
+    PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
+    PaintBoxNewEdit = new TErrorFramePaintBox(PanelNewEdit);
+    PaintBoxNewEdit->setObjectName(QStringLiteral("PaintBoxNewEdit"));
+
+    ComboBoxDistrict = new QComboBox;
+    ComboBoxDistrict->setObjectName(QStringLiteral("ComboBoxDistrict"));
+    ComboBoxDistrict->setToolTip(QStringLiteral("District"));
+    for (int d = 1; d <= 12; ++d)
+        ComboBoxDistrict->addItem(QStringLiteral("%1").arg(d, 2, 10, QChar(u'0')));
+    enterMovesOn(ComboBoxDistrict);
+    EditShortName = new TDialogEdit(TDialogEdit::Keys::UpperAlphaNumeric, 5,
+                                    QStringLiteral("The first 5 characters of the EA."));
+    EditShortName->setObjectName(QStringLiteral("EditShortName"));
+    EditDescription = new TDialogEdit(TDialogEdit::Keys::Any, 40, QStringLiteral("40 characters maximum"));
+    EditDescription->setObjectName(QStringLiteral("EditDescription"));
+    LabelProjectIDDistrict = new QLabel;
+    LabelProjectIDDistrict->setObjectName(QStringLiteral("LabelProjectIDDistrict"));
+    LabelProjectIDDistrict->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")));
+    EditProjectID = new TDialogEdit(TDialogEdit::Keys::Digits, 8, QStringLiteral("8 digit number"));
+    EditProjectID->setObjectName(QStringLiteral("EditProjectID"));
+    EditProjectID->setPattern(QStringLiteral("00000000"));
+
+    const int w5 = fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 16;
+    ComboBoxDistrict->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")) + 40);
+    EditShortName->setFixedWidth(w5);
+    EditProjectID->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 16);
+    EditDescription->setMinimumWidth(fontMetrics().horizontalAdvance(QString(30, u'n')));
+
+    auto *g = new QGridLayout(PanelNewEdit);
+    g->setContentsMargins(14, 14, 14, 14);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    g->addWidget(new QLabel(QStringLiteral("Expenditure Authorization (EA):")), 0, 0, 1, 4);
+    g->addWidget(new QLabel(QStringLiteral("District:")), 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("Short Name:")), 1, 2);
+    g->addWidget(ComboBoxDistrict, 2, 0);
+    g->addWidget(new QLabel(QStringLiteral("-")), 2, 1);
+    g->addWidget(EditShortName, 2, 2, Qt::AlignLeft);
+    g->addWidget(new QLabel(QStringLiteral("Description:")), 3, 0, 1, 4);
+    g->addWidget(EditDescription, 4, 0, 1, 4);
+    g->addWidget(new QLabel(QStringLiteral("Project ID:")), 5, 0, 1, 4);
+    auto *idRow = new QHBoxLayout;
+    idRow->setSpacing(6);
+    idRow->addWidget(LabelProjectIDDistrict);
+    idRow->addWidget(EditProjectID);
+    idRow->addStretch();
+    g->addLayout(idRow, 6, 0, 1, 4);
+    g->setColumnStretch(3, 1);
+
+    PanelDelete = new QWidget;
+    PanelDelete->setObjectName(QStringLiteral("PanelDelete"));
+    LabelDeleteShortName = new QLabel;
+    LabelDeleteShortName->setObjectName(QStringLiteral("LabelDeleteShortName"));
+    LabelDeleteDescription = new QLabel;
+    LabelDeleteDescription->setObjectName(QStringLiteral("LabelDeleteDescription"));
+    LabelDeleteProjectID = new QLabel;
+    LabelDeleteProjectID->setObjectName(QStringLiteral("LabelDeleteProjectID"));
+    auto *d = new QVBoxLayout(PanelDelete);
+    d->setContentsMargins(14, 14, 14, 14);
+    d->addWidget(LabelDeleteShortName);
+    d->addWidget(LabelDeleteDescription);
+    d->addWidget(LabelDeleteProjectID);
+    d->addStretch();
+
+    ButtonOK = new QPushButton(QStringLiteral("&OK"));
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+
+    auto *v = new QVBoxLayout(this);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    v->addWidget(PanelNewEdit);
+    v->addWidget(PanelDelete);
+    v->addLayout(buttons);
+
+    connect(ComboBoxDistrict, &QComboBox::currentIndexChanged, this, [this] { ComboBoxDistrictChange(); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFormNavigatorProject::execute(const QString &caption)
+{
+    if (!prepare(caption))
+        return false;
+    return exec() == QDialog::Accepted;
+}
+
+bool TFormNavigatorProject::prepare(const QString &caption)
+{
+    const TestFields &t = testFields();
+    mode_ = caption == kNew ? Mode::New : caption == kEdit ? Mode::Edit : caption == kDelete ? Mode::Delete : Mode::None;
+    if (mode_ == Mode::None || !table_.active() || table_.readOnly())
+        return false;
+    table_.checkBrowseMode();
+    if (mode_ != Mode::New && table_.asString(t.ProjectShortName).isEmpty())
+        return false;
+    setWindowTitle(caption);
+    PaintBoxNewEdit->eraseAll();
+    PanelNewEdit->setVisible(mode_ != Mode::Delete);
+    PanelDelete->setVisible(mode_ == Mode::Delete);
+    if (mode_ == Mode::New) {
+        ComboBoxDistrict->setCurrentIndex(-1);
+        EditShortName->clear();
+        EditDescription->clear();
+        EditProjectID->clear();
+        ComboBoxDistrictChange();
+        ComboBoxDistrict->setFocus();
+    } else if (mode_ == Mode::Edit) {
+        oldShortName_ = table_.asString(t.ProjectShortName);
+        oldDescription_ = table_.asString(t.ProjectDescription);
+        oldProjectID_ = table_.asString(t.ProjectID);
+        ComboBoxDistrict->setCurrentIndex(ComboBoxDistrict->findText(oldShortName_.left(2)));
+        ComboBoxDistrictChange();
+        EditShortName->setText(oldShortName_.mid(3, 5));
+        EditDescription->setText(oldDescription_);
+        EditProjectID->setText(oldProjectID_.mid(2, 8));
+        ComboBoxDistrict->setFocus();
+    } else {
+        LabelDeleteShortName->setText(table_.asString(t.ProjectShortName));
+        LabelDeleteDescription->setText(table_.asString(t.ProjectDescription));
+        LabelDeleteProjectID->setText(table_.asString(t.ProjectID));
+        ButtonCancel->setFocus();
+    }
+    adjustSize();
+    return true;
+}
+
+void TFormNavigatorProject::ComboBoxDistrictChange()
+{
+    LabelProjectIDDistrict->setText(ComboBoxDistrict->currentIndex() >= 0 ? ComboBoxDistrict->currentText()
+                                                                           : QString());
+}
+
+void TFormNavigatorProject::ButtonOKClick()
+{
+    bool done = false;
+    switch (mode_) {
+    case Mode::New:
+        done = newProject();
+        break;
+    case Mode::Edit:
+        done = editProject();
+        break;
+    case Mode::Delete:
+        done = deleteProject();
+        break;
+    case Mode::None:
+        break;
+    }
+    if (done)
+        accept();
+}
+
+bool TFormNavigatorProject::fail(QWidget *control, const QString &message)
+{
+    PaintBoxNewEdit->mark(control);
+    prompter_->information(message);
+    control->setFocus();
+    return false;
+}
+
+bool TFormNavigatorProject::validate()
+{
+    static const QRegularExpression contract(QStringLiteral("^[A-Z0-9]{5}$"));
+    PaintBoxNewEdit->eraseAll();
+    // Keys pressed straight on OK's access key never left the edits: apply their patterns now.
+    for (TDialogEdit *e : {EditShortName, EditDescription, EditProjectID})
+        e->rewrite();
+    if (ComboBoxDistrict->currentIndex() < 0)
+        return fail(ComboBoxDistrict, QStringLiteral("Select a District."));
+    // Pasted text is held to the same form as typed text.
+    if (!contract.match(EditShortName->text()).hasMatch())
+        return fail(EditShortName, QStringLiteral("Contract No. must be 5 digits/letters."));
+    if (EditDescription->text().isEmpty())
+        return fail(EditDescription, QStringLiteral("Enter Description."));
+    if (EditProjectID->text().isEmpty() || !EditProjectID->holdsNumber() || EditProjectID->text().size() != 8)
+        return fail(EditProjectID, QStringLiteral("Project ID must be 8 digits."));
+    const QString district = ComboBoxDistrict->currentText();
+    shortName_ = district + u'-' + EditShortName->text();
+    projectID_ = district + EditProjectID->text();
+    description_ = EditDescription->text();
+    return true;
+}
+
+bool TFormNavigatorProject::newProject()
+{
+    const TestFields &t = testFields();
+    if (!validate())
+        return false;
+    if (existsInFile(table_, t.ProjectShortName, shortName_)) {
+        prompter_->information(QStringLiteral("Project EA ") + shortName_ + QStringLiteral(" is already in the database."));
+        return false;
+    }
+    if (existsInFile(table_, t.ProjectID, projectID_)) {
+        prompter_->information(QStringLiteral("Project ID ") + projectID_ + QStringLiteral(" is already in the database."));
+        return false;
+    }
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        ControlsDisabled quiet(table_);
+        // The project placeholder: project fields set, every other field empty.
+        insertWithValues(table_, {{t.ProjectShortName, shortName_},
+                                  {t.ProjectDescription, description_},
+                                  {t.ProjectID, projectID_}});
+    });
+    if (!ok)
+        return false;
+    reselectNavigator(table_, lists_, hooks_, shortName_, QString());
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+bool TFormNavigatorProject::editProject()
+{
+    const TestFields &t = testFields();
+    if (!validate())
+        return false;
+    if (shortName_ == oldShortName_ && description_ == oldDescription_ && projectID_ == oldProjectID_) {
+        prompter_->information(QStringLiteral("Data has not changed."));
+        return false;
+    }
+    if (shortName_ != oldShortName_ && existsInFile(table_, t.ProjectShortName, shortName_)) {
+        prompter_->information(QStringLiteral("Project EA ") + shortName_ + QStringLiteral(" is already in the database."));
+        return false;
+    }
+    if (projectID_ != oldProjectID_ && existsInFile(table_, t.ProjectID, projectID_)) {
+        prompter_->information(QStringLiteral("Project ID ") + projectID_ + QStringLiteral(" is already in the database."));
+        return false;
+    }
+    const QString order = table_.indexFieldNames();
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        ControlsDisabled quiet(table_);
+        // File order keeps each record in place while it is renamed.
+        table_.setIndexFieldNames(QString());
+        table_.setFiltered(false);
+        table_.first();
+        while (!table_.eof()) {
+            if (table_.asString(t.ProjectShortName) == oldShortName_) {
+                table_.edit();
+                table_.setString(t.ProjectShortName, shortName_);
+                table_.setString(t.ProjectDescription, description_);
+                table_.setString(t.ProjectID, projectID_);
+                table_.post();
+            }
+            table_.next();
+        }
+    });
+    if (!ok)
+        return false;
+    table_.setIndexFieldNames(order);
+    reselectNavigator(table_, lists_, hooks_, shortName_, QString());
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+bool TFormNavigatorProject::deleteProject()
+{
+    const TestFields &t = testFields();
+    const QString shortName = table_.asString(t.ProjectShortName);
+    if (!prompter_->askOkCancel(QStringLiteral("Delete Project ") + shortName + u'?'))
+        return false;
+    const QString order = table_.indexFieldNames();
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        {
+            ControlsDisabled quiet(table_);
+            table_.setIndexFieldNames(QString());
+            table_.setFiltered(false);
+            int i = 0;
+            while (i < table_.recordCount()) {
+                table_.moveTo(i);
+                if (table_.asString(t.ProjectShortName) == shortName)
+                    table_.deleteRecord();
+                else
+                    ++i;
+            }
+            // Deletes do not write by themselves: one save for the whole command.
+            file_.save();
+        }
+    });
+    if (!ok)
+        return false;
+    hooks_.plots();
+    hooks_.shell();
+    table_.setIndexFieldNames(order);
+    reselectNavigator(table_, lists_, hooks_, QString(), QString());
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+} // namespace Dorvo

@@ -1,0 +1,259 @@
+#include "ui/navigation/NavigatorTest.h"
+#include "model/DataDorvo.h"
+#include "model/NavigatorLists.h"
+#include "model/TestRecord.h"
+#include "storage/DataFile.h"
+#include "storage/Prompter.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Dorvo {
+
+namespace {
+const QString kNew = QStringLiteral("New Test");
+const QString kEdit = QStringLiteral("Edit Test");
+const QString kDelete = QStringLiteral("Delete Test");
+} // namespace
+
+QStringList testIdPrefixes()
+{
+    QStringList out;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        out << QString(QChar(c));
+    return out;
+}
+
+TFormNavigatorTest::TFormNavigatorTest(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
+                                       NavigatorDialogHooks hooks, QWidget *parent)
+    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
+      prompter_(&prompter), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("FormNavigatorTest"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    PanelNewEdit = new QWidget;
+    PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
+    PaintBoxNewEdit = new TErrorFramePaintBox(PanelNewEdit);
+    PaintBoxNewEdit->setObjectName(QStringLiteral("PaintBoxNewEdit"));
+    ComboBoxIdentificationPrefix = new QComboBox;
+    ComboBoxIdentificationPrefix->setObjectName(QStringLiteral("ComboBoxIdentificationPrefix"));
+    ComboBoxIdentificationPrefix->setToolTip(QStringLiteral("Prefix"));
+    ComboBoxIdentificationPrefix->addItems(testIdPrefixes());
+    enterMovesOn(ComboBoxIdentificationPrefix);
+    EditIdentificationNumber = new TDialogEdit(TDialogEdit::Keys::Digits, 3, QStringLiteral("3 digit number"));
+    EditIdentificationNumber->setObjectName(QStringLiteral("EditIdentificationNumber"));
+    EditIdentificationNumber->setPattern(QStringLiteral("000"));
+    EditIdentificationNumber->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+
+    auto *g = new QGridLayout(PanelNewEdit);
+    g->setContentsMargins(14, 14, 14, 14);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(6);
+    g->addWidget(new QLabel(QStringLiteral("Identification Number:")), 0, 0, 1, 4);
+    g->addWidget(ComboBoxIdentificationPrefix, 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("_")), 1, 1);
+    g->addWidget(EditIdentificationNumber, 1, 2);
+    g->setColumnStretch(3, 1);
+
+    PanelDelete = new QWidget;
+    PanelDelete->setObjectName(QStringLiteral("PanelDelete"));
+    LabelDeleteID = new QLabel;
+    LabelDeleteID->setObjectName(QStringLiteral("LabelDeleteID"));
+    auto *d = new QVBoxLayout(PanelDelete);
+    d->setContentsMargins(14, 14, 14, 14);
+    d->addWidget(LabelDeleteID);
+    d->addStretch();
+
+    ButtonOK = new QPushButton(QStringLiteral("&OK"));
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+
+    auto *v = new QVBoxLayout(this);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    v->addWidget(PanelNewEdit);
+    v->addWidget(PanelDelete);
+    v->addLayout(buttons);
+
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFormNavigatorTest::execute(const QString &caption)
+{
+    if (!prepare(caption))
+        return false;
+    return exec() == QDialog::Accepted;
+}
+
+bool TFormNavigatorTest::prepare(const QString &caption)
+{
+    const TestFields &t = testFields();
+    mode_ = caption == kNew ? Mode::New : caption == kEdit ? Mode::Edit : caption == kDelete ? Mode::Delete : Mode::None;
+    if (mode_ == Mode::None || !table_.active() || table_.readOnly())
+        return false;
+    table_.checkBrowseMode();
+    if (table_.asString(t.WallID).isEmpty())
+        return false;
+    if (mode_ != Mode::New && table_.asString(t.TestID).isEmpty())
+        return false;
+    setWindowTitle(caption);
+    PaintBoxNewEdit->eraseAll();
+    PanelNewEdit->setVisible(mode_ != Mode::Delete);
+    PanelDelete->setVisible(mode_ == Mode::Delete);
+    if (mode_ == Mode::New) {
+        ComboBoxIdentificationPrefix->setCurrentIndex(-1);
+        EditIdentificationNumber->clear();
+        ComboBoxIdentificationPrefix->setFocus();
+    } else if (mode_ == Mode::Edit) {
+        oldID_ = table_.asString(t.TestID);
+        ComboBoxIdentificationPrefix->setCurrentIndex(ComboBoxIdentificationPrefix->findText(oldID_.left(1)));
+        EditIdentificationNumber->setText(oldID_.mid(2, 3));
+        ComboBoxIdentificationPrefix->setFocus();
+    } else {
+        LabelDeleteID->setText(table_.asString(t.TestID));
+        ButtonCancel->setFocus();
+    }
+    adjustSize();
+    return true;
+}
+
+void TFormNavigatorTest::ButtonOKClick()
+{
+    bool done = false;
+    switch (mode_) {
+    case Mode::New:
+        done = newTest();
+        break;
+    case Mode::Edit:
+        done = editTest();
+        break;
+    case Mode::Delete:
+        done = deleteTest();
+        break;
+    case Mode::None:
+        break;
+    }
+    if (done)
+        accept();
+}
+
+bool TFormNavigatorTest::fail(QWidget *control, const QString &message)
+{
+    PaintBoxNewEdit->mark(control);
+    prompter_->information(message);
+    control->setFocus();
+    return false;
+}
+
+bool TFormNavigatorTest::validate()
+{
+    PaintBoxNewEdit->eraseAll();
+    EditIdentificationNumber->rewrite();
+    if (ComboBoxIdentificationPrefix->currentIndex() < 0)
+        return fail(ComboBoxIdentificationPrefix, QStringLiteral("Select prefix."));
+    // Pasted text that is not a number gets the same answer as an empty edit.
+    if (!EditIdentificationNumber->holdsNumber())
+        return fail(EditIdentificationNumber, QStringLiteral("Enter a one to three digit number."));
+    newID_ = ComboBoxIdentificationPrefix->currentText() + u'_' + EditIdentificationNumber->text();
+    return true;
+}
+
+bool TFormNavigatorTest::newTest()
+{
+    const TestFields &t = testFields();
+    if (!validate())
+        return false;
+    if (existsVisible(table_, t.TestID, newID_)) {
+        prompter_->information(QStringLiteral("TestID Number ") + newID_ + QStringLiteral(" is already in use for this wall."));
+        return false;
+    }
+    const QString shortName = table_.asString(t.ProjectShortName);
+    const QString wallID = table_.asString(t.WallID);
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        ControlsDisabled quiet(table_);
+        if (!table_.asString(t.TestID).isEmpty()) {
+            const auto identity = storedFieldsWithPrefix(table_, {QStringLiteral("Project"), QStringLiteral("Wall")});
+            table_.insert();
+            for (const auto &v : identity)
+                table_.setString(v.first, v.second);
+        } else {
+            // The wall placeholder becomes the wall's first test.
+            table_.edit();
+        }
+        table_.setString(t.TestID, newID_);
+        table_.post();
+    });
+    if (!ok)
+        return false;
+    reselectNavigator(table_, lists_, hooks_, shortName, wallID);
+    table_.locate({QStringLiteral("TestID")}, {newID_});
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+bool TFormNavigatorTest::editTest()
+{
+    const TestFields &t = testFields();
+    if (!validate())
+        return false;
+    if (newID_ == oldID_) {
+        prompter_->information(QStringLiteral("Data has not changed."));
+        return false;
+    }
+    if (existsVisible(table_, t.TestID, newID_)) {
+        prompter_->information(QStringLiteral("TestID Number ") + newID_ + QStringLiteral(" is already in use for this wall."));
+        return false;
+    }
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        table_.edit();
+        table_.setString(t.TestID, newID_);
+        table_.post();
+    });
+    if (!ok)
+        return false;
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+bool TFormNavigatorTest::deleteTest()
+{
+    const TestFields &t = testFields();
+    const QString id = table_.asString(t.TestID);
+    if (!prompter_->askOkCancel(QStringLiteral("Delete Test ") + id + u'?'))
+        return false;
+    const auto identity = storedFieldsWithPrefix(table_, {QStringLiteral("Project"), QStringLiteral("Wall")});
+    const QString shortName = table_.asString(t.ProjectShortName);
+    const QString wallID = table_.asString(t.WallID);
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        ControlsDisabled quiet(table_);
+        table_.deleteRecord();
+        // The wall's last test leaves the wall placeholder behind; its post writes the
+        // file, so the delete and the placeholder reach the disk together.
+        if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}, {t.WallID, wallID}}))
+            insertWithValues(table_, identity);
+        else
+            file_.save();
+    });
+    if (!ok)
+        return false;
+    hooks_.plots();
+    hooks_.shell();
+    reselectNavigator(table_, lists_, hooks_, shortName, wallID);
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+} // namespace Dorvo

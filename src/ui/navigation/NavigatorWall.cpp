@@ -1,0 +1,473 @@
+#include "ui/navigation/NavigatorWall.h"
+#include "libraries/Counties.h"
+#include "libraries/Routes.h"
+#include "model/Common.h"
+#include "model/DataDorvo.h"
+#include "model/NavigatorLists.h"
+#include "model/TestRecord.h"
+#include "storage/DataFile.h"
+#include "storage/Prompter.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace Dorvo {
+
+namespace {
+const QString kNew = QStringLiteral("New Wall");
+const QString kEdit = QStringLiteral("Edit Wall");
+const QString kDelete = QStringLiteral("Delete Wall");
+
+// A post mile with the pattern "000.00" fills the 15 characters of the field; a
+// larger number would be cut off when stored.
+constexpr double kPostMileLimit = 999.995;
+
+QLabel *rightLabel(const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+} // namespace
+
+TFormNavigatorWall::TFormNavigatorWall(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
+                                       const RoutesTable &routes, const TCounties &counties,
+                                       NavigatorDialogHooks hooks, QWidget *parent)
+    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
+      prompter_(&prompter), routes_(routes), counties_(counties), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("FormNavigatorWall"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    PanelNewEdit = new QWidget;
+    PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
+    PaintBoxNewEdit = new TErrorFramePaintBox(PanelNewEdit);
+    PaintBoxNewEdit->setObjectName(QStringLiteral("PaintBoxNewEdit"));
+
+    auto combo = [](const char *name, const QString &hint) {
+        auto *c = new QComboBox;
+        c->setObjectName(QLatin1String(name));
+        c->setToolTip(hint);
+        enterMovesOn(c);
+        return c;
+    };
+    ComboBoxCounty = combo("ComboBoxCounty", QStringLiteral("County"));
+    ComboBoxCounty->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("WWW San Bernardino")) + 40);
+    ComboBoxRoute = combo("ComboBoxRoute", QStringLiteral("Route"));
+    ComboBoxPostMile = combo("ComboBoxPostMile", QStringLiteral("Post Mile"));
+    ComboBoxPostMile->addItems({QStringLiteral(" "), QStringLiteral("R"), QStringLiteral("M"), QStringLiteral("N"),
+                                QStringLiteral("L")});
+
+    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000000.00")) + 16;
+    auto edit = [&](const char *name, TDialogEdit::Keys keys, int max, const QString &hint) {
+        auto *e = new TDialogEdit(keys, max, hint);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    EditWallPostMile = edit("EditWallPostMile", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Post Mile"));
+    EditWallPostMile->setAlignment(Qt::AlignRight);
+    EditWallPostMile->setPattern(QStringLiteral("000.00"));
+    EditWallPostMile->setFixedWidth(numberWidth);
+    LabelCounty = new QLabel;
+    LabelCounty->setObjectName(QStringLiteral("LabelCounty"));
+    LabelCounty->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")));
+    EditWallID = edit("EditWallID", TDialogEdit::Keys::Digits, 4, QStringLiteral("4 digit number"));
+    EditWallID->setPattern(QStringLiteral("0000"));
+    EditWallID->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    EditWallName = edit("EditWallName", TDialogEdit::Keys::Any, 40, QStringLiteral("Wall Name"));
+    EditWallName->setMinimumWidth(fontMetrics().horizontalAdvance(QString(30, u'n')));
+    EditWallBegNorthing = edit("EditWallBegNorthing", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Northing of Beg RW"));
+    EditWallBegEasting = edit("EditWallBegEasting", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Easting of Beg RW"));
+    EditWallEndNorthing = edit("EditWallEndNorthing", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Northing of End RW"));
+    EditWallEndEasting = edit("EditWallEndEasting", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Easting of End RW"));
+    for (TDialogEdit *e : {EditWallBegNorthing, EditWallBegEasting, EditWallEndNorthing, EditWallEndEasting}) {
+        e->setAlignment(Qt::AlignRight);
+        e->setPattern(QStringLiteral("0.00"));
+        e->setFixedWidth(numberWidth);
+    }
+
+    auto *g = new QGridLayout(PanelNewEdit);
+    g->setContentsMargins(14, 14, 14, 14);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(8);
+    g->addWidget(rightLabel(QStringLiteral("County:")), 0, 0);
+    g->addWidget(ComboBoxCounty, 0, 1, 1, 3);
+    g->addWidget(rightLabel(QStringLiteral("Route:")), 1, 0);
+    g->addWidget(ComboBoxRoute, 1, 1);
+    g->addWidget(rightLabel(QStringLiteral("Begin Wall Post Mile:")), 2, 0);
+    auto *pm = new QHBoxLayout;
+    pm->setSpacing(8);
+    pm->addWidget(ComboBoxPostMile);
+    pm->addWidget(EditWallPostMile);
+    pm->addStretch();
+    g->addLayout(pm, 2, 1, 1, 3);
+    g->addWidget(rightLabel(QStringLiteral("Wall ID:")), 3, 0);
+    auto *id = new QHBoxLayout;
+    id->setSpacing(4);
+    id->addWidget(LabelCounty);
+    id->addWidget(new QLabel(QStringLiteral("E-")));
+    id->addWidget(EditWallID);
+    id->addStretch();
+    g->addLayout(id, 3, 1, 1, 3);
+    g->addWidget(rightLabel(QStringLiteral("Name:")), 4, 0);
+    g->addWidget(EditWallName, 4, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Northing:")), 5, 1);
+    g->addWidget(new QLabel(QStringLiteral("Easting:")), 5, 2);
+    g->addWidget(rightLabel(QStringLiteral("Beg RW:")), 6, 0);
+    g->addWidget(EditWallBegNorthing, 6, 1);
+    g->addWidget(EditWallBegEasting, 6, 2);
+    g->addWidget(new QLabel(QStringLiteral("feet")), 6, 3);
+    g->addWidget(rightLabel(QStringLiteral("End RW:")), 7, 0);
+    g->addWidget(EditWallEndNorthing, 7, 1);
+    g->addWidget(EditWallEndEasting, 7, 2);
+    g->addWidget(new QLabel(QStringLiteral("feet")), 7, 3);
+    g->setColumnStretch(3, 1);
+
+    PanelDelete = new QWidget;
+    PanelDelete->setObjectName(QStringLiteral("PanelDelete"));
+    LabelDeleteWallID = new QLabel;
+    LabelDeleteWallID->setObjectName(QStringLiteral("LabelDeleteWallID"));
+    LabelDeleteWallName = new QLabel;
+    LabelDeleteWallName->setObjectName(QStringLiteral("LabelDeleteWallName"));
+    auto *d = new QVBoxLayout(PanelDelete);
+    d->setContentsMargins(14, 14, 14, 14);
+    d->addWidget(LabelDeleteWallID);
+    d->addWidget(LabelDeleteWallName);
+    d->addStretch();
+
+    ButtonOK = new QPushButton(QStringLiteral("&OK"));
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+
+    auto *v = new QVBoxLayout(this);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    v->addWidget(PanelNewEdit);
+    v->addWidget(PanelDelete);
+    v->addLayout(buttons);
+
+    connect(ComboBoxCounty, &QComboBox::currentIndexChanged, this, [this] { ComboBoxCountyChange(); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFormNavigatorWall::execute(const QString &caption)
+{
+    if (!prepare(caption))
+        return false;
+    return exec() == QDialog::Accepted;
+}
+
+void TFormNavigatorWall::fillCounties()
+{
+    QStringList items;
+    for (const RouteRow &r : routes_.rows()) {
+        const QString item = r.countyAbbreviation + u' ' + r.countyName;
+        if (!items.contains(item))
+            items << item;
+    }
+    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    const QSignalBlocker block(ComboBoxCounty);
+    ComboBoxCounty->clear();
+    ComboBoxCounty->addItems(items);
+    ComboBoxCounty->setCurrentIndex(-1);
+}
+
+void TFormNavigatorWall::setCoordinates(int i, int field)
+{
+    TDialogEdit *edits[4] = {EditWallBegNorthing, EditWallBegEasting, EditWallEndNorthing, EditWallEndEasting};
+    oldCoordinates_[static_cast<size_t>(i)] = data_.displayText(field);
+    edits[i]->setText(oldCoordinates_[static_cast<size_t>(i)]);
+}
+
+bool TFormNavigatorWall::prepare(const QString &caption)
+{
+    const TestFields &t = testFields();
+    mode_ = caption == kNew ? Mode::New : caption == kEdit ? Mode::Edit : caption == kDelete ? Mode::Delete : Mode::None;
+    if (mode_ == Mode::None || !table_.active() || table_.readOnly())
+        return false;
+    table_.checkBrowseMode();
+    if (table_.asString(t.ProjectShortName).isEmpty())
+        return false;
+    if (mode_ != Mode::New && table_.asString(t.WallID).isEmpty())
+        return false;
+    if (mode_ != Mode::Delete && routes_.count() == 0) {
+        prompter_->information(kNoRoutes);
+        return false;
+    }
+    setWindowTitle(caption);
+    PaintBoxNewEdit->eraseAll();
+    PanelNewEdit->setVisible(mode_ != Mode::Delete);
+    PanelDelete->setVisible(mode_ == Mode::Delete);
+    if (mode_ == Mode::Delete) {
+        LabelDeleteWallID->setText(table_.asString(t.WallID));
+        LabelDeleteWallName->setText(table_.asString(t.WallName));
+        ButtonCancel->setFocus();
+        adjustSize();
+        return true;
+    }
+    shortName_ = table_.asString(t.ProjectShortName);
+    fillCounties();
+    if (mode_ == Mode::New) {
+        LabelCounty->clear();
+        EditWallID->clear();
+        EditWallName->clear();
+        ComboBoxCountyChange();
+        ComboBoxPostMile->setCurrentIndex(0);
+        EditWallPostMile->clear();
+        for (TDialogEdit *e : {EditWallBegNorthing, EditWallBegEasting, EditWallEndNorthing, EditWallEndEasting})
+            e->clear();
+    } else {
+        oldWallID_ = table_.asString(t.WallID);
+        oldPostMile_ = table_.asString(t.WallPostMile);
+        oldName_ = table_.asString(t.WallName);
+        int county = -1;
+        for (int i = 0; i < ComboBoxCounty->count() && county < 0; ++i)
+            if (ComboBoxCounty->itemText(i).left(3) == oldPostMile_.left(3))
+                county = i;
+        {
+            const QSignalBlocker block(ComboBoxCounty);
+            ComboBoxCounty->setCurrentIndex(county);
+        }
+        ComboBoxCountyChange();
+        ComboBoxRoute->setCurrentIndex(ComboBoxRoute->findText(oldPostMile_.mid(4, 3)));
+        ComboBoxPostMile->setCurrentIndex(ComboBoxPostMile->findText(oldPostMile_.mid(8, 1)));
+        EditWallPostMile->setText(oldPostMile_.mid(9, 6));
+        EditWallID->setText(oldWallID_.mid(4, 4));
+        EditWallName->setText(oldName_);
+        setCoordinates(0, t.WallBegNorthing);
+        setCoordinates(1, t.WallBegEasting);
+        setCoordinates(2, t.WallEndNorthing);
+        setCoordinates(3, t.WallEndEasting);
+    }
+    ComboBoxCounty->setFocus();
+    adjustSize();
+    return true;
+}
+
+void TFormNavigatorWall::ComboBoxCountyChange()
+{
+    ComboBoxRoute->clear();
+    EditWallPostMile->clear();
+    LabelCounty->clear();
+    if (ComboBoxCounty->currentIndex() < 0)
+        return;
+    const QString abbreviation = ComboBoxCounty->currentText().left(3);
+    QStringList routes;
+    for (const RouteRow &r : routes_.rows())
+        if (r.countyAbbreviation == abbreviation && !routes.contains(r.route))
+            routes << r.route;
+    ComboBoxRoute->addItems(routes);
+    ComboBoxRoute->setCurrentIndex(routes.isEmpty() ? -1 : 0);
+    LabelCounty->setText(TDialogEdit::formatPattern(counties_.countyNumber(abbreviation), QStringLiteral("00")));
+}
+
+void TFormNavigatorWall::ButtonOKClick()
+{
+    bool done = false;
+    switch (mode_) {
+    case Mode::New:
+        done = newWall();
+        break;
+    case Mode::Edit:
+        done = editWall();
+        break;
+    case Mode::Delete:
+        done = deleteWall();
+        break;
+    case Mode::None:
+        break;
+    }
+    if (done)
+        accept();
+}
+
+bool TFormNavigatorWall::fail(QWidget *control, const QString &message)
+{
+    PaintBoxNewEdit->mark(control);
+    prompter_->information(message);
+    control->setFocus();
+    return false;
+}
+
+bool TFormNavigatorWall::validate()
+{
+    PaintBoxNewEdit->eraseAll();
+    TDialogEdit *coords[4] = {EditWallBegNorthing, EditWallBegEasting, EditWallEndNorthing, EditWallEndEasting};
+    for (TDialogEdit *e : {EditWallPostMile, EditWallID, EditWallName})
+        e->rewrite();
+    for (TDialogEdit *e : coords)
+        e->rewrite();
+    if (ComboBoxCounty->currentIndex() < 0)
+        return fail(ComboBoxCounty, QStringLiteral("Select County."));
+    if (ComboBoxRoute->currentIndex() < 0)
+        return fail(ComboBoxRoute, QStringLiteral("Select Route."));
+    if (ComboBoxPostMile->currentIndex() < 0)
+        return fail(ComboBoxPostMile, QStringLiteral("Select Post Mile code."));
+    if (EditWallPostMile->text().trimmed().isEmpty())
+        return fail(EditWallPostMile, QStringLiteral("Enter Post Mile."));
+    // Text that arrived by pasting is held to what the keys allow.
+    if (!EditWallPostMile->holdsNumber() || EditWallPostMile->number() >= kPostMileLimit)
+        return fail(EditWallPostMile, QStringLiteral("Post Mile must be a number from 000.00 to 999.99."));
+    if (EditWallID->text().trimmed().isEmpty())
+        return fail(EditWallID, QStringLiteral("Enter Structure Number."));
+    if (!EditWallID->holdsNumber())
+        return fail(EditWallID, QStringLiteral("Structure Number must be a 4 digit number."));
+    if (EditWallName->text().isEmpty())
+        return fail(EditWallName, QStringLiteral("Enter Structure Name."));
+    const QString empty[4] = {QStringLiteral("Enter Beginning RW Northing."), QStringLiteral("Enter Beginning Easting."),
+                              QStringLiteral("Enter Ending RW Northing."), QStringLiteral("Enter Ending Easting.")};
+    const QString notNumber[4] = {QStringLiteral("Beginning RW Northing must be a number."),
+                                  QStringLiteral("Beginning Easting must be a number."),
+                                  QStringLiteral("Ending RW Northing must be a number."),
+                                  QStringLiteral("Ending Easting must be a number.")};
+    for (int i = 0; i < 4; ++i) {
+        if (coords[i]->text().trimmed().isEmpty())
+            return fail(coords[i], empty[i]);
+        if (!coords[i]->holdsNumber())
+            return fail(coords[i], notNumber[i]);
+    }
+    postMile_ = ComboBoxCounty->currentText().left(3) + u'-' + ComboBoxRoute->currentText() + u'-' +
+                ComboBoxPostMile->currentText() + EditWallPostMile->text();
+    wallID_ = LabelCounty->text() + QStringLiteral("E-") + EditWallID->text();
+    name_ = EditWallName->text();
+    for (int i = 0; i < 4; ++i)
+        coordinates_[static_cast<size_t>(i)] = coords[i]->number();
+    return true;
+}
+
+bool TFormNavigatorWall::newWall()
+{
+    const TestFields &t = testFields();
+    if (!validate())
+        return false;
+    if (existsInFile(table_, t.WallID, wallID_)) {
+        prompter_->information(QStringLiteral("Wall Number ") + wallID_ + QStringLiteral(" is already in the database."));
+        return false;
+    }
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        ControlsDisabled quiet(table_);
+        if (table_.asString(t.WallID).isEmpty()) {
+            // The project placeholder becomes the new wall's placeholder.
+            table_.edit();
+        } else {
+            const auto project = storedFieldsWithPrefix(table_, {QStringLiteral("Project")});
+            table_.insert();
+            for (const auto &v : project)
+                table_.setString(v.first, v.second);
+        }
+        table_.setString(t.WallPostMile, postMile_);
+        table_.setString(t.WallID, wallID_);
+        table_.setString(t.WallName, name_);
+        table_.setFloat(t.WallBegNorthing, coordinates_[0]);
+        table_.setFloat(t.WallEndNorthing, coordinates_[2]);
+        table_.setFloat(t.WallBegEasting, coordinates_[1]);
+        table_.setFloat(t.WallEndEasting, coordinates_[3]);
+        table_.post();
+    });
+    if (!ok)
+        return false;
+    reselectNavigator(table_, lists_, hooks_, shortName_, wallID_);
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+bool TFormNavigatorWall::editWall()
+{
+    const TestFields &t = testFields();
+    if (!validate())
+        return false;
+    const int fields[4] = {t.WallBegNorthing, t.WallBegEasting, t.WallEndNorthing, t.WallEndEasting};
+    bool changed = wallID_ != oldWallID_ || postMile_ != oldPostMile_ || name_ != oldName_;
+    for (int i = 0; i < 4 && !changed; ++i)
+        changed = formatFloat(coordinates_[static_cast<size_t>(i)], data_.displayFormat(fields[i])) !=
+                  oldCoordinates_[static_cast<size_t>(i)];
+    if (!changed) {
+        prompter_->information(QStringLiteral("Data has not changed."));
+        return false;
+    }
+    if (wallID_ != oldWallID_ && existsInFile(table_, t.WallID, wallID_)) {
+        prompter_->information(QStringLiteral("Wall ") + wallID_ + QStringLiteral(" is already in the database."));
+        return false;
+    }
+    const QString order = table_.indexFieldNames();
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        ControlsDisabled quiet(table_);
+        table_.setIndexFieldNames(QString());
+        table_.setFiltered(false);
+        table_.first();
+        while (!table_.eof()) {
+            if (table_.asString(t.WallID) == oldWallID_) {
+                table_.edit();
+                table_.setString(t.WallPostMile, postMile_);
+                table_.setString(t.WallID, wallID_);
+                table_.setString(t.WallName, name_);
+                for (int i = 0; i < 4; ++i)
+                    table_.setFloat(fields[i], coordinates_[static_cast<size_t>(i)]);
+                table_.post();
+            }
+            table_.next();
+        }
+    });
+    if (!ok)
+        return false;
+    table_.setIndexFieldNames(order);
+    reselectNavigator(table_, lists_, hooks_, shortName_, wallID_);
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+bool TFormNavigatorWall::deleteWall()
+{
+    const TestFields &t = testFields();
+    const QString wallID = table_.asString(t.WallID);
+    if (!prompter_->askOkCancel(QStringLiteral("Delete Wall ") + wallID + u'?'))
+        return false;
+    const auto project = storedFieldsWithPrefix(table_, {QStringLiteral("Project")});
+    const QString shortName = table_.asString(t.ProjectShortName);
+    const QString order = table_.indexFieldNames();
+    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
+        ControlsDisabled quiet(table_);
+        table_.setIndexFieldNames(QString());
+        table_.setFiltered(false);
+        int i = 0;
+        while (i < table_.recordCount()) {
+            table_.moveTo(i);
+            if (table_.asString(t.WallID) == wallID)
+                table_.deleteRecord();
+            else
+                ++i;
+        }
+        // The last wall of its project leaves the project placeholder behind; its post
+        // writes the file, so the deletes and the placeholder reach the disk together.
+        if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}}))
+            insertWithValues(table_, project);
+        else
+            file_.save();
+    });
+    if (!ok)
+        return false;
+    hooks_.plots();
+    hooks_.shell();
+    table_.setIndexFieldNames(order);
+    reselectNavigator(table_, lists_, hooks_, shortName, QString());
+    hooks_.shell();
+    hooks_.allRecords();
+    return true;
+}
+
+} // namespace Dorvo

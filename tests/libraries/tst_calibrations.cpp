@@ -47,6 +47,8 @@ private slots:
     void forcePressureRoundTrip_data();
     void forcePressureRoundTrip();
     void switchesStartOff();
+    void formatsFollowTestMethod_data();
+    void formatsFollowTestMethod();
     void lockedOnlyFilter();
     void sortAndFind();
     void changeNotifications();
@@ -243,6 +245,39 @@ void TestCalibrations::switchesStartOff()
     m.setCalculation(true);
     QCOMPARE(m.ClientDataSetCalibrations.asFloat(calibrationFields().CalcYaverage[1]), 4.0);
     QCOMPARE(m.ClientDataSetCalibrations.asFloat(calibrationFields().CalcSlopePressure), 100.0);
+}
+
+void TestCalibrations::formatsFollowTestMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("ram force of gauge pressure") << kRamForceOfGaugePressure << "0" << "0.00";
+    QTest::newRow("gauge pressure of ram force") << kGaugePressureOfRamForce << "0.00" << "0";
+    QTest::newRow("none") << QString() << "" << "";
+    QTest::newRow("other case") << kRamForceOfGaugePressure.toLower() << "" << "";
+}
+
+void TestCalibrations::formatsFollowTestMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    TDataModuleCalibrations m;
+    m.setPointFormats(kGaugePressureOfRamForce);
+    m.setPointFormats(method);
+    const CalibrationFields &c = calibrationFields();
+    QCOMPARE(m.displayFormat(c.X[1]), x);
+    QCOMPARE(m.displayFormat(c.X[12]), x);
+    QCOMPARE(m.displayFormat(c.Y[2][5]), y);
+    QCOMPARE(m.displayFormat(c.Y[3][12]), y);
+    QCOMPARE(m.displayFormat(c.CalcYaverage[3]), y);
+    // The fixed formats do not depend on the method.
+    QCOMPARE(m.displayFormat(c.SlopeForce), QStringLiteral("0.000000"));
+    QCOMPARE(m.displayFormat(c.CalcSlopePressure), QStringLiteral("0.000000"));
+    QCOMPARE(m.displayFormat(c.JackingLength), QStringLiteral("0.000"));
+    QCOMPARE(lockedText(true), QStringLiteral("Locked"));
+    QCOMPARE(lockedText(false), QStringLiteral("Not Locked"));
 }
 
 void TestCalibrations::lockedOnlyFilter()

@@ -2,6 +2,7 @@
 #include "evaluation/Pass.h"
 #include "evaluation/ResultWords.h"
 #include "libraries/Counties.h"
+#include "model/Common.h"
 
 #include <cmath>
 #include <limits>
@@ -92,6 +93,11 @@ int countOf(const Record &rec, int field, int max)
 {
     const int n = rec.asInteger(field);
     return n < 0 ? 0 : (n > max ? max : n);
+}
+
+QString formatNumber(double value, const QString &pattern)
+{
+    return std::isfinite(value) ? formatFloat(value, pattern) : QString();
 }
 
 void readCreepTimes(Pass &p)

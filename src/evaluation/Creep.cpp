@@ -3,6 +3,7 @@
 #include "evaluation/ResultWords.h"
 #include "model/Common.h"
 
+#include <cmath>
 #include <vector>
 
 namespace Dorvo::Eval {
@@ -54,28 +55,41 @@ void scanNegative(Pass &p, int hold)
             p.rec.setBoolean(p.t.CalcCreepWarning, true);
 }
 
-// Creep F - S with its equation text in the movement unit.
-double creepOver(Pass &p, int startHold, int start, int endHold, int end, int equationField)
+// Creep F - S from the creep deltas of two readings. False when a delta is missing
+// (the reading lies after a gap in its hold) or the creep is too large to be finite:
+// such a criterion cannot be judged.
+bool creepOver(const Pass &p, int startHold, int start, int endHold, int end, double &creep)
+{
+    if (!hasDelta(p, startHold, start) || !hasDelta(p, endHold, end))
+        return false;
+    const double s = p.rec.asFloat(p.t.CalcCreepDelta[startHold][start]);
+    const double f = p.rec.asFloat(p.t.CalcCreepDelta[endHold][end]);
+    creep = f - s;
+    return std::isfinite(creep) && std::isfinite(f * 1000.0 - s * 1000.0);
+}
+
+// The equation text of a creep over a span, in the movement unit.
+void writeCreep(Pass &p, int startHold, int start, int endHold, int end, int equationField)
 {
     const double s = p.rec.asFloat(p.t.CalcCreepDelta[startHold][start]);
     const double f = p.rec.asFloat(p.t.CalcCreepDelta[endHold][end]);
     QString text;
     if (p.thou) {
         const QString w = QStringLiteral("0");
-        text = u'(' + formatFloat(f * 1000.0, w) + QStringLiteral(" - ") + formatFloat(s * 1000.0, w)
-               + QStringLiteral(") = ") + formatFloat(f * 1000.0 - s * 1000.0, w) + QStringLiteral(" thou");
+        text = u'(' + formatNumber(f * 1000.0, w) + QStringLiteral(" - ") + formatNumber(s * 1000.0, w)
+               + QStringLiteral(") = ") + formatNumber(f * 1000.0 - s * 1000.0, w) + QStringLiteral(" thou");
     } else {
         const QString w = QStringLiteral("0.000");
-        text = u'(' + formatFloat(f, w) + QStringLiteral(" - ") + formatFloat(s, w) + QStringLiteral(") = ")
-               + formatFloat(f - s, w) + QStringLiteral(" in");
+        text = u'(' + formatNumber(f, w) + QStringLiteral(" - ") + formatNumber(s, w) + QStringLiteral(") = ")
+               + formatNumber(f - s, w) + QStringLiteral(" in");
     }
     p.rec.setString(equationField, text);
-    return f - s;
 }
 
 // Best-fit line of creep rate against time over the readings from 6 to 60 minutes of
-// the given holds; stores it and writes the rate text. Returns the slope.
-double bestFitRate(Pass &p, int lastHold, int equationField)
+// the given holds; stores it and writes the rate text. True when the rate does not
+// increase (a slope that overflowed cannot show that).
+bool bestFitRateDecreasing(Pass &p, int lastHold, int equationField)
 {
     // Reused between records: the pass allocates nothing here once warmed up.
     thread_local std::vector<double> times, rates;
@@ -96,11 +110,12 @@ double bestFitRate(Pass &p, int lastHold, int equationField)
     p.setNumber(p.t.CalcCreepRateLRSlope, fit.slope);
     p.setNumber(p.t.CalcCreepRateLRYIntercept, fit.intercept);
     p.setNumber(p.t.CalcCreepRateLRr, fit.r);
+    const bool decreasing = std::isfinite(fit.slope) && fit.slope <= 0;
     p.rec.setString(equationField, QStringLiteral("Slope of best fit line = ")
-                                       + formatFloat(fit.slope, QStringLiteral("0.000000"))
-                                       + (fit.slope <= 0 ? QStringLiteral(" creep rate is decreasing.")
-                                                         : QStringLiteral(" creep rate is increasing")));
-    return fit.slope;
+                                       + formatNumber(fit.slope, QStringLiteral("0.000000"))
+                                       + (decreasing ? QStringLiteral(" creep rate is decreasing.")
+                                                     : QStringLiteral(" creep rate is increasing")));
+    return decreasing;
 }
 
 QString extendedSpec(bool thou)
@@ -136,12 +151,13 @@ void continuedHoldCreep(Pass &p, const Family &family)
                   QLatin1String(p.thou ? family.specThou : family.specInches));
     const int i1 = locate(p, 1, 1);
     const int i10 = locate(p, 1, 10);
-    if (!spanComplete(p, 1, i1, i10) || !hasDelta(p, 1, i1) || !hasDelta(p, 1, i10)) {
+    double creep1 = 0;
+    if (!spanComplete(p, 1, i1, i10) || !creepOver(p, 1, i1, 1, i10, creep1)) {
         rec.setString(t.CalcSummaryCreepError[1], QStringLiteral("Missing Creep data from 1 to 10 minutes."));
         return;
     }
     scanNegative(p, 1);
-    const double creep1 = creepOver(p, 1, i1, 1, i10, t.CalcSummaryCreepEquation[1]);
+    writeCreep(p, 1, i1, 1, i10, t.CalcSummaryCreepEquation[1]);
     if (family.inclusiveLimit ? creep1 <= family.limit : creep1 < family.limit) {
         rec.setString(t.CalcSummaryCreepResultN[1], kResultOK);
         rec.setString(t.CalcSummaryCreepResult, kResultOK);
@@ -154,12 +170,13 @@ void continuedHoldCreep(Pass &p, const Family &family)
     const int i6 = locate(p, 1, 6);
     const int iStart = locate(p, 2, family.extensionStart);
     const int i60 = locate(p, 2, 60);
-    if (!spanComplete(p, 2, iStart, i60) || !hasDelta(p, 1, i6) || !hasDelta(p, 2, i60)) {
+    double creep2 = 0;
+    if (!spanComplete(p, 2, iStart, i60) || !creepOver(p, 1, i6, 2, i60, creep2)) {
         rec.setString(t.CalcSummaryCreepError[2], QLatin1String(family.extensionMessage));
         return;
     }
     scanNegative(p, 2);
-    const double creep2 = creepOver(p, 1, i6, 2, i60, t.CalcSummaryCreepEquation[2]);
+    writeCreep(p, 1, i6, 2, i60, t.CalcSummaryCreepEquation[2]);
     if (creep2 >= kExtendedLimit) {
         rec.setString(t.CalcSummaryCreepResultN[2], kResultNG);
         rec.setString(t.CalcSummaryCreepResult, kResultNG);
@@ -168,7 +185,7 @@ void continuedHoldCreep(Pass &p, const Family &family)
     rec.setString(t.CalcSummaryCreepResultN[2], kResultOK);
     rec.setString(t.CalcSummaryCreepSpec[3], kRateSpec);
 
-    const QString word = bestFitRate(p, 2, t.CalcSummaryCreepEquation[3]) <= 0 ? kResultOK : kResultNG;
+    const QString word = bestFitRateDecreasing(p, 2, t.CalcSummaryCreepEquation[3]) ? kResultOK : kResultNG;
     rec.setString(t.CalcSummaryCreepResultN[3], word);
     rec.setString(t.CalcSummaryCreepResult, word);
 }
@@ -182,12 +199,13 @@ void soilNailVerificationCreep(Pass &p)
     rec.setString(t.CalcSummaryCreepSpec[1], extendedSpec(p.thou));
     const int i6 = locate(p, 1, 6);
     const int i60 = locate(p, 1, 60);
-    if (!spanComplete(p, 1, i6, i60) || !hasDelta(p, 1, i6) || !hasDelta(p, 1, i60)) {
+    double creep1 = 0;
+    if (!spanComplete(p, 1, i6, i60) || !creepOver(p, 1, i6, 1, i60, creep1)) {
         rec.setString(t.CalcSummaryCreepError[1], QStringLiteral("Missing Creep data from 6 to 60 minutes."));
         return;
     }
     scanNegative(p, 1);
-    const double creep1 = creepOver(p, 1, i6, 1, i60, t.CalcSummaryCreepEquation[1]);
+    writeCreep(p, 1, i6, 1, i60, t.CalcSummaryCreepEquation[1]);
     if (creep1 >= kExtendedLimit) {
         rec.setString(t.CalcSummaryCreepResultN[1], kResultNG);
         rec.setString(t.CalcSummaryCreepResult, kResultNG);
@@ -196,7 +214,7 @@ void soilNailVerificationCreep(Pass &p)
     rec.setString(t.CalcSummaryCreepResultN[1], kResultOK);
 
     rec.setString(t.CalcSummaryCreepSpec[2], kRateSpec);
-    if (bestFitRate(p, 1, t.CalcSummaryCreepEquation[2]) > 0) {
+    if (!bestFitRateDecreasing(p, 1, t.CalcSummaryCreepEquation[2])) {
         rec.setString(t.CalcSummaryCreepResultN[2], kResultNG);
         rec.setString(t.CalcSummaryCreepResult, kResultNG);
         return;

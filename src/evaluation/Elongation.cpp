@@ -43,7 +43,7 @@ bool barDiameter(const Pass &p, double &d)
 
 QString movementValue(double inches, bool thou)
 {
-    return thou ? formatFloat(inches * 1000.0, QStringLiteral("0")) : formatFloat(inches, QStringLiteral("0.000"));
+    return thou ? formatNumber(inches * 1000.0, QStringLiteral("0")) : formatNumber(inches, QStringLiteral("0.000"));
 }
 
 QString movementUnit(bool thou)
@@ -138,21 +138,21 @@ void elongation(Pass &p, bool soilNail)
     rec.setString(t.CalcSummaryElongationEquation[1],
                   u'(' + movementValue(mMax, thou) + QStringLiteral(" - ") + movementValue(mEnd, thou)
                       + QStringLiteral(") = ") + movementValue(dM, thou) + movementUnit(thou));
-    QString eq2 = u'(' + formatFloat(pMax, f2) + QStringLiteral(" kips - ") + formatFloat(pEnd, f2)
+    QString eq2 = u'(' + formatNumber(pMax, f2) + QStringLiteral(" kips - ") + formatNumber(pEnd, f2)
                   + QStringLiteral(" kips)[(");
     if (soilNail)
-        eq2 += formatFloat(nailLength, f2) + QStringLiteral(" ft - ") + formatFloat(bonded, f2);
+        eq2 += formatNumber(nailLength, f2) + QStringLiteral(" ft - ") + formatNumber(bonded, f2);
     else
-        eq2 += formatFloat(unbonded, f2);
-    eq2 += QStringLiteral(" ft)(12 in/ft) + ") + formatFloat(jacking, f3) + QStringLiteral(" in + ")
-           + formatFloat(shotcrete, f3) + QStringLiteral(" in]");
+        eq2 += formatNumber(unbonded, f2);
+    eq2 += QStringLiteral(" ft)(12 in/ft) + ") + formatNumber(jacking, f3) + QStringLiteral(" in + ")
+           + formatNumber(shotcrete, f3) + QStringLiteral(" in]");
     rec.setString(t.CalcSummaryElongationEquation[2], eq2);
     if (soilNail)
         rec.setString(t.CalcSummaryElongationEquation[3], QStringLiteral("(29000 ksi)(1/4)(pi)(")
-                                                              + formatFloat(diameter, f3)
+                                                              + formatNumber(diameter, f3)
                                                               + QStringLiteral(" in)\u00B2"));
     else
-        rec.setString(t.CalcSummaryElongationEquation[3], QStringLiteral("(29000 ksi)(") + formatFloat(strandArea, f3)
+        rec.setString(t.CalcSummaryElongationEquation[3], QStringLiteral("(29000 ksi)(") + formatNumber(strandArea, f3)
                                                               + QStringLiteral(" inches\u00B2)(")
                                                               + QString::number(strands) + u')');
     rec.setString(t.CalcSummaryElongationEquation[4], movementValue(dT, thou) + movementUnit(thou));
@@ -165,7 +165,7 @@ void elongation(Pass &p, bool soilNail)
         result = kResultOK;
     } else if (percent <= 140) {
         result = kResultWarning;
-        eq5 += QStringLiteral("exceeds ") + formatFloat(120, QStringLiteral("0")) + u'%';
+        eq5 += QStringLiteral("exceeds ") + formatNumber(120, QStringLiteral("0")) + u'%';
     } else {
         result = kResultNG;
     }

@@ -59,6 +59,10 @@ bool parseDecimal(QStringView s, double &value);
 bool parseWhole(QStringView s, int &value);
 // An integer field read as a count: empty gives 0, and the result lies within 0 ... max.
 int countOf(const Record &rec, int field, int max);
+// A number with a pattern; a value too large to be finite (only absurd stored
+// values get there) gives the empty text rather than "INF" or "NAN".
+QString formatNumber(double value, const QString &pattern);
+
 // Reads the creep times of both holds into the pass.
 void readCreepTimes(Pass &p);
 // A reading time of a creep hold: false when the time field is empty or not a whole number.

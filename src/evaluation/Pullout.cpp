@@ -52,7 +52,7 @@ void pulloutCheck(Pass &p)
         force = (pressure - rec.asFloat(t.EquipmentInterceptPressure)) / slopePressure;
         known = true;
     }
-    const QString atPressure = QStringLiteral(" at ") + formatFloat(pressure, QStringLiteral("0"))
+    const QString atPressure = QStringLiteral(" at ") + formatNumber(pressure, QStringLiteral("0"))
                                + QStringLiteral(" psi gauge pressure.");
     if (!known || !std::isfinite(force)) {
         // Without a conversion the force is unknown: no number is made up for it.
@@ -66,11 +66,11 @@ void pulloutCheck(Pass &p)
         load = rec.asFloat(t.CalcLoadSoilNailT);
     else if (p.groundAnchor)
         load = rec.asFloat(t.GroundAnchorFTL);
-    rec.setString(t.CalcLoadFailureForce, formatFloat(force, QStringLiteral("0.00")));
+    rec.setString(t.CalcLoadFailureForce, formatNumber(force, QStringLiteral("0.00")));
     // With no design load the multiple of T is unknown.
     const double ratio = load != 0 ? force / load : 0;
     const QString times = load != 0 && std::isfinite(ratio)
-                              ? formatFloat(ratio, QStringLiteral("0.00")) + QStringLiteral(" T")
+                              ? formatNumber(ratio, QStringLiteral("0.00")) + QStringLiteral(" T")
                               : QStringLiteral("T unknown");
     rec.setString(t.CalcSummaryPulloutEquation, QStringLiteral("Failure Load = ") + rec.asString(t.CalcLoadFailureForce)
                                                     + QStringLiteral(" kips (") + times + u')' + atPressure);

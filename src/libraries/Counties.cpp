@@ -85,7 +85,9 @@ int toInt(const QByteArray &cell, const char *what)
 
 TCounties::TCounties()
 {
-    initDataResource();
+    // Registered once for the run, however many tables are made.
+    static const bool registered = (initDataResource(), true);
+    (void)registered;
     load(readResource(QStringLiteral(":/data/counties.csv")), readResource(QStringLiteral(":/data/county-zones.csv")));
 }
 

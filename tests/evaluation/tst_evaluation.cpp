@@ -955,6 +955,13 @@ void TEvaluation::oddInputsComplete_data()
                        "Calculated-SummaryElongationResult=NG"};
     QTest::newRow("huge readings") << soilNailProof() + Fields{"MeasurementCreep101=1e308", "MeasurementCreep102=-1e308"}
                                    << false << QStringList{"Calculated-CreepRate102="};
+    QTest::newRow("huge readings, thou")
+        << soilNailProof() + Fields{"MeasurementCreep101=1e308", "MeasurementCreep107=-1e308"} << true
+        << QStringList{"Calculated-SummaryCreepError1=Missing Creep data from 1 to 10 minutes.",
+                       "Calculated-SummaryCreepResult1=", "Calculated-SummaryCreepResult="};
+    QTest::newRow("huge load readings")
+        << groundAnchor() + Fields{"MeasurementLoad02=1.7e308", "MeasurementLoad03=-1.7e308"} << true
+        << QStringList{"Calculated-SummaryElongationDeltaM=", "Calculated-SummaryElongationResult=NG"};
     QTest::newRow("coordinates far off the zone")
         << Fields{"WallID=01E-0001", "TestNorthing=29151913.37", "TestEasting=6561666.666666667"} << false
         << QStringList{};

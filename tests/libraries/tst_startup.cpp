@@ -2,6 +2,7 @@
 #include "libraries/DataLoads.h"
 #include "libraries/Libraries.h"
 #include "libraries/Routes.h"
+#include "model/Common.h"
 #include "LibraryTestUtil.h"
 
 #include <QtTest>
@@ -25,6 +26,7 @@ private slots:
     void existingFilesAreRead();
     void unreadableLibraryIsKeptAside_data();
     void unreadableLibraryIsKeptAside();
+    void unmovableUnreadableLibraryIsNeverWritten();
     void unreadableRoutesLeaveTableEmpty();
 };
 
@@ -148,6 +150,32 @@ void TestLibrariesStartup::unreadableLibraryIsKeptAside()
     QVERIFY(p2.errors.isEmpty());
     QCOMPARE(dump(isCal ? cal2.ClientDataSetCalibrations : loads2.ClientDataSetLoads), QStringList{key + "=New"});
     QCOMPARE(filesIn(dir.path()).filter(".unreadable-").size(), 1);
+}
+
+void TestLibrariesStartup::unmovableUnreadableLibraryIsNeverWritten()
+{
+    // A file that can be read but neither renamed nor copied beside itself.
+    const QString path = QStringLiteral("/proc/version");
+    if (!QFile::exists(path))
+        QSKIP("needs /proc");
+    const QByteArray before = readAll(path);
+    TDataModuleCalibrations m;
+    const LibraryFile::Opened r = m.open(path);
+    QVERIFY(r.writeBlocked);
+    QVERIFY(!r.keptAside);
+    QVERIFY(r.message.contains(path));
+    QVERIFY(r.message.contains("will not be saved"));
+    Table &t = m.ClientDataSetCalibrations;
+    QVERIFY(t.active() && t.isEmpty());
+    // A post stays in memory and reports that it was not saved.
+    try {
+        addRecord(t, {{"CalibrationID", "S"}});
+        QFAIL("the post was saved");
+    } catch (const DorvoError &e) {
+        QCOMPARE(e.message(), LibraryFile::writeBlockedMessage(path));
+    }
+    QCOMPARE(column(t, "CalibrationID"), QStringList{"S"});
+    QCOMPARE(readAll(path), before);
 }
 
 void TestLibrariesStartup::unreadableRoutesLeaveTableEmpty()

@@ -124,6 +124,27 @@ int main(int argc, char **argv)
                     best, n);
     }
     std::printf("records concluding OK: %d of %d per unit\n", conclusions / 2, n);
+
+    // The same records read through the table, as a grid reads them after a change of unit.
+    std::vector<std::unique_ptr<Row>> copies;
+    for (const auto &r : rows) {
+        copies.push_back(table.newRow());
+        copies.back()->stored = r->stored;
+    }
+    table.createDataSet();
+    table.loadRows(std::move(copies));
+    table.setCalcHandler([](Record &rec) { calculateTestRecord(rec, false); });
+    const std::vector<const Row *> ordered = table.rowsInOrder();
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        table.invalidateCalculations();
+        const auto start = std::chrono::steady_clock::now();
+        for (const Row *row : ordered)
+            conclusions += table.recordOf(row).isNull(testFields().CalcSummaryConclusion) ? 0 : 1;
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, us / n);
+    }
+    std::printf("records read through the table: %.2f us per record (best of 5)\n", best);
     if (std::getenv("DORVO_BENCH_SHOW")) {
         for (int i = 0; i < 3; ++i) {
             Record rec(schema, &rows[static_cast<size_t>(i)]->stored, &calc[static_cast<size_t>(i)]);

@@ -108,6 +108,7 @@ private slots:
     void allRecordsOrderAndCount();
     void helpHomePage();
     void toolBarsAndButtonSizes();
+    void demoFile();
 
 private:
     QString file(const QString &name) const { return dir->file(name); }
@@ -640,6 +641,26 @@ void TestShell::toolBarsAndButtonSizes()
     QCOMPARE(m.MenuItemViewToolBar->text(), QString("Show &Tool Bar"));
     QVERIFY(!m.MenuItemViewButtonSize->menuAction()->isVisible());
     QCOMPARE(m.MenuItemSplitterMoveLeft->shortcut(), QKeySequence("Ctrl+Alt+Left"));
+}
+
+void TestShell::demoFile()
+{
+    // Opened on a copy: every post rewrites the connected file.
+    QVERIFY(QFile::copy(DORVO_SAMPLES "/demo.dorvo", file("demo.dorvo")));
+    Harness h({file("demo.dorvo")});
+    QCOMPARE(h.main().windowTitle(), QString("Dorvo - demo.dorvo"));
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::Test);
+    QCOMPARE(h.nav().ComboBoxProject->count(), 2);
+    QAbstractItemModel *m = h.nav().DBGridTest->model();
+    QCOMPARE(m->rowCount(), 4);
+    // The evaluation runs in the window: the first test passes, the third fails on creep.
+    QCOMPARE(m->index(0, 6).data().toString(), QString("OK"));
+    QCOMPARE(m->index(2, 4).data().toString(), QString("NG"));
+    QCOMPARE(m->index(2, 6).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    screenshot(&h.main(), "demo");
+    h.main().MenuItemDataShowAllRecords->trigger();
+    QCOMPARE(h.main().allRecords()->recordCount(), 10);
+    screenshot(h.main().allRecords(), "demo-all-records");
 }
 
 QTEST_MAIN(TestShell)

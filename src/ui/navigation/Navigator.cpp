@@ -306,6 +306,7 @@ QWidget *TFormNavigator::buildTestSection()
     QFont gridFont = DBGridTest->font();
     gridFont.setPointSize(8);
     DBGridTest->setFont(gridFont);
+    DBGridTest->horizontalHeader()->setFont(gridFont);
     DBGridTest->setToolTip(QStringLiteral("Drag Columns to Sort"));
     DBGridTest->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridTest->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,18 +1,21 @@
 #include "ui/navigation/ResultColours.h"
+#include "evaluation/ResultWords.h"
 #include "ui/navigation/Navigator.h"
 
 namespace Dorvo {
 
+namespace {
+QColor toColor(const Rgb &c)
+{
+    return QColor(c.red, c.green, c.blue);
+}
+} // namespace
+
 ResultCellColours resultCellColours(const QString &word)
 {
-    if (word == QLatin1String("OK"))
-        return {QColor(0, 153, 0), Qt::white};
-    if (word == QLatin1String("NG"))
-        return {QColor(255, 0, 0), Qt::white};
-    if (word == QLatin1String("WARNING"))
-        return {QColor(255, 204, 0), Qt::black};
-    // Not evaluated: text in the background's colour, so nothing shows.
-    return {inactiveCaptionGradient(), inactiveCaptionGradient()};
+    const QColor n = inactiveCaptionGradient();
+    const ResultColourPair pair = resultColourPair(word, Rgb{n.red(), n.green(), n.blue()});
+    return {toColor(pair.background), toColor(pair.text)};
 }
 
 } // namespace Dorvo

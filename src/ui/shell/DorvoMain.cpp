@@ -1,9 +1,6 @@
 #include "ui/shell/DorvoMain.h"
-#if __has_include("evaluation/CalculationPass.h") && __has_include("libraries/Counties.h")
 #include "evaluation/CalculationPass.h"
 #include "libraries/Counties.h"
-#define DORVO_HAS_EVALUATION 1
-#endif
 #include "libraries/Libraries.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -105,10 +102,8 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     MenuItemFileClose->setVisible(false);
     MenuItemViewHelpBar->setText(QStringLiteral("Show &Help Bar"));
     MenuItemViewHelpBarClick();
-#ifdef DORVO_HAS_EVALUATION
-    counties_ = std::make_shared<TCounties>();
+    counties_ = std::make_unique<TCounties>();
     data_.setCalculationPass([this](Record &rec, bool thou) { calculateTestRecord(rec, thou, *counties_); });
-#endif
     zoomLevel_ = 8;
     TimerStartup = new QTimer(this);
     TimerStartup->setObjectName(QStringLiteral("TimerStartup"));

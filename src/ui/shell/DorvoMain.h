@@ -168,7 +168,7 @@ private:
     std::unique_ptr<QtPrompter> ownPrompter_;
     Prompter *prompter_;
     std::unique_ptr<DataFile> file_;
-    std::shared_ptr<TCounties> counties_; // the county table, for the calculation pass
+    std::unique_ptr<TCounties> counties_; // the county table, for the calculation pass
     TDataModuleCalibrations *calibrations_ = nullptr;
     TDataModuleLoads *loads_ = nullptr;
     std::unique_ptr<TFormNavigator> navigator_;

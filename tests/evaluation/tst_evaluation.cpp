@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 
 using namespace Dorvo;
 
@@ -222,6 +223,7 @@ private slots:
     void resultColours();
     void oddInputsComplete_data();
     void oddInputsComplete() { run(); }
+    void randomRecordsStaySane();
 };
 
 void TEvaluation::loads_data()
@@ -965,6 +967,57 @@ void TEvaluation::oddInputsComplete_data()
     QTest::newRow("coordinates far off the zone")
         << Fields{"WallID=01E-0001", "TestNorthing=29151913.37", "TestEasting=6561666.666666667"} << false
         << QStringList{};
+}
+
+void TEvaluation::randomRecordsStaySane()
+{
+    // Records an import could bring: complete tests with a few stored fields made empty,
+    // odd or extreme, evaluated in both units.
+    const Schema &schema = testRecordSchema();
+    const double numbers[] = {0, -1, 0.5, 1, 6, 10, 60, 1e-320, 1e308, -1e308, 1e300, 3.7, 0.08, 21, 99};
+    const char *texts[] = {"", "AL", "al", "1.50", "x", "10.00", "6", "60", "-5", " 1", "Soil Nail",
+                           "Ground Anchor", "Verification", "Proof", "53E-0012", "99", "1.000 inches - #8",
+                           "Ram Force As a Function of Gauge Pressure", "Gauge Pressure As a Function of Ram Force"};
+    const Fields bases[] = {soilNailVerification(), soilNailProof(), groundAnchor(),
+                            soilNailVerification() + Fields{"MeasurementLoadFailurePressure=4000"}};
+    const std::vector<int> &storedFields = schema.storedFields();
+    std::mt19937 rng(20261216);
+    TDataModuleDorvo data;
+    for (int n = 0; n < 4000; ++n) {
+        std::unique_ptr<Row> row = data.ClientDataSetDorvo.newRow();
+        Record stored(schema, &row->stored, nullptr);
+        for (const QString &f : bases[n % std::size(bases)]) {
+            const qsizetype eq = f.indexOf(u'=');
+            stored.setString(schema.require(f.left(eq)), f.mid(eq + 1));
+        }
+        const int changes = 1 + static_cast<int>(rng() % 6);
+        for (int c = 0; c < changes; ++c) {
+            const int f = storedFields[rng() % storedFields.size()];
+            const FieldDef &d = schema.field(f);
+            if (rng() % 5 == 0)
+                stored.clear(f);
+            else if (isTextType(d.type))
+                stored.setString(f, QString::fromLatin1(texts[rng() % std::size(texts)]));
+            else if (d.type == FieldType::Integer)
+                stored.setInteger(f, static_cast<int>(rng() % 40) - 5);
+            else if (d.type == FieldType::Float)
+                stored.setFloat(f, numbers[rng() % std::size(numbers)]);
+        }
+        RowData calc;
+        calc.num.assign(static_cast<size_t>(schema.calcNumSlots()), std::numeric_limits<double>::quiet_NaN());
+        calc.text.assign(static_cast<size_t>(schema.calcTextSlots()), QString());
+        Record rec(schema, &row->stored, &calc);
+        calculateTestRecord(rec, n % 2 == 1);
+        checkSane(rec);
+        if (QTest::currentTestFailed()) {
+            qWarning("record %d", n);
+            return;
+        }
+        const TestFields &t = testFields();
+        for (int f : {t.WallBegLatitude, t.WallBegLongitude, t.WallEndLatitude, t.WallEndLongitude, t.TestLatitude,
+                      t.TestLongitude})
+            QVERIFY(rec.isNull(f) || std::isfinite(rec.asFloat(f)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TEvaluation)

@@ -666,8 +666,17 @@ void TEvaluation::creep_data()
             << false
             << QStringList{"Calculated-SummaryCreepEquation2=Slope of best fit line = 0.000000 creep rate is "
                            "increasing",
-                           "Calculated-SummaryCreepResult2=NG", "Calculated-CreepRateLRSlope>0"};
+                           "Calculated-SummaryCreepResult2=NG", "Calculated-CreepRateLRSlope=4e-7",
+                           "Calculated-CreepRateLRYIntercept=1e-4", "Calculated-CreepRateLRr=1"};
     }
+    // The first reading has no time, so the 6-minute reading has no rate either: one point, D = 0.
+    QTest::newRow("verification: a single point on the line")
+        << snvRaw + hold(1, {kNoTime, 6, 60}, {0.001, 0.002, 0.01}) << false
+        << QStringList{"Calculated-SummaryCreepResult1=OK", "Calculated-CreepRate102=",
+                       "Calculated-CreepRateLRSlope=0", "Calculated-CreepRateLRYIntercept=0",
+                       "Calculated-CreepRateLRr=0",
+                       "Calculated-SummaryCreepEquation2=Slope of best fit line = 0.000000 creep rate is decreasing.",
+                       "Calculated-SummaryCreepResult2=OK"};
     QTest::newRow("verification: hold 2 incomplete")
         << snv + Fields{"MeasurementCreep203="} << false
         << QStringList{"Calculated-SummaryCreepEquation3=Missing Creep data from 1 to 10 minutes.",

@@ -6,6 +6,7 @@
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
+#include "ui/shell/About.h"
 #include "ui/shell/DorvoMain.h"
 #include "ui/shell/Program.h"
 
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSettings>
@@ -22,6 +25,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -86,7 +90,11 @@ public slots:
     void openedUrl(const QUrl &url) { openedUrls << url; }
 
 private slots:
-    void init() { dir = std::make_unique<UserDir>(); }
+    void init()
+    {
+        dir = std::make_unique<UserDir>();
+        openedUrls.clear();
+    }
     void cleanup() { dir.reset(); }
 
     void startupWithEmptyUserFolder();
@@ -109,6 +117,9 @@ private slots:
     void helpHomePage();
     void toolBarsAndButtonSizes();
     void demoFile();
+    void routesWindowShowsInstalledDatabase();
+    void routesImport();
+    void aboutBoxMailsSupport();
 
 private:
     QString file(const QString &name) const { return dir->file(name); }
@@ -661,6 +672,98 @@ void TestShell::demoFile()
     h.main().MenuItemDataShowAllRecords->trigger();
     QCOMPARE(h.main().allRecords()->recordCount(), 10);
     screenshot(h.main().allRecords(), "demo-all-records");
+}
+
+// Runs f on the first modal dialog that shows, then closes it.
+static void onModal(QTimer &poll, QObject *context, const std::function<void(QDialog *)> &f)
+{
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, context, [&poll, f] {
+        if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            f(w);
+            w->reject();
+        }
+    });
+    poll.start();
+}
+
+void TestShell::routesWindowShowsInstalledDatabase()
+{
+    QVERIFY(QFile::copy(DORVO_SAMPLES "/routes-sample.txt", file("routes.txt")));
+    QString firstLine;
+    {
+        QFile f(file("routes.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        firstLine = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    Harness h({}, true);
+    // The start-up timer reads the installed database and opens no window.
+    QTRY_VERIFY_WITH_TIMEOUT(h.main().routesWindow()->routes().count() > 0, 5000);
+    QVERIFY(!h.main().startupTimerActive());
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QString title, message, memo;
+    bool dataShown = false;
+    QTimer poll;
+    onModal(poll, this, [&](QDialog *w) {
+        auto *r = qobject_cast<TFormRoutesManager *>(w);
+        QVERIFY(r);
+        title = r->windowTitle();
+        message = r->LabelMessage->text();
+        dataShown = r->PanelData->isVisibleTo(r);
+        memo = r->Memo1->toPlainText();
+        screenshot(r, "routes-window-installed");
+    });
+    h.main().MenuItemToolsRoutesDatabase->trigger();
+    QCOMPARE(title, QString("Update Routes Database"));
+    QVERIFY(message.contains("The installed database was created on "));
+    QVERIFY(dataShown);
+    QCOMPARE(memo.section('\n', 0, 0).trimmed(), firstLine);
+}
+
+void TestShell::routesImport()
+{
+    Harness h;
+    TFormRoutesManager &r = *h.main().routesWindow();
+    // A file that does not exist changes nothing.
+    h.prompter.files.push_back(file("none.txt"));
+    r.MenuItemImportClick();
+    QCOMPARE(h.prompter.errors.size(), 1);
+    QCOMPARE(h.prompter.errors.first(), "Could not open \n\r" + file("none.txt") + "\n\rFile does not exist.");
+    QVERIFY(!QFile::exists(file("routes.txt")));
+    QCOMPARE(r.routes().count(), 0);
+    // A routes database is installed and read; the window closes.
+    h.prompter.files.push_back(DORVO_SAMPLES "/routes-sample.txt");
+    r.MenuItemImportClick();
+    QCOMPARE(h.prompter.dialogs.back().title, QString("Import District County Route Database"));
+    QVERIFY(QFile::exists(file("routes.txt")));
+    QVERIFY(r.routes().count() > 0);
+    QCOMPARE(r.result(), int(QDialog::Accepted));
+}
+
+void TestShell::aboutBoxMailsSupport()
+{
+    QDesktopServices::setUrlHandler("mailto", this, "openedUrl");
+    Harness h;
+    QString title, version;
+    QTimer poll;
+    onModal(poll, this, [&](QDialog *w) {
+        title = w->windowTitle();
+        version = w->findChild<QLabel *>("LabelVersion")->text();
+        QVERIFY(w->findChild<QPushButton *>("ButtonCancel")->hasFocus());
+        screenshot(w, "about");
+        w->findChild<QPushButton *>("ButtonEmail")->click();
+    });
+    h.main().MenuItemHelpAbout->trigger();
+    QDesktopServices::unsetUrlHandler("mailto");
+    QCOMPARE(title, QString("About Dorvo"));
+    QCOMPARE(version, QString("2.0"));
+    QCOMPARE(openedUrls.size(), 1);
+    QCOMPARE(openedUrls.first().scheme(), QString("mailto"));
+    QCOMPARE(openedUrls.first().path(), QString("support@dorvo.example.org"));
+    QCOMPARE(QUrlQuery(openedUrls.first()).queryItemValue("subject"), QString("Dorvo"));
+    QVERIFY(h.prompter.errors.isEmpty());
 }
 
 QTEST_MAIN(TestShell)

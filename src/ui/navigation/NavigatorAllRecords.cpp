@@ -193,6 +193,10 @@ TFormNavigatorAllRecords::TFormNavigatorAllRecords(TDataModuleDorvo &data, QWidg
     DBGridRight->horizontalHeader()->setSectionsMovable(true);
     DBGridRight->verticalHeader()->hide();
     DBGridRight->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Wide enough for the field name in the title.
+    const QFontMetrics hm(DBGridRight->horizontalHeader()->font());
+    for (int i = 0; i < right.size(); ++i)
+        DBGridRight->setColumnWidth(i, qMax(64, hm.horizontalAdvance(right[i]) + 18));
 
     g->addWidget(DBGridLeft, 2, 0);
     g->addWidget(DBGridRight, 2, 1);

@@ -541,6 +541,7 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
         MenuItemViewButtonSizeClick(2);
         dockPanels();
         refresh();
+        fitToScreen();
     });
     TimerStartup->start();
 }
@@ -548,6 +549,8 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
 void TFormDorvoMain::closeEvent(QCloseEvent *e)
 {
     guard([this] { endOfProgram(); });
+    // The program ends with its main window, whatever other window is still open.
+    allRecords_->close();
     e->accept();
 }
 
@@ -558,6 +561,21 @@ void TFormDorvoMain::endOfProgram()
     ended_ = true;
     TimerStartup->stop();
     file_->endOfProgram();
+}
+
+void TFormDorvoMain::fitToScreen()
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect work = s->availableGeometry();
+    QSize size = frameGeometry().size();
+    if (size.height() > work.height())
+        resize(width(), static_cast<int>(0.9 * work.height()) - (size.height() - height()));
+    if (size.width() > work.width())
+        resize(static_cast<int>(0.95 * work.width()) - (size.width() - width()), height());
+    size = frameGeometry().size();
+    move(work.x() + (work.width() - size.width()) / 2, work.y() + (work.height() - size.height()) / 2);
 }
 
 bool TFormDorvoMain::startupTimerActive() const

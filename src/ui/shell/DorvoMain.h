@@ -163,6 +163,7 @@ private:
     void setPlotMenuVisible(bool on);
     void runToolWindow(QDialog *window);
     void endOfProgram();
+    void fitToScreen();
 
     TDataModuleDorvo &data_;
     std::unique_ptr<QtPrompter> ownPrompter_;

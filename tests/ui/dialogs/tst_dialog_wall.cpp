@@ -337,6 +337,21 @@ private slots:
         QVERIFY(f->file->navigator().walls().isEmpty());
     }
 
+    void failedSaveKeepsTheWall()
+    {
+        make({wallRecord("04-1A234", "01E-0001", "A_001"), wallRecord("04-1A234", "01E-0001", "A_002")},
+             "04-1A234");
+        QVERIFY(dlg->prepare("Delete Wall"));
+        f->prompter.answers = {true};
+        f->failPost(1); // the project placeholder's post, which would write the deletes
+        dlg->ButtonOKClick();
+        QCOMPARE(f->prompter.errors.size(), 1);
+        QCOMPARE(f->inMemory(), (QStringList{"04-1A234/01E-0001/A_001", "04-1A234/01E-0001/A_002"}));
+        QCOMPARE(f->onDiskSorted(), f->inMemory());
+        QCOMPARE(f->data.ClientDataSetDorvo.recordCount(), 2);
+        QCOMPARE(f->current("WallID"), QString("01E-0001"));
+    }
+
     void deleteOneOfTwoWalls()
     {
         make({wallRecord("04-1A234", "01E-0001", "A_001"), wallRecord("04-1A234", "01E-0002", "A_001")},

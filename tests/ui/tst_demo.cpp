@@ -326,6 +326,13 @@ void TestDemo::demoFile()
     buildDemo(data.ClientDataSetDorvo, cal, loads);
     if (QTest::currentTestFailed())
         return;
+    // One read of every record under the pass stores the latitudes and longitudes of its
+    // coordinates, as the program does: opening the demo then changes nothing in it.
+    data.setCalculationPass([](Record &rec, bool thou) { calculateTestRecord(rec, thou); });
+    data.setEvaluation(true);
+    for (const Row *row : data.ClientDataSetDorvo.rowsInOrder())
+        data.ClientDataSetDorvo.recordOf(row);
+    data.setEvaluation(false);
     const std::string generated = DataPacket::write(data.ClientDataSetDorvo);
     if (qEnvironmentVariable("DORVO_WRITE_DEMO") == QLatin1String("1"))
         DataPacket::writeFile(data.ClientDataSetDorvo, kDemo);
@@ -360,6 +367,12 @@ void TestDemo::demoFile()
         "01E-0105/A_001 OK,OK,OK OK", "01E-0105/A_002 OK,OK,OK OK", "01E-0105/A_003 OK,NG,OK NG",
     };
     QCOMPARE(results, expected);
+    // The stored latitudes and longitudes already match the coordinates.
+    const std::string evaluated = DataPacket::write(demo.ClientDataSetDorvo);
+    QCOMPARE(evaluated, generated);
+    t.first();
+    QVERIFY(!t.isNull(f.WallBegLatitude));
+    QVERIFY(!t.isNull(f.TestLongitude));
 }
 
 QTEST_MAIN(TestDemo)

@@ -193,6 +193,9 @@ void TFormDorvoMain::buildMenus()
         views->addAction(a);
     }
     MenuItemViewSingleWindow->setChecked(true);
+    connect(MenuItemViewSingleWindow, &QAction::triggered, this, [this] { guard([this] { dockPanels(); }); });
+    // The floating-windows view is not built yet: the choice stays on the single window.
+    connect(MenuItemViewFloatingWindows, &QAction::triggered, this, [this] { MenuItemViewSingleWindow->setChecked(true); });
     MenuView->addSeparator();
     MenuItemViewHelpBar =
         item(MenuView, "MenuItemViewHelpBar", QStringLiteral("&Help Bar"), &TFormDorvoMain::MenuItemViewHelpBarClick);

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
@@ -152,6 +154,14 @@ void TDialogEdit::keyPressEvent(QKeyEvent *e)
         break;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+void centreOnScreen(QWidget *dialog)
+{
+    dialog->adjustSize();
+    QScreen *screen = dialog->parentWidget() ? dialog->parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
 }
 
 // ---- lists ----

@@ -75,6 +75,9 @@ private:
     QString remembered_;
 };
 
+// Places a dialog in the middle of its screen (the dialogs open centred on the screen).
+void centreOnScreen(QWidget *dialog);
+
 // Enter in a drop-down list moves the focus to the next control.
 void enterMovesOn(QComboBox *combo);
 

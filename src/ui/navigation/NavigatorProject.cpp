@@ -118,6 +118,7 @@ bool TFormNavigatorProject::execute(const QString &caption)
 {
     if (!prepare(caption))
         return false;
+    centreOnScreen(this);
     return exec() == QDialog::Accepted;
 }
 

@@ -92,6 +92,7 @@ bool TFormNavigatorTest::execute(const QString &caption)
 {
     if (!prepare(caption))
         return false;
+    centreOnScreen(this);
     return exec() == QDialog::Accepted;
 }
 

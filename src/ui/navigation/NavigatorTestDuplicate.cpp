@@ -151,6 +151,7 @@ bool TFormNavigatorTestDuplicate::execute()
 {
     if (!prepare())
         return false;
+    centreOnScreen(this);
     exec();
     return copied_;
 }

@@ -164,6 +164,7 @@ bool TFormNavigatorWall::execute(const QString &caption)
 {
     if (!prepare(caption))
         return false;
+    centreOnScreen(this);
     return exec() == QDialog::Accepted;
 }
 

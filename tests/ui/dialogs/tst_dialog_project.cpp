@@ -154,6 +154,20 @@ private slots:
         QVERIFY(f->reselected > 0 && f->shell > 0 && f->allRecords > 0);
     }
 
+    void firstProjectOfANewFile()
+    {
+        make({});
+        QVERIFY(!dlg->prepare("Edit Project"));
+        QVERIFY(dlg->prepare("New Project"));
+        dlg->show();
+        fill(0, "00001", "First", "1");
+        QTest::mouseClick(dlg->ButtonOK, Qt::LeftButton);
+        QCOMPARE(f->prompter.infos, QStringList());
+        QCOMPARE(f->onDisk(), QStringList{"01-00001//"});
+        QCOMPARE(f->file->navigator().projects(), QStringList{"01-00001"});
+        QCOMPARE(f->current("ProjectID"), QString("0100000001"));
+    }
+
     void duplicateKeys_data()
     {
         QTest::addColumn<QString>("mode");

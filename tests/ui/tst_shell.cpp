@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
@@ -120,6 +121,9 @@ private slots:
     void routesWindowShowsInstalledDatabase();
     void routesImport();
     void aboutBoxMailsSupport();
+    void fileCommandsFromMenus();
+    void compactNavigator();
+    void visualStyleFallsBackToFusion();
 
 private:
     QString file(const QString &name) const { return dir->file(name); }
@@ -764,6 +768,63 @@ void TestShell::aboutBoxMailsSupport()
     QCOMPARE(openedUrls.first().path(), QString("support@dorvo.example.org"));
     QCOMPARE(QUrlQuery(openedUrls.first()).queryItemValue("subject"), QString("Dorvo"));
     QVERIFY(h.prompter.errors.isEmpty());
+}
+
+void TestShell::fileCommandsFromMenus()
+{
+    Harness h;
+    TFormDorvoMain &m = h.main();
+    TFormNavigator &n = h.nav();
+    // New: an empty file, connected.
+    h.prompter.files.push_back(file("new.dorvo"));
+    action(&m, "ToolButtonFileNew")->trigger();
+    QCOMPARE(h.prompter.dialogs.back().title, QString("Create New Data File and Connect to Dorvo"));
+    QCOMPARE(m.windowTitle(), QString("Dorvo - new.dorvo"));
+    QCOMPARE(m.state(), TFormDorvoMain::State::EmptyFile);
+    QVERIFY(QFile::exists(file("new.dorvo")));
+
+    // Clean drops both placeholders; the lists follow.
+    writeDataFile(file("two.dorvo"), twoProjects());
+    h.prompter.files.push_back(file("two.dorvo"));
+    m.MenuItemFileOpen->trigger();
+    h.prompter.answers = {true, true};
+    m.MenuItemDataCleanDorvoFile->trigger();
+    QCOMPARE(h.prompter.questions.size(), 2);
+    QCOMPARE(n.ComboBoxProject->count(), 1);
+    QCOMPARE(n.ComboBoxWall->count(), 1);
+    QCOMPARE(n.ComboBoxWall->currentText(), QString("53E-0012"));
+
+    // Save Current Wall in New FIle: connected to the copy, which holds the wall's tests.
+    h.prompter.files.push_back(file("wall.dorvo"));
+    m.findChild<QAction *>("MenuItemDataWallSaveCurrent")->trigger();
+    QCOMPARE(h.prompter.dialogs.back().title, QString("Open Current Wall in New File"));
+    QCOMPARE(m.windowTitle(), QString("Dorvo - wall.dorvo"));
+    QCOMPARE(n.ComboBoxProject->currentText(), QString("04-AB123"));
+    QCOMPARE(n.DBGridTest->model()->rowCount(), 3);
+    QVERIFY(h.prompter.errors.isEmpty());
+}
+
+void TestShell::compactNavigator()
+{
+    Harness h({writeDataFile(file("c.dorvo"), twoProjects())});
+    TFormNavigator &n = h.nav();
+    n.MenuItemViewCompact->trigger();
+    QVERIFY(n.MenuItemViewCompact->isChecked());
+    QVERIFY(n.PageControlNavigator->isVisibleTo(&h.main()));
+    QCOMPARE(n.PageControlNavigator->count(), 3);
+    QCOMPARE(n.PageControlNavigator->tabText(2), QString("Test"));
+    QVERIFY(n.PageControlNavigator->widget(2)->isAncestorOf(n.DBGridTest));
+    screenshot(&h.main(), "navigator-compact");
+    n.MenuItemViewNormal->trigger();
+    QVERIFY(!n.PageControlNavigator->isVisibleTo(&h.main()));
+    QVERIFY(!n.PageControlNavigator->isAncestorOf(n.DBGridTest));
+    QVERIFY(n.PanelNavigatorTest->isVisibleTo(&h.main()));
+}
+
+void TestShell::visualStyleFallsBackToFusion()
+{
+    applyVisualStyle(*qApp);
+    QCOMPARE(QApplication::style()->name().toLower(), QString("fusion"));
 }
 
 QTEST_MAIN(TestShell)

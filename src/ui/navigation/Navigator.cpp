@@ -202,6 +202,7 @@ TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, TFormDorv
         auto *w = new QWidget;
         auto *l = new QVBoxLayout(w);
         l->setContentsMargins(14, 14, 14, 14);
+        l->addStretch(1);
         PageControlNavigator->addTab(w, QString::fromLatin1(page));
     }
     normalLayout_->addWidget(PageControlNavigator);
@@ -487,6 +488,7 @@ void TFormNavigator::refreshRecord()
 
 void TFormNavigator::setSectionsVisible(bool project, bool wall, bool test)
 {
+    sectionsShown_ = {project, wall, test};
     PanelNavigatorProject->setVisible(project);
     PanelNavigatorWall->setVisible(wall);
     PanelNavigatorTest->setVisible(test);
@@ -553,6 +555,8 @@ void TFormNavigator::normalView()
     normalLayout_->insertWidget(1, PanelNavigatorWall);
     normalLayout_->insertWidget(2, PanelNavigatorTest);
     DBGridTest->setMinimumHeight(testSectionHeight_ - 30);
+    // A moved widget is hidden until shown again.
+    setSectionsVisible(sectionsShown_[0], sectionsShown_[1], sectionsShown_[2]);
 }
 
 void TFormNavigator::compactView()
@@ -564,6 +568,7 @@ void TFormNavigator::compactView()
     DBGridTest->setMinimumHeight(testSectionHeight_ / 2 - 30);
     PageControlNavigator->setCurrentIndex(0);
     PageControlNavigator->show();
+    setSectionsVisible(sectionsShown_[0], sectionsShown_[1], sectionsShown_[2]);
 }
 
 } // namespace Dorvo

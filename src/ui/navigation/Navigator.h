@@ -97,6 +97,7 @@ private:
     bool readOnly_ = false;
     bool syncing_ = false;
     int testSectionHeight_ = 0;
+    std::array<bool, 3> sectionsShown_{true, true, true};
 };
 
 // The neutral colour of empty result cells and of the subject and type columns.

@@ -9,10 +9,13 @@
 #include "ui/shell/About.h"
 #include "ui/shell/DorvoMain.h"
 #include "ui/shell/Program.h"
+#include "ui/shell/QtPrompter.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -124,6 +127,8 @@ private slots:
     void fileCommandsFromMenus();
     void compactNavigator();
     void visualStyleFallsBackToFusion();
+    void qtPrompterMessageBoxes();
+    void qtPrompterFileDialogs();
 
 private:
     QString file(const QString &name) const { return dir->file(name); }
@@ -686,7 +691,8 @@ static void onModal(QTimer &poll, QObject *context, const std::function<void(QDi
         if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             poll.stop();
             f(w);
-            w->reject();
+            if (w->isVisible())
+                w->reject();
         }
     });
     poll.start();
@@ -825,6 +831,81 @@ void TestShell::visualStyleFallsBackToFusion()
 {
     applyVisualStyle(*qApp);
     QCOMPARE(QApplication::style()->name().toLower(), QString("fusion"));
+}
+
+void TestShell::qtPrompterMessageBoxes()
+{
+    QtPrompter prompter;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButtons buttons;
+    QTimer poll;
+    auto inspect = [&](bool pressOk) {
+        poll.disconnect();
+        onModal(poll, this, [&, pressOk](QDialog *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            if (pressOk)
+                box->button(QMessageBox::Ok)->click();
+        });
+    };
+    inspect(false);
+    QVERIFY(!prompter.askOkCancel("Delete it?"));
+    QCOMPARE(title, QString("Dorvo"));
+    QCOMPARE(text, QString("Delete it?"));
+    QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(defaultButton, QMessageBox::Cancel);
+    inspect(true);
+    QVERIFY(prompter.askOkCancel("Delete it?"));
+    inspect(false);
+    prompter.error("Could not open x.");
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    inspect(false);
+    prompter.information("Data has not changed.");
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(title, QString("Dorvo"));
+}
+
+void TestShell::qtPrompterFileDialogs()
+{
+    QtPrompter prompter;
+    FileDialogSpec spec;
+    spec.title = "Save File As";
+    spec.okButton = "Save File As";
+    spec.filters = {"Dorvo Files (*.dorvo)", "JSON Files (*.json)"};
+    spec.selectedFilter = 1;
+    spec.defaultSuffix = "dorvo";
+    spec.fileName = "proposed 2024-07-09";
+    QString title, ok, filter, proposed;
+    QStringList filters;
+    QTimer poll;
+    onModal(poll, this, [&](QDialog *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        QVERIFY(d);
+        QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+        title = d->windowTitle();
+        ok = d->labelText(QFileDialog::Accept);
+        filters = d->nameFilters();
+        filter = d->selectedNameFilter();
+        proposed = QFileInfo(d->selectedFiles().value(0)).fileName();
+        d->setDirectory(dir->path());
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    const QString path = prompter.saveFileName(spec);
+    QCOMPARE(title, QString("Save File As"));
+    QCOMPARE(ok, QString("Save File As"));
+    QCOMPARE(filters, spec.filters);
+    QCOMPARE(filter, QString("JSON Files (*.json)"));
+    QVERIFY2(proposed.startsWith("proposed 2024-07-09"), qPrintable(proposed));
+    // The default extension is added to the proposed bare name.
+    QCOMPARE(QFileInfo(path).fileName(), QString("proposed 2024-07-09.dorvo"));
 }
 
 QTEST_MAIN(TestShell)

@@ -41,6 +41,8 @@ QString QtPrompter::runDialog(const FileDialogSpec &spec, bool save)
     }
     if (!spec.defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(spec.defaultSuffix);
+    if (!spec.fileName.isEmpty())
+        dlg.selectFile(spec.fileName);
     if (!spec.okButton.isEmpty())
         dlg.setLabelText(QFileDialog::Accept, spec.okButton);
     if (dlg.exec() != QDialog::Accepted)

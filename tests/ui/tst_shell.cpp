@@ -128,6 +128,7 @@ private slots:
     void compactNavigator();
     void visualStyleFallsBackToFusion();
     void qtPrompterMessageBoxes();
+    void dataCommandsReachTheNavigator();
     void qtPrompterFileDialogs();
 
 private:
@@ -906,6 +907,35 @@ void TestShell::qtPrompterFileDialogs()
     QVERIFY2(proposed.startsWith("proposed 2024-07-09"), qPrintable(proposed));
     // The default extension is added to the proposed bare name.
     QCOMPARE(QFileInfo(path).fileName(), QString("proposed 2024-07-09.dorvo"));
+}
+
+void TestShell::dataCommandsReachTheNavigator()
+{
+    Harness h({writeDataFile(file("d.dorvo"), twoProjects())});
+    TFormDorvoMain &m = h.main();
+    TFormNavigator &n = h.nav();
+    QStringList modes;
+    int copies = 0;
+    n.setDialogRunner([&](const QString &mode) { modes << mode; });
+    n.setDuplicateRunner([&] { ++copies; });
+    action(&m, "MenuItemDataWallEdit")->trigger();
+    action(&m, "MenuItemDataProjectNew")->trigger();
+    action(&m, "MenuItemDataTestDelete")->trigger();
+    n.PopupMenuDataTest->actions().at(0)->trigger();
+    n.MenuDataProject->actions().at(2)->trigger();
+    action(&m, "MenuItemDataTestCreateCopies")->trigger();
+    QCOMPARE(modes, (QStringList{"Edit Wall", "New Project", "Delete Test", "New Test", "Delete Project"}));
+    QCOMPARE(copies, 1);
+    // Compact view: a wall command shows the Wall page, a test command the Test page.
+    n.compactView();
+    action(&m, "MenuItemDataWallNew")->trigger();
+    QCOMPARE(n.PageControlNavigator->currentIndex(), 1);
+    action(&m, "MenuItemDataTestEdit")->trigger();
+    QCOMPARE(n.PageControlNavigator->currentIndex(), 2);
+    // Without dialogs the commands change nothing.
+    n.setDialogRunner(nullptr);
+    action(&m, "MenuItemDataProjectDelete")->trigger();
+    QCOMPARE(h.table().rowCountAll(), 5);
 }
 
 QTEST_MAIN(TestShell)

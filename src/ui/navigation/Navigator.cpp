@@ -339,9 +339,11 @@ QWidget *TFormNavigator::buildTestSection()
 
 QMenu *TFormNavigator::dataMenu(QMenu *menu, int kind)
 {
-    menu->addAction(QStringLiteral("&New"));
-    menu->addAction(QStringLiteral("&Edit"));
-    menu->addAction(QStringLiteral("&Delete"));
+    for (const QString &caption : {QStringLiteral("&New"), QStringLiteral("&Edit"), QStringLiteral("&Delete")}) {
+        QAction *a = menu->addAction(caption);
+        connect(a, &QAction::triggered, this,
+                [this, kind, caption] { main_->guard([this, kind, caption] { dataCommand(kind, caption); }); });
+    }
     menu->addSeparator();
     if (kind == 0) {
         QAction *a = menu->addAction(QStringLiteral("Save Current &Project in New FIle"));
@@ -350,7 +352,8 @@ QMenu *TFormNavigator::dataMenu(QMenu *menu, int kind)
         QAction *a = menu->addAction(QStringLiteral("Save Current &Wall in New FIle"));
         connect(a, &QAction::triggered, this, [this] { main_->guard([this] { main_->MenuItemSaveCurrentWallClick(); }); });
     } else {
-        menu->addAction(QStringLiteral("&Create Multiple Copies of Current Test"));
+        QAction *copies = menu->addAction(QStringLiteral("&Create Multiple Copies of Current Test"));
+        connect(copies, &QAction::triggered, this, [this] { main_->guard([this] { createCopiesCommand(); }); });
         menu->addAction(QStringLiteral("&Import Test Data From BIM File"));
     }
     return menu;
@@ -392,6 +395,38 @@ void TFormNavigator::buildMenus()
     context(ComboBoxProject, PopupMenuDataProject);
     context(ComboBoxWall, PopupMenuDataWall);
     context(DBGridTest, PopupMenuDataTest);
+}
+
+void TFormNavigator::dataCommand(int kind, const QString &itemCaption)
+{
+    const bool compact = PageControlNavigator->isVisible() || MenuItemViewCompact->isChecked();
+    if (compact && kind == 1)
+        PageControlNavigator->setCurrentIndex(1);
+    if (compact && kind == 2)
+        PageControlNavigator->setCurrentIndex(2);
+    QString verb;
+    if (itemCaption == QLatin1String("&New"))
+        verb = QStringLiteral("New ");
+    else if (itemCaption == QLatin1String("&Edit"))
+        verb = QStringLiteral("Edit ");
+    else if (itemCaption == QLatin1String("&Delete"))
+        verb = QStringLiteral("Delete ");
+    if (verb.isEmpty() || kind < 0 || kind > 2)
+        return;
+    static const char *const nouns[3] = {"Project", "Wall", "Test"};
+    if (!dialogRunner_)
+        return;
+    dialogRunner_(verb + QLatin1String(nouns[kind]));
+    if (compact && kind == 0 && ComboBoxWall->count() == 0)
+        PageControlNavigator->setCurrentIndex(1);
+    if (compact && kind == 1 && table_.active() && table_.asString(testFields().TestID).isEmpty())
+        PageControlNavigator->setCurrentIndex(2);
+}
+
+void TFormNavigator::createCopiesCommand()
+{
+    if (duplicateRunner_)
+        duplicateRunner_();
 }
 
 void TFormNavigator::popupAt(QToolButton *button, QMenu *menu)

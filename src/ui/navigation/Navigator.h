@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -74,6 +75,15 @@ public:
     void normalView();
     void compactView();
 
+    // The project, wall and test commands (kind 0, 1, 2) of the menus, by the item's caption
+    // ("&New", "&Edit", "&Delete"): the dialog runs with its mode caption ("Edit Wall").
+    void dataCommand(int kind, const QString &itemCaption);
+    // Runs the project, wall or test dialog for a mode caption; unset, the commands do nothing.
+    void setDialogRunner(std::function<void(const QString &mode)> runner) { dialogRunner_ = std::move(runner); }
+    void createCopiesCommand();
+    // Runs the test duplication dialog.
+    void setDuplicateRunner(std::function<void()> runner) { duplicateRunner_ = std::move(runner); }
+
 private:
     QWidget *buildProjectSection();
     QWidget *buildWallSection();
@@ -98,6 +108,8 @@ private:
     bool syncing_ = false;
     int testSectionHeight_ = 0;
     std::array<bool, 3> sectionsShown_{true, true, true};
+    std::function<void(const QString &)> dialogRunner_;
+    std::function<void()> duplicateRunner_;
 };
 
 // The neutral colour of empty result cells and of the subject and type columns.

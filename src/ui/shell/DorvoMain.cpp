@@ -252,9 +252,18 @@ void TFormDorvoMain::buildMenus()
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         const QString p = QString::fromLatin1(prefix);
-        m->addAction(QStringLiteral("&New"))->setObjectName(p + QStringLiteral("New"));
-        m->addAction(QStringLiteral("&Edit"))->setObjectName(p + QStringLiteral("Edit"));
-        m->addAction(QStringLiteral("&Delete"))->setObjectName(p + QStringLiteral("Delete"));
+        // New, Edit and Delete are the navigator's commands: it decides the dialog's mode by the caption.
+        for (const char *verb : {"New", "Edit", "Delete"}) {
+            const QString caption = QStringLiteral("&") + QLatin1String(verb);
+            QAction *a = m->addAction(caption);
+            a->setObjectName(p + QLatin1String(verb));
+            connect(a, &QAction::triggered, this, [this, kind, caption] {
+                guard([this, kind, caption] {
+                    if (navigator_)
+                        navigator_->dataCommand(kind, caption);
+                });
+            });
+        }
         m->addSeparator()->setObjectName(p + QStringLiteral("Separator"));
         if (kind == 0) {
             QAction *a = m->addAction(QStringLiteral("Save Current &Project in New FIle"));
@@ -265,8 +274,14 @@ void TFormDorvoMain::buildMenus()
             a->setObjectName(p + QStringLiteral("SaveCurrent"));
             connect(a, &QAction::triggered, this, [this] { guard([this] { MenuItemSaveCurrentWallClick(); }); });
         } else {
-            m->addAction(QStringLiteral("&Create Multiple Copies of Current Test"))
-                ->setObjectName(p + QStringLiteral("CreateCopies"));
+            QAction *copies = m->addAction(QStringLiteral("&Create Multiple Copies of Current Test"));
+            copies->setObjectName(p + QStringLiteral("CreateCopies"));
+            connect(copies, &QAction::triggered, this, [this] {
+                guard([this] {
+                    if (navigator_)
+                        navigator_->createCopiesCommand();
+                });
+            });
             m->addAction(QStringLiteral("&Import Test Data From BIM File"))->setObjectName(p + QStringLiteral("Import"));
         }
         return m;

@@ -907,6 +907,8 @@ void TestShell::qtPrompterFileDialogs()
     QVERIFY2(proposed.startsWith("proposed 2024-07-09"), qPrintable(proposed));
     // The default extension is added to the proposed bare name.
     QCOMPARE(QFileInfo(path).fileName(), QString("proposed 2024-07-09.dorvo"));
+    // The next dialog opens in the folder of the last choice.
+    QCOMPARE(QDir(prompter.directory()), QDir(dir->path()));
 }
 
 void TestShell::dataCommandsReachTheNavigator()

@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -552,6 +553,8 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
         // The command-line file goes into the open dialog and is opened quietly.
         if (!startupFile_.isEmpty()) {
             file_->setRememberedPath(startupFile_);
+            if (ownPrompter_)
+                ownPrompter_->setDirectory(QFileInfo(startupFile_).absolutePath());
             file_->openAtStartup(startupFile_);
         }
         MenuItemViewToolBar->setText(QStringLiteral("Show &Tool Bar"));

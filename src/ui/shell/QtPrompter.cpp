@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace Dorvo {
@@ -41,13 +42,18 @@ QString QtPrompter::runDialog(const FileDialogSpec &spec, bool save)
     }
     if (!spec.defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(spec.defaultSuffix);
+    if (!directory_.isEmpty())
+        dlg.setDirectory(directory_);
     if (!spec.fileName.isEmpty())
         dlg.selectFile(spec.fileName);
     if (!spec.okButton.isEmpty())
         dlg.setLabelText(QFileDialog::Accept, spec.okButton);
     if (dlg.exec() != QDialog::Accepted)
         return {};
-    return dlg.selectedFiles().value(0);
+    const QString chosen = dlg.selectedFiles().value(0);
+    if (!chosen.isEmpty())
+        directory_ = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 QString QtPrompter::openFileName(const FileDialogSpec &spec)

@@ -11,6 +11,9 @@ class QtPrompter : public Prompter {
 public:
     explicit QtPrompter(QWidget *parent = nullptr) : parent_(parent) {}
     void setParent(QWidget *parent) { parent_ = parent; }
+    // The folder the next file dialog opens in; every chosen file moves it.
+    void setDirectory(const QString &dir) { directory_ = dir; }
+    QString directory() const { return directory_; }
 
     bool askOkCancel(const QString &text) override;
     void information(const QString &text) override;
@@ -22,6 +25,7 @@ public:
 private:
     QString runDialog(const FileDialogSpec &spec, bool save);
     QWidget *parent_;
+    QString directory_;
 };
 
 } // namespace Dorvo

@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QSettings>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -129,6 +130,7 @@ private slots:
     void visualStyleFallsBackToFusion();
     void qtPrompterMessageBoxes();
     void dataCommandsReachTheNavigator();
+    void panelsPagesAndSplitter();
     void qtPrompterFileDialogs();
 
 private:
@@ -938,6 +940,41 @@ void TestShell::dataCommandsReachTheNavigator()
     n.setDialogRunner(nullptr);
     action(&m, "MenuItemDataProjectDelete")->trigger();
     QCOMPARE(h.table().rowCountAll(), 5);
+}
+
+void TestShell::panelsPagesAndSplitter()
+{
+    Harness h({writeDataFile(file("p.dorvo"), twoProjects())});
+    TFormDorvoMain &m = h.main();
+    // Panels > Plot activates the Plot page, which brings the Plot menu and tool bar.
+    action(&m, "ToolButtonPanelsPlot")->trigger();
+    QCOMPARE(m.PageControlMain->currentIndex(), 3);
+    QVERIFY(m.MenuPlot->menuAction()->isVisible());
+    QVERIFY(m.ToolBarPlot->isVisibleTo(&m));
+    QVERIFY(!m.ToolButtonNavigatorEndSeparator->isVisible());
+    QCOMPARE(m.DBTextTestID->x(), m.ToolBarPlot->x() + m.ToolBarPlot->width() + 20);
+    QCOMPARE(m.MenuPlot->actions().at(0)->shortcut(), QKeySequence(Qt::Key_F1));
+    screenshot(&m, "plot-page");
+    m.MenuItemPanelsSummary->trigger();
+    QCOMPARE(m.PageControlMain->currentIndex(), 2);
+    QVERIFY(!m.MenuPlot->menuAction()->isVisible());
+    QVERIFY(!m.ToolBarPlot->isVisibleTo(&m));
+    QVERIFY(m.ToolButtonNavigatorEndSeparator->isVisible());
+    // The ID panel and All Panels belong to the floating-windows view.
+    QVERIFY(!m.MenuItemPanelsNavigator->isVisible());
+    QVERIFY(!m.MenuItemPanelsAll->isVisible());
+    QVERIFY(!action(&m, "ToolButtonPanelsNavigator")->isVisible());
+
+    // The splitter moves by 5 pixels and keeps the left area at least 125 wide.
+    const int left = m.ScrollBoxLeft->width();
+    m.MenuItemSplitterMoveRight->trigger();
+    QCOMPARE(m.Splitter1->sizes().at(0), left + 5);
+    m.MenuItemSplitterMoveLeft->trigger();
+    m.MenuItemSplitterMoveLeft->trigger();
+    QCOMPARE(m.Splitter1->sizes().at(0), left - 5);
+    m.Splitter1->setSizes({127, m.Splitter1->sizes().at(0) + m.Splitter1->sizes().at(1) - 127});
+    m.MenuItemSplitterMoveLeft->trigger();
+    QCOMPARE(m.Splitter1->sizes().at(0), 125);
 }
 
 QTEST_MAIN(TestShell)

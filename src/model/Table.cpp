@@ -928,13 +928,24 @@ Record TableClone::record(int i) const
     return table_->recordOf(view_[static_cast<size_t>(i)]);
 }
 
+Record TableClone::storedRecord(int i) const
+{
+    if (i < 0 || i >= recordCount())
+        return Record(table_->schema(), nullptr, nullptr);
+    return Record(table_->schema(), const_cast<RowData *>(&view_[static_cast<size_t>(i)]->stored), nullptr);
+}
+
 bool TableClone::locate(const QStringList &fields, const QStringList &values)
 {
     std::vector<int> idx;
     for (const QString &f : fields)
         idx.push_back(table_->schema().require(f));
+    // Keys among the stored fields need no calculation pass on the records passed over.
+    bool stored = true;
+    for (int f : idx)
+        stored = stored && !table_->schema().field(f).calculated;
     for (int i = 0; i < recordCount(); ++i) {
-        const Record rec = record(i);
+        const Record rec = stored ? storedRecord(i) : record(i);
         bool all = true;
         for (size_t k = 0; k < idx.size() && all; ++k)
             all = rec.asString(idx[k]) == values.value(static_cast<int>(k));

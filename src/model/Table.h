@@ -241,6 +241,8 @@ public:
     int position() const { return cur_; }
     void setPosition(int i);
     Record record(int i) const;
+    // The stored fields of a record only: reading it never runs the calculation pass.
+    Record storedRecord(int i) const;
     bool locate(const QStringList &fields, const QStringList &values);
 
 private:

@@ -592,6 +592,15 @@ void TestShell::allRecordsOrderAndCount()
                                 "0412345678/53E-0013/", "0700000001//"}));
     // On the main window's record.
     QCOMPARE(w.position(), 1);
+    // The window reads stored values only: no calculation pass runs for its rows.
+    int passes = 0;
+    h.program.data().setCalculationPass([&passes](Record &, bool) { ++passes; });
+    w.refresh();
+    passes = 0;
+    for (int r = 0; r < w.DBGridRight->model()->rowCount(); ++r)
+        for (int c = 0; c < w.DBGridRight->model()->columnCount(); c += 25)
+            w.DBGridRight->model()->index(r, c).data();
+    QCOMPARE(passes, 0);
     QCOMPARE(w.DBGridRight->currentIndex().row(), 1);
     QCOMPARE(w.DBGridRight->model()->headerData(0, Qt::Horizontal).toString(), QString("TestSubject"));
     QCOMPARE(left->headerData(0, Qt::Horizontal).toString(), QString("Short Name"));

@@ -95,7 +95,7 @@ public:
     {
         if (role != Qt::DisplayRole || !clone_ || !index.isValid())
             return {};
-        return clone_->record(index.row()).asString(fields_[static_cast<size_t>(index.column())]);
+        return clone_->storedRecord(index.row()).asString(fields_[static_cast<size_t>(index.column())]);
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {

@@ -328,6 +328,9 @@ void TestShell::captionAfterOpen()
     h.main().MenuItemFileClose->trigger();
     QCOMPARE(h.main().windowTitle(), QString("Dorvo"));
     QCOMPARE(h.main().state(), TFormDorvoMain::State::NoFile);
+    QCOMPARE(h.nav().ComboBoxProject->count(), 0);
+    QCOMPARE(h.nav().ComboBoxWall->count(), 0);
+    QCOMPARE(h.main().DBTextTestID->text(), QString());
 }
 
 void TestShell::startupArgument_data()

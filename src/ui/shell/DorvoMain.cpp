@@ -691,6 +691,9 @@ void TFormDorvoMain::refresh()
         Splitter1->handle(1)->setVisible(panels);
 
     if (navigator_) {
+        // Closing a file empties the core lists; the drop-down lists follow.
+        if (n == 0)
+            navigator_->listsChanged();
         navigator_->setSectionsVisible(n >= 1, n >= 2, n >= 3);
         navigator_->MenuView->menuAction()->setVisible(n >= 1);
         navigator_->PanelNavigator->setVisible(n >= 1);

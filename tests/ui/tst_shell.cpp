@@ -31,6 +31,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrlQuery>
+#include "storage/DataPacket.h"
+
 #include <QtTest>
 #include <memory>
 
@@ -130,6 +132,7 @@ private slots:
     void visualStyleFallsBackToFusion();
     void qtPrompterMessageBoxes();
     void dataCommandsReachTheNavigator();
+    void dataMenuRunsTheDialogs();
     void panelsPagesAndSplitter();
     void qtPrompterFileDialogs();
 
@@ -952,6 +955,36 @@ void TestShell::dataCommandsReachTheNavigator()
     n.setDialogRunner(nullptr);
     action(&m, "MenuItemDataProjectDelete")->trigger();
     QCOMPARE(h.table().rowCountAll(), 5);
+}
+
+void TestShell::dataMenuRunsTheDialogs()
+{
+    const QString path = writeDataFile(file("w.dorvo"), twoProjects());
+    Harness h({path});
+    QCOMPARE(h.currentTest(), QString("A_001"));
+    // Data > Test > Delete opens the test dialog in its Delete mode; OK and the question delete the test.
+    QString title;
+    QTimer poll;
+    onModal(poll, this, [&](QDialog *w) {
+        title = w->windowTitle();
+        if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("ButtonOK")))
+            ok->click();
+    });
+    h.prompter.answers = {true};
+    action(&h.main(), "MenuItemDataTestDelete")->trigger();
+    QCOMPARE(title, QString("Delete Test"));
+    QVERIFY(!h.table().locate({"TestID"}, {"A_001"}));
+    QCOMPARE(h.table().rowCountAll(), 4);
+    // The deletion reached the file.
+    TDataModuleDorvo check;
+    DataPacket::readFile(check.ClientDataSetDorvo, path);
+    QCOMPARE(check.ClientDataSetDorvo.recordCount(), 4);
+    // Create Multiple Copies opens the duplication dialog.
+    QString dupTitle;
+    QTimer poll2;
+    onModal(poll2, this, [&](QDialog *w) { dupTitle = w->windowTitle(); });
+    action(&h.main(), "MenuItemDataTestCreateCopies")->trigger();
+    QVERIFY(!dupTitle.isEmpty());
 }
 
 void TestShell::panelsPagesAndSplitter()

@@ -8,6 +8,11 @@
 #include "model/TestRecord.h"
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
+#include "ui/navigation/NavigatorDialogs.h"
+#include "ui/navigation/NavigatorProject.h"
+#include "ui/navigation/NavigatorTest.h"
+#include "ui/navigation/NavigatorTestDuplicate.h"
+#include "ui/navigation/NavigatorWall.h"
 #include "ui/navigation/RoutesManager.h"
 #include "ui/shell/About.h"
 #include "ui/shell/Icons.h"
@@ -118,6 +123,22 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     about_ = std::make_unique<TFormAbout>(this);
     routes_ = std::make_unique<TFormRoutesManager>(*prompter_, routesPath_);
     routes_->setWebsiteHandler([this] { MenuItemHelpHomePageClick(); });
+    const NavigatorDialogHooks hooks = NavigatorDialogHooks::fromHost(*this);
+    projectDialog_ = std::make_unique<TFormNavigatorProject>(data_, *file_, *prompter_, hooks, this);
+    wallDialog_ = std::make_unique<TFormNavigatorWall>(data_, *file_, *prompter_, routes_->routes(), *counties_,
+                                                       hooks, this);
+    testDialog_ = std::make_unique<TFormNavigatorTest>(data_, *file_, *prompter_, hooks, this);
+    duplicateDialog_ = std::make_unique<TFormNavigatorTestDuplicate>(data_, *file_, *prompter_, hooks, this);
+    // The navigator's items (and the Data menu, which passes them on) name the dialog's mode.
+    navigator_->setDialogRunner([this](const QString &mode) {
+        if (mode.endsWith(QLatin1String(" Project")))
+            projectDialog_->execute(mode);
+        else if (mode.endsWith(QLatin1String(" Wall")))
+            wallDialog_->execute(mode);
+        else if (mode.endsWith(QLatin1String(" Test")))
+            testDialog_->execute(mode);
+    });
+    navigator_->setDuplicateRunner([this] { duplicateDialog_->execute(); });
 
     listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
     resize(1280, 860);

@@ -3,11 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
-demo=samples/demo.dorvo
+# The program saves every change at once: it works on a copy, so the shipped sample stays as it is.
+demo=build/demo.dorvo
+cp samples/demo.dorvo "$demo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  if [ -f "$demo" ]; then exec ./build/dorvo "$demo" "$@"; else exec ./build/dorvo "$@"; fi
+  exec ./build/dorvo "$demo" "$@"
 fi
-if ./build/dorvo-cli 2>&1 | grep -q '^  summary'; then
-  exec ./build/dorvo-cli summary "$demo"
-fi
-echo "No display available: start ./build/dorvo on a desktop." >&2
+exec ./build/dorvo-cli summary "$demo"

@@ -168,29 +168,34 @@ void addSchedule(Table &t, const Schedule &s)
 
 void fillLoadSchedules(Table &t)
 {
+    // A test's copy of a schedule ends each hold with the acceptance end time, so the
+    // lists stop before it. Hold 1 of a proof or anchor test is read to 10 minutes;
+    // hold 2 carries it on to 60 minutes (from 20 minutes for a nail, 15 for an anchor).
     const QStringList creep1{"1", "2", "3", "5", "6"};
-    const QStringList creep2{"20", "30", "50"};
-    // Creep test at 1.50 T (10 minutes), acceptance test load 2.00 T held 60 minutes.
+    const QStringList nailCreep2{"20", "30", "50"};
+    const QStringList anchorCreep2{"15", "20", "30", "50"};
+    // Verification: hold 1 at 1.50 T is read to 60 minutes (note a); the additional
+    // short hold 2 at the test load 2.00 T to 10 minutes (note b).
     addSchedule(t, {"Soil Nail", "Verification", "Soil Nail Verification 2.00 T", "0.05", 7, 9, 9,
                     {"AL", "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "1.75", "2.00", "AL"},
-                    {"1", "10", "10", "10", "10", "10", "10", "10", "60", "1"},
-                    creep1, {"1", "2", "3", "5", "6", "10", "20", "30", "50"},
-                    "1", "10", "0.04", "6", "60", "0.08", "80"});
+                    {"1", "10", "10", "10", "10", "10", "60", "10", "10", "1"},
+                    {"1", "2", "3", "5", "6", "10", "20", "30", "50"}, creep1,
+                    "6", "60", "0.08", "1", "10", "0.04", "80"});
     addSchedule(t, {"Soil Nail", "Proof", "Soil Nail Proof 1.50 T", "0.05", 7, 7, 7,
                     {"AL", "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "AL"},
                     {"1", "Until Stable", "Until Stable", "Until Stable", "Until Stable", "Until Stable", "10", "1"},
-                    creep1, creep2, "1", "10", "0.04", "6", "60", "0.08", "80"});
+                    creep1, nailCreep2, "1", "10", "0.08", "6", "60", "0.08", "80"});
     // Five cycles, each back to the alignment load, up to 1.33 FTL.
     addSchedule(t, {"Ground Anchor", "Performance", "Ground Anchor Performance 1.33 FTL", "0.10", 20, 0, 0,
                     {"AL", "0.25", "AL", "0.25", "0.50", "AL", "0.25", "0.50", "0.75", "AL", "0.25", "0.50", "0.75",
                      "1.00", "AL", "0.25", "0.50", "0.75", "1.00", "1.33", "AL"},
                     {"1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
                      "10", "1"},
-                    creep1, creep2, "1", "10", "0.04", "6", "60", "0.08", "80"});
+                    creep1, anchorCreep2, "1", "10", "0.04", "6", "60", "0.08", "80"});
     addSchedule(t, {"Ground Anchor", "Proof", "Ground Anchor Proof 1.33 FTL", "0.10", 7, 0, 0,
                     {"AL", "0.25", "0.50", "0.75", "1.00", "1.20", "1.33", "AL"},
                     {"1", "1", "1", "1", "1", "1", "10", "1"},
-                    creep1, creep2, "1", "10", "0.04", "6", "60", "0.08", "80"});
+                    creep1, anchorCreep2, "1", "10", "0.04", "6", "60", "0.08", "80"});
 }
 
 struct RouteSample {
@@ -339,8 +344,10 @@ void TestSamples::loadScheduleSampleImports()
         QVERIFY(t.asString(l.LoadIncrement[a]) != "AL");
         QCOMPARE(t.asString(l.HoldTime[a]), t.asString(l.AcceptCreep1TimeEnd));
         QCOMPARE(t.asString(l.CreepTime[1][1]) + t.asString(l.CreepTime[1][5]), QStringLiteral("16"));
-        QCOMPARE(t.asString(l.AcceptCreep1TimeEnd), QStringLiteral("10"));
-        QCOMPARE(t.asString(l.AcceptCreep2TimeEnd), QStringLiteral("60"));
+        // A verification test's first hold is the hour-long one; the others reach an hour in hold 2.
+        const bool verification = t.asString(l.Type) == QLatin1String("Verification");
+        QCOMPARE(t.asString(l.AcceptCreep1TimeEnd), verification ? QStringLiteral("60") : QStringLiteral("10"));
+        QCOMPARE(t.asString(l.AcceptCreep2TimeEnd), verification ? QStringLiteral("10") : QStringLiteral("60"));
         QCOMPARE(t.asString(l.LoadIncrement[1]), QStringLiteral("AL"));
         QCOMPARE(t.asString(l.LoadIncrement[steps]), QStringLiteral("AL"));
     }

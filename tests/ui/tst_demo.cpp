@@ -156,30 +156,6 @@ void copySchedule(Table &t, const Record &row)
     }
 }
 
-// A verification test holds 1.50 T for an hour and then 2.00 T for ten minutes:
-// the long hold is hold 1, the short one hold 2.
-void longHoldFirst(Table &t)
-{
-    const TestFields &f = testFields();
-    if (t.asString(f.LoadScheduleCreepTime[1][t.asInteger(f.LoadScheduleCreep1Count)]) == QLatin1String("60"))
-        return;
-    for (int i = 1; i <= 16; ++i) {
-        const QString a = t.asString(f.LoadScheduleCreepTime[1][static_cast<size_t>(i)]);
-        t.setString(f.LoadScheduleCreepTime[1][static_cast<size_t>(i)], t.asString(f.LoadScheduleCreepTime[2][static_cast<size_t>(i)]));
-        t.setString(f.LoadScheduleCreepTime[2][static_cast<size_t>(i)], a);
-    }
-    const int c1 = t.asInteger(f.LoadScheduleCreep1Count);
-    t.setInteger(f.LoadScheduleCreep1Count, t.asInteger(f.LoadScheduleCreep2Count));
-    t.setInteger(f.LoadScheduleCreep2Count, c1);
-    for (const char *part : {"TimeBeg", "TimeEnd", ""}) {
-        const QString one = QStringLiteral("LoadScheduleAcceptCreep1") + QLatin1String(part);
-        const QString two = QStringLiteral("LoadScheduleAcceptCreep2") + QLatin1String(part);
-        const QString a = t.asString(one);
-        t.setString(one, t.asString(two));
-        t.setString(two, a);
-    }
-}
-
 double round3(double v)
 {
     return std::round(v * 1000.0) / 1000.0;
@@ -279,8 +255,6 @@ void buildDemo(Table &t, TDataModuleCalibrations &cal, TDataModuleLoads &loads)
         copyCalibration(t, cal.ClientDataSetCalibrations.currentRecord());
         QVERIFY(loads.ClientDataSetLoads.locate({"Name"}, {s.schedule}));
         copySchedule(t, loads.ClientDataSetLoads.currentRecord());
-        if (s.type == QLatin1String("Verification"))
-            longHoldFirst(t);
         fillReadings(t, s);
         QString comment;
         if (s.missingStep)

@@ -5,7 +5,10 @@
 #include "storage/DataFile.h"
 #include "storage/Prompter.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -162,6 +165,44 @@ void centreOnScreen(QWidget *dialog)
     QScreen *screen = dialog->parentWidget() ? dialog->parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen)
         dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+}
+
+QLabel *namedLabel(const char *objectName)
+{
+    auto *l = new QLabel;
+    l->setObjectName(QLatin1String(objectName));
+    return l;
+}
+
+QWidget *deletePanel(const std::vector<QLabel *> &labels)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("PanelDelete"));
+    auto *d = new QVBoxLayout(panel);
+    d->setContentsMargins(14, 14, 14, 14);
+    for (QLabel *l : labels)
+        d->addWidget(l);
+    d->addStretch();
+    return panel;
+}
+
+void layOutDialog(QDialog *dialog, QWidget *panelNewEdit, QWidget *panelDelete, QPushButton *&ok,
+                  QPushButton *&cancel)
+{
+    ok = new QPushButton(QStringLiteral("&OK"));
+    ok->setObjectName(QStringLiteral("ButtonOK"));
+    cancel = new QPushButton(QStringLiteral("&Cancel"));
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *v = new QVBoxLayout(dialog);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    v->addWidget(panelNewEdit);
+    v->addWidget(panelDelete);
+    v->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 // ---- lists ----

@@ -6,6 +6,10 @@
 #include "model/Table.h"
 
 #include <QLineEdit>
+
+class QDialog;
+class QLabel;
+class QPushButton;
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -77,6 +81,15 @@ private:
 
 // Places a dialog in the middle of its screen (the dialogs open centred on the screen).
 void centreOnScreen(QWidget *dialog);
+
+// A label with an object name, for the delete panels.
+QLabel *namedLabel(const char *objectName);
+// The delete mode's panel ("PanelDelete"): the labels one under the other.
+QWidget *deletePanel(const std::vector<QLabel *> &labels);
+// Lays a dialog out as its new/edit panel over its delete panel over the "&OK" and
+// "&Cancel" row; Cancel rejects the dialog.
+void layOutDialog(QDialog *dialog, QWidget *panelNewEdit, QWidget *panelDelete, QPushButton *&ok,
+                  QPushButton *&cancel);
 
 // Enter in a drop-down list moves the focus to the next control.
 void enterMovesOn(QComboBox *combo);

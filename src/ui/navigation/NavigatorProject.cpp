@@ -79,39 +79,14 @@ TFormNavigatorProject::TFormNavigatorProject(TDataModuleDorvo &data, DataFile &f
     g->addLayout(idRow, 6, 0, 1, 4);
     g->setColumnStretch(3, 1);
 
-    PanelDelete = new QWidget;
-    PanelDelete->setObjectName(QStringLiteral("PanelDelete"));
-    LabelDeleteShortName = new QLabel;
-    LabelDeleteShortName->setObjectName(QStringLiteral("LabelDeleteShortName"));
-    LabelDeleteDescription = new QLabel;
-    LabelDeleteDescription->setObjectName(QStringLiteral("LabelDeleteDescription"));
-    LabelDeleteProjectID = new QLabel;
-    LabelDeleteProjectID->setObjectName(QStringLiteral("LabelDeleteProjectID"));
-    auto *d = new QVBoxLayout(PanelDelete);
-    d->setContentsMargins(14, 14, 14, 14);
-    d->addWidget(LabelDeleteShortName);
-    d->addWidget(LabelDeleteDescription);
-    d->addWidget(LabelDeleteProjectID);
-    d->addStretch();
-
-    ButtonOK = new QPushButton(QStringLiteral("&OK"));
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-
-    auto *v = new QVBoxLayout(this);
-    v->setSizeConstraint(QLayout::SetFixedSize);
-    v->addWidget(PanelNewEdit);
-    v->addWidget(PanelDelete);
-    v->addLayout(buttons);
+    LabelDeleteShortName = namedLabel("LabelDeleteShortName");
+    LabelDeleteDescription = namedLabel("LabelDeleteDescription");
+    LabelDeleteProjectID = namedLabel("LabelDeleteProjectID");
+    PanelDelete = deletePanel({LabelDeleteShortName, LabelDeleteDescription, LabelDeleteProjectID});
+    layOutDialog(this, PanelNewEdit, PanelDelete, ButtonOK, ButtonCancel);
 
     connect(ComboBoxDistrict, &QComboBox::currentIndexChanged, this, [this] { ComboBoxDistrictChange(); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TFormNavigatorProject::execute(const QString &caption)

@@ -60,32 +60,11 @@ TFormNavigatorTest::TFormNavigatorTest(TDataModuleDorvo &data, DataFile &file, P
     g->addWidget(EditIdentificationNumber, 1, 2);
     g->setColumnStretch(3, 1);
 
-    PanelDelete = new QWidget;
-    PanelDelete->setObjectName(QStringLiteral("PanelDelete"));
-    LabelDeleteID = new QLabel;
-    LabelDeleteID->setObjectName(QStringLiteral("LabelDeleteID"));
-    auto *d = new QVBoxLayout(PanelDelete);
-    d->setContentsMargins(14, 14, 14, 14);
-    d->addWidget(LabelDeleteID);
-    d->addStretch();
-
-    ButtonOK = new QPushButton(QStringLiteral("&OK"));
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-
-    auto *v = new QVBoxLayout(this);
-    v->setSizeConstraint(QLayout::SetFixedSize);
-    v->addWidget(PanelNewEdit);
-    v->addWidget(PanelDelete);
-    v->addLayout(buttons);
+    LabelDeleteID = namedLabel("LabelDeleteID");
+    PanelDelete = deletePanel({LabelDeleteID});
+    layOutDialog(this, PanelNewEdit, PanelDelete, ButtonOK, ButtonCancel);
 
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TFormNavigatorTest::execute(const QString &caption)

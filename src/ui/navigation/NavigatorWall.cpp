@@ -128,36 +128,13 @@ TFormNavigatorWall::TFormNavigatorWall(TDataModuleDorvo &data, DataFile &file, P
     g->addWidget(new QLabel(QStringLiteral("feet")), 7, 3);
     g->setColumnStretch(3, 1);
 
-    PanelDelete = new QWidget;
-    PanelDelete->setObjectName(QStringLiteral("PanelDelete"));
-    LabelDeleteWallID = new QLabel;
-    LabelDeleteWallID->setObjectName(QStringLiteral("LabelDeleteWallID"));
-    LabelDeleteWallName = new QLabel;
-    LabelDeleteWallName->setObjectName(QStringLiteral("LabelDeleteWallName"));
-    auto *d = new QVBoxLayout(PanelDelete);
-    d->setContentsMargins(14, 14, 14, 14);
-    d->addWidget(LabelDeleteWallID);
-    d->addWidget(LabelDeleteWallName);
-    d->addStretch();
-
-    ButtonOK = new QPushButton(QStringLiteral("&OK"));
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-
-    auto *v = new QVBoxLayout(this);
-    v->setSizeConstraint(QLayout::SetFixedSize);
-    v->addWidget(PanelNewEdit);
-    v->addWidget(PanelDelete);
-    v->addLayout(buttons);
+    LabelDeleteWallID = namedLabel("LabelDeleteWallID");
+    LabelDeleteWallName = namedLabel("LabelDeleteWallName");
+    PanelDelete = deletePanel({LabelDeleteWallID, LabelDeleteWallName});
+    layOutDialog(this, PanelNewEdit, PanelDelete, ButtonOK, ButtonCancel);
 
     connect(ComboBoxCounty, &QComboBox::currentIndexChanged, this, [this] { ComboBoxCountyChange(); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TFormNavigatorWall::execute(const QString &caption)

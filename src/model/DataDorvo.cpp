@@ -80,13 +80,12 @@ bool TDataModuleDorvo::locateKeys()
 
 QString TDataModuleDorvo::displayFormat(int field) const
 {
-    const TestFields &t = testFields();
     const FieldDef &d = ClientDataSetDorvo.schema().field(field);
+    // The point families (EquipmentX.., EquipmentY1.. to Y3.., EquipmentYAverage..) follow the test method.
     if (d.name.startsWith(QLatin1String("EquipmentX")))
         return equipmentXFormat_;
     if (d.name.startsWith(QLatin1String("EquipmentY")))
         return equipmentYFormat_;
-    (void)t;
     return d.format;
 }
 

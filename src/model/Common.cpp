@@ -1,5 +1,8 @@
 #include "model/Common.h"
 
+#include <QHash>
+#include <QStringList>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -70,6 +73,14 @@ struct Decimal {
     int exp10 = 0;      // value = 0.d1d2d3... * 10^exp10
 };
 
+// One digit and its exponent; assign() rather than a string literal keeps GCC 12's
+// overlap warning quiet.
+void setSingle(Decimal &d, char digit, int exp10)
+{
+    d.digits.assign(1, digit);
+    d.exp10 = exp10;
+}
+
 Decimal toDecimal(double v)
 {
     char buf[64];
@@ -85,7 +96,7 @@ Decimal toDecimal(double v)
     d.exp10 = ex + 1;
     while (d.digits.size() > 1 && d.digits.back() == '0')
         d.digits.pop_back();
-    if (d.digits == "0")
+    if (d.digits.size() == 1 && d.digits[0] == '0')
         d.exp10 = 1;
     return d;
 }
@@ -94,8 +105,7 @@ Decimal toDecimal(double v)
 void roundDigits(Decimal &d, int keep)
 {
     if (keep < 0) {
-        d.digits = "0";
-        d.exp10 = 1;
+        setSingle(d, '0', 1);
         return;
     }
     if (static_cast<int>(d.digits.size()) <= keep)
@@ -115,10 +125,8 @@ void roundDigits(Decimal &d, int keep)
             d.digits[i] += 1;
         }
     }
-    if (d.digits.empty()) {
-        d.digits = "0";
-        d.exp10 = 1;
-    }
+    if (d.digits.empty())
+        setSingle(d, '0', 1);
 }
 
 bool allZero(const std::string &s)
@@ -134,15 +142,17 @@ QString fixedBody(double value, int decimals, bool &isZero)
 {
     Decimal d = toDecimal(value);
     if (std::fabs(value) == 0)
-        d = Decimal{"0", 1};
+        setSingle(d, '0', 1);
     // digits before the point: exp10; keep exp10 + decimals digits
     const int keep = d.exp10 + decimals;
     if (keep < 0) {
-        d = Decimal{"0", 1};
+        setSingle(d, '0', 1);
     } else if (keep == 0) {
         // only the first digit decides: 0.5 rounds to 1 at the last place
-        const bool up = d.digits[0] >= '5';
-        d = up ? Decimal{"1", 1 - decimals} : Decimal{"0", 1};
+        if (d.digits[0] >= '5')
+            setSingle(d, '1', 1 - decimals);
+        else
+            setSingle(d, '0', 1);
     } else {
         roundDigits(d, keep);
     }
@@ -215,25 +225,49 @@ QString formatSection(double value, const Section &sec, bool &isZero)
 
 } // namespace
 
+namespace {
+// A picture's sections, parsed once: the same few pictures format every field.
+struct Picture {
+    Section positive, negative, zero;
+    bool hasNegative = false, hasZero = false;
+};
+
+const Picture &picture(const QString &pattern)
+{
+    thread_local QHash<QString, Picture> cache;
+    auto it = cache.constFind(pattern);
+    if (it != cache.constEnd())
+        return *it;
+    const QStringList parts = pattern.split(u';');
+    Picture p;
+    p.positive = parseSection(parts.value(0));
+    p.hasNegative = parts.size() >= 2;
+    if (p.hasNegative)
+        p.negative = parseSection(parts[1]);
+    p.hasZero = parts.size() >= 3;
+    if (p.hasZero)
+        p.zero = parseSection(parts[2]);
+    return *cache.insert(pattern, p);
+}
+} // namespace
+
 QString formatFloat(double value, const QString &pattern)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    const QStringList parts = pattern.split(u';');
-    const Section pos = parseSection(parts.value(0));
+    const Picture &p = picture(pattern);
     bool isZero = false;
-    if (value < 0 && parts.size() >= 2) {
-        const Section neg = parseSection(parts[1]);
-        QString s = formatSection(value, neg, isZero);
-        if (isZero && parts.size() >= 3)
-            return formatSection(0, parseSection(parts[2]), isZero);
+    if (value < 0 && p.hasNegative) {
+        QString s = formatSection(value, p.negative, isZero);
+        if (isZero && p.hasZero)
+            return formatSection(0, p.zero, isZero);
         return s;
     }
-    QString s = formatSection(value, pos, isZero);
-    if (isZero && parts.size() >= 3)
-        return formatSection(0, parseSection(parts[2]), isZero);
+    QString s = formatSection(value, p.positive, isZero);
+    if (isZero && p.hasZero)
+        return formatSection(0, p.zero, isZero);
     if (value < 0 && !isZero)
         s.prepend(u'-');
     return s;

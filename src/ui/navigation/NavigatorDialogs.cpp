@@ -1,5 +1,6 @@
 #include "ui/navigation/NavigatorDialogs.h"
 #include "model/Common.h"
+#include "model/DataDorvo.h"
 #include "model/NavigatorLists.h"
 #include "model/TestRecord.h"
 #include "storage/DataFile.h"
@@ -203,6 +204,61 @@ void layOutDialog(QDialog *dialog, QWidget *panelNewEdit, QWidget *panelDelete, 
     v->addWidget(panelDelete);
     v->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+TNavigatorModeDialog::TNavigatorModeDialog(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
+                                           NavigatorDialogHooks hooks, QWidget *parent)
+    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
+      prompter_(&prompter), hooks_(std::move(hooks))
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+TNavigatorModeDialog::Mode TNavigatorModeDialog::modeOf(const QString &caption, const QString &noun)
+{
+    if (caption == QStringLiteral("New ") + noun)
+        return Mode::New;
+    if (caption == QStringLiteral("Edit ") + noun)
+        return Mode::Edit;
+    if (caption == QStringLiteral("Delete ") + noun)
+        return Mode::Delete;
+    return Mode::None;
+}
+
+bool TNavigatorModeDialog::execute(const QString &caption)
+{
+    if (!prepare(caption))
+        return false;
+    centreOnScreen(this);
+    return exec() == QDialog::Accepted;
+}
+
+void TNavigatorModeDialog::ButtonOKClick()
+{
+    bool done = false;
+    switch (mode_) {
+    case Mode::New:
+        done = createItem();
+        break;
+    case Mode::Edit:
+        done = changeItem();
+        break;
+    case Mode::Delete:
+        done = removeItem();
+        break;
+    case Mode::None:
+        break;
+    }
+    if (done)
+        accept();
+}
+
+bool TNavigatorModeDialog::fail(QWidget *control, const QString &message)
+{
+    PaintBoxNewEdit->mark(control);
+    prompter_->information(message);
+    control->setFocus();
+    return false;
 }
 
 // ---- lists ----

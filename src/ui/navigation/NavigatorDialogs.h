@@ -5,9 +5,9 @@
 
 #include "model/Table.h"
 
+#include <QDialog>
 #include <QLineEdit>
 
-class QDialog;
 class QLabel;
 class QPushButton;
 #include <QPointer>
@@ -24,6 +24,7 @@ class DataFile;
 class DataFileHost;
 class NavigatorLists;
 class Prompter;
+class TDataModuleDorvo;
 
 // What a dialog asks of the windows after it changed the test table; each hook is optional.
 struct NavigatorDialogHooks {
@@ -159,5 +160,48 @@ bool existsVisible(Table &table, int field, const QString &value);
 // given (otherwise the first wall stays selected); then mirrors the lists.
 void reselectNavigator(Table &table, NavigatorLists &lists, const NavigatorDialogHooks &hooks,
                        const QString &project, const QString &wall);
+
+// What the project, wall and test dialogs share: the mode chosen by the caption,
+// OK running that mode's change, and the error frame with its message.
+class TNavigatorModeDialog : public QDialog {
+public:
+    // Entry point for the navigator and the Data menu: the caption ("New Wall",
+    // "Edit Test", ...) sets the mode. Shows the dialog modally; true when the data
+    // file was changed. A caption the dialog does not know does nothing.
+    bool execute(const QString &caption);
+    // Prepares the controls for a mode without showing the dialog (execute runs this
+    // first). False when there is nothing to do.
+    virtual bool prepare(const QString &caption) = 0;
+    void setHooks(NavigatorDialogHooks hooks) { hooks_ = std::move(hooks); }
+    void setPrompter(Prompter &p) { prompter_ = &p; }
+    void ButtonOKClick();
+
+    QWidget *PanelNewEdit = nullptr;
+    TErrorFramePaintBox *PaintBoxNewEdit = nullptr;
+    QWidget *PanelDelete = nullptr;
+    QPushButton *ButtonOK = nullptr;
+    QPushButton *ButtonCancel = nullptr;
+
+protected:
+    enum class Mode { None, New, Edit, Delete };
+    TNavigatorModeDialog(TDataModuleDorvo &data, DataFile &file, Prompter &prompter, NavigatorDialogHooks hooks,
+                         QWidget *parent);
+    // The mode of a caption "New <noun>", "Edit <noun>" or "Delete <noun>".
+    static Mode modeOf(const QString &caption, const QString &noun);
+    // The change of each mode; true when it is done and the dialog may close.
+    virtual bool createItem() = 0;
+    virtual bool changeItem() = 0;
+    virtual bool removeItem() = 0;
+    // Frames the control, shows the message and gives the control the focus; false.
+    bool fail(QWidget *control, const QString &message);
+
+    TDataModuleDorvo &data_;
+    DataFile &file_;
+    Table &table_;
+    NavigatorLists &lists_;
+    Prompter *prompter_;
+    NavigatorDialogHooks hooks_;
+    Mode mode_ = Mode::None;
+};
 
 } // namespace Dorvo

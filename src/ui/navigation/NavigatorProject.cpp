@@ -15,19 +15,11 @@
 
 namespace Dorvo {
 
-namespace {
-const QString kNew = QStringLiteral("New Project");
-const QString kEdit = QStringLiteral("Edit Project");
-const QString kDelete = QStringLiteral("Delete Project");
-} // namespace
-
 TFormNavigatorProject::TFormNavigatorProject(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
                                              NavigatorDialogHooks hooks, QWidget *parent)
-    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
-      prompter_(&prompter), hooks_(std::move(hooks))
+    : TNavigatorModeDialog(data, file, prompter, std::move(hooks), parent)
 {
     setObjectName(QStringLiteral("FormNavigatorProject"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     PanelNewEdit = new QWidget;
     PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
@@ -89,18 +81,10 @@ TFormNavigatorProject::TFormNavigatorProject(TDataModuleDorvo &data, DataFile &f
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
 }
 
-bool TFormNavigatorProject::execute(const QString &caption)
-{
-    if (!prepare(caption))
-        return false;
-    centreOnScreen(this);
-    return exec() == QDialog::Accepted;
-}
-
 bool TFormNavigatorProject::prepare(const QString &caption)
 {
     const TestFields &t = testFields();
-    mode_ = caption == kNew ? Mode::New : caption == kEdit ? Mode::Edit : caption == kDelete ? Mode::Delete : Mode::None;
+    mode_ = modeOf(caption, QStringLiteral("Project"));
     if (mode_ == Mode::None || !table_.active() || table_.readOnly())
         return false;
     table_.checkBrowseMode();
@@ -143,34 +127,6 @@ void TFormNavigatorProject::ComboBoxDistrictChange()
                                                                            : QString());
 }
 
-void TFormNavigatorProject::ButtonOKClick()
-{
-    bool done = false;
-    switch (mode_) {
-    case Mode::New:
-        done = newProject();
-        break;
-    case Mode::Edit:
-        done = editProject();
-        break;
-    case Mode::Delete:
-        done = deleteProject();
-        break;
-    case Mode::None:
-        break;
-    }
-    if (done)
-        accept();
-}
-
-bool TFormNavigatorProject::fail(QWidget *control, const QString &message)
-{
-    PaintBoxNewEdit->mark(control);
-    prompter_->information(message);
-    control->setFocus();
-    return false;
-}
-
 bool TFormNavigatorProject::validate()
 {
     static const QRegularExpression contract(QStringLiteral("^[A-Z0-9]{5}$"));
@@ -194,7 +150,7 @@ bool TFormNavigatorProject::validate()
     return true;
 }
 
-bool TFormNavigatorProject::newProject()
+bool TFormNavigatorProject::createItem()
 {
     const TestFields &t = testFields();
     if (!validate())
@@ -222,7 +178,7 @@ bool TFormNavigatorProject::newProject()
     return true;
 }
 
-bool TFormNavigatorProject::editProject()
+bool TFormNavigatorProject::changeItem()
 {
     const TestFields &t = testFields();
     if (!validate())
@@ -266,7 +222,7 @@ bool TFormNavigatorProject::editProject()
     return true;
 }
 
-bool TFormNavigatorProject::deleteProject()
+bool TFormNavigatorProject::removeItem()
 {
     const TestFields &t = testFields();
     const QString shortName = table_.asString(t.ProjectShortName);

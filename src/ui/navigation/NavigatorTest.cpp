@@ -14,12 +14,6 @@
 
 namespace Dorvo {
 
-namespace {
-const QString kNew = QStringLiteral("New Test");
-const QString kEdit = QStringLiteral("Edit Test");
-const QString kDelete = QStringLiteral("Delete Test");
-} // namespace
-
 QStringList testIdPrefixes()
 {
     QStringList out;
@@ -30,11 +24,9 @@ QStringList testIdPrefixes()
 
 TFormNavigatorTest::TFormNavigatorTest(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
                                        NavigatorDialogHooks hooks, QWidget *parent)
-    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
-      prompter_(&prompter), hooks_(std::move(hooks))
+    : TNavigatorModeDialog(data, file, prompter, std::move(hooks), parent)
 {
     setObjectName(QStringLiteral("FormNavigatorTest"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     PanelNewEdit = new QWidget;
     PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
@@ -67,18 +59,10 @@ TFormNavigatorTest::TFormNavigatorTest(TDataModuleDorvo &data, DataFile &file, P
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
 }
 
-bool TFormNavigatorTest::execute(const QString &caption)
-{
-    if (!prepare(caption))
-        return false;
-    centreOnScreen(this);
-    return exec() == QDialog::Accepted;
-}
-
 bool TFormNavigatorTest::prepare(const QString &caption)
 {
     const TestFields &t = testFields();
-    mode_ = caption == kNew ? Mode::New : caption == kEdit ? Mode::Edit : caption == kDelete ? Mode::Delete : Mode::None;
+    mode_ = modeOf(caption, QStringLiteral("Test"));
     if (mode_ == Mode::None || !table_.active() || table_.readOnly())
         return false;
     table_.checkBrowseMode();
@@ -107,34 +91,6 @@ bool TFormNavigatorTest::prepare(const QString &caption)
     return true;
 }
 
-void TFormNavigatorTest::ButtonOKClick()
-{
-    bool done = false;
-    switch (mode_) {
-    case Mode::New:
-        done = newTest();
-        break;
-    case Mode::Edit:
-        done = editTest();
-        break;
-    case Mode::Delete:
-        done = deleteTest();
-        break;
-    case Mode::None:
-        break;
-    }
-    if (done)
-        accept();
-}
-
-bool TFormNavigatorTest::fail(QWidget *control, const QString &message)
-{
-    PaintBoxNewEdit->mark(control);
-    prompter_->information(message);
-    control->setFocus();
-    return false;
-}
-
 bool TFormNavigatorTest::validate()
 {
     PaintBoxNewEdit->eraseAll();
@@ -148,7 +104,7 @@ bool TFormNavigatorTest::validate()
     return true;
 }
 
-bool TFormNavigatorTest::newTest()
+bool TFormNavigatorTest::createItem()
 {
     const TestFields &t = testFields();
     if (!validate())
@@ -182,7 +138,7 @@ bool TFormNavigatorTest::newTest()
     return true;
 }
 
-bool TFormNavigatorTest::editTest()
+bool TFormNavigatorTest::changeItem()
 {
     const TestFields &t = testFields();
     if (!validate())
@@ -207,7 +163,7 @@ bool TFormNavigatorTest::editTest()
     return true;
 }
 
-bool TFormNavigatorTest::deleteTest()
+bool TFormNavigatorTest::removeItem()
 {
     const TestFields &t = testFields();
     const QString id = table_.asString(t.TestID);

@@ -19,9 +19,6 @@
 namespace Dorvo {
 
 namespace {
-const QString kNew = QStringLiteral("New Wall");
-const QString kEdit = QStringLiteral("Edit Wall");
-const QString kDelete = QStringLiteral("Delete Wall");
 
 // A post mile with the pattern "000.00" fills the 15 characters of the field; a
 // larger number would be cut off when stored.
@@ -38,11 +35,9 @@ QLabel *rightLabel(const QString &text)
 TFormNavigatorWall::TFormNavigatorWall(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
                                        const RoutesTable &routes, const TCounties &counties,
                                        NavigatorDialogHooks hooks, QWidget *parent)
-    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
-      prompter_(&prompter), routes_(routes), counties_(counties), hooks_(std::move(hooks))
+    : TNavigatorModeDialog(data, file, prompter, std::move(hooks), parent), routes_(routes), counties_(counties)
 {
     setObjectName(QStringLiteral("FormNavigatorWall"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     PanelNewEdit = new QWidget;
     PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
@@ -137,14 +132,6 @@ TFormNavigatorWall::TFormNavigatorWall(TDataModuleDorvo &data, DataFile &file, P
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
 }
 
-bool TFormNavigatorWall::execute(const QString &caption)
-{
-    if (!prepare(caption))
-        return false;
-    centreOnScreen(this);
-    return exec() == QDialog::Accepted;
-}
-
 void TFormNavigatorWall::fillCounties()
 {
     QStringList items;
@@ -173,7 +160,7 @@ void TFormNavigatorWall::setCoordinates(int i, int field)
 bool TFormNavigatorWall::prepare(const QString &caption)
 {
     const TestFields &t = testFields();
-    mode_ = caption == kNew ? Mode::New : caption == kEdit ? Mode::Edit : caption == kDelete ? Mode::Delete : Mode::None;
+    mode_ = modeOf(caption, QStringLiteral("Wall"));
     if (mode_ == Mode::None || !table_.active() || table_.readOnly())
         return false;
     table_.checkBrowseMode();
@@ -252,34 +239,6 @@ void TFormNavigatorWall::ComboBoxCountyChange()
     LabelCounty->setText(TDialogEdit::formatPattern(counties_.countyNumber(abbreviation), QStringLiteral("00")));
 }
 
-void TFormNavigatorWall::ButtonOKClick()
-{
-    bool done = false;
-    switch (mode_) {
-    case Mode::New:
-        done = newWall();
-        break;
-    case Mode::Edit:
-        done = editWall();
-        break;
-    case Mode::Delete:
-        done = deleteWall();
-        break;
-    case Mode::None:
-        break;
-    }
-    if (done)
-        accept();
-}
-
-bool TFormNavigatorWall::fail(QWidget *control, const QString &message)
-{
-    PaintBoxNewEdit->mark(control);
-    prompter_->information(message);
-    control->setFocus();
-    return false;
-}
-
 bool TFormNavigatorWall::validate()
 {
     PaintBoxNewEdit->eraseAll();
@@ -326,7 +285,7 @@ bool TFormNavigatorWall::validate()
     return true;
 }
 
-bool TFormNavigatorWall::newWall()
+bool TFormNavigatorWall::createItem()
 {
     const TestFields &t = testFields();
     if (!validate())
@@ -363,7 +322,7 @@ bool TFormNavigatorWall::newWall()
     return true;
 }
 
-bool TFormNavigatorWall::editWall()
+bool TFormNavigatorWall::changeItem()
 {
     const TestFields &t = testFields();
     if (!validate())
@@ -409,7 +368,7 @@ bool TFormNavigatorWall::editWall()
     return true;
 }
 
-bool TFormNavigatorWall::deleteWall()
+bool TFormNavigatorWall::removeItem()
 {
     const TestFields &t = testFields();
     const QString wallID = table_.asString(t.WallID);

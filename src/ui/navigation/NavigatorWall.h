@@ -22,26 +22,13 @@ class TCounties;
 class TDataModuleDorvo;
 class Table;
 
-class TFormNavigatorWall : public QDialog {
+class TFormNavigatorWall : public TNavigatorModeDialog {
     Q_OBJECT
 public:
     TFormNavigatorWall(TDataModuleDorvo &data, DataFile &file, Prompter &prompter, const RoutesTable &routes,
                        const TCounties &counties, NavigatorDialogHooks hooks = {}, QWidget *parent = nullptr);
+    bool prepare(const QString &caption) override;
 
-    // Entry point for the navigator and the Data menu: caption is "New Wall", "Edit Wall"
-    // or "Delete Wall" and sets the mode. Shows the dialog modally; true when the data
-    // file was changed. Any other caption, a closed or read-only table, New without a
-    // current project, or Edit/Delete without a current wall does nothing. New and Edit
-    // need the routes table: while it holds no rows a message says so instead.
-    bool execute(const QString &caption);
-
-    // Prepares the controls for a mode without showing the dialog (execute runs this first).
-    bool prepare(const QString &caption);
-    void setHooks(NavigatorDialogHooks hooks) { hooks_ = std::move(hooks); }
-    void setPrompter(Prompter &p) { prompter_ = &p; }
-
-    QWidget *PanelNewEdit = nullptr;
-    TErrorFramePaintBox *PaintBoxNewEdit = nullptr;
     QComboBox *ComboBoxCounty = nullptr;
     QComboBox *ComboBoxRoute = nullptr;
     QComboBox *ComboBoxPostMile = nullptr;
@@ -53,13 +40,9 @@ public:
     TDialogEdit *EditWallBegEasting = nullptr;
     TDialogEdit *EditWallEndNorthing = nullptr;
     TDialogEdit *EditWallEndEasting = nullptr;
-    QWidget *PanelDelete = nullptr;
     QLabel *LabelDeleteWallID = nullptr;
     QLabel *LabelDeleteWallName = nullptr;
-    QPushButton *ButtonOK = nullptr;
-    QPushButton *ButtonCancel = nullptr;
 
-    void ButtonOKClick();
     void ComboBoxCountyChange();
 
     static inline const QString kNoRoutes =
@@ -67,24 +50,15 @@ public:
                        "Select Tools > Routes Database Updater to import it.");
 
 private:
-    enum class Mode { None, New, Edit, Delete };
     bool validate();
-    bool fail(QWidget *control, const QString &message);
     void fillCounties();
     void setCoordinates(int i, int field);
-    bool newWall();
-    bool editWall();
-    bool deleteWall();
+    bool createItem() override;
+    bool changeItem() override;
+    bool removeItem() override;
 
-    TDataModuleDorvo &data_;
-    DataFile &file_;
-    Table &table_;
-    NavigatorLists &lists_;
-    Prompter *prompter_;
     const RoutesTable &routes_;
     const TCounties &counties_;
-    NavigatorDialogHooks hooks_;
-    Mode mode_ = Mode::None;
     QString shortName_; // the current project when the dialog was shown
     // Edit: the values the current record had when shown; after validation, the new ones.
     QString oldWallID_, oldPostMile_, oldName_;

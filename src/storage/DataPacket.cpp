@@ -87,8 +87,10 @@ public:
             q += w;
             left -= static_cast<size_t>(w);
         }
+        flushed_ += n_;
         n_ = 0;
     }
+    size_t flushed() const { return flushed_; }
     void commit(size_t k) { n_ += k; }
     void append(const char *s, size_t len)
     {
@@ -117,6 +119,7 @@ public:
 private:
     char *p_ = nullptr;
     size_t n_ = 0, cap_ = 0;
+    size_t flushed_ = 0;
     int fd_ = -1;
 };
 
@@ -354,9 +357,10 @@ std::string write(const Table &table)
 void writeFile(const Table &table, const QString &path)
 {
     // The bytes go to a temporary file beside the target, which then replaces it in one
-    // rename: a program that dies mid-save leaves the previous file whole. Write-back
-    // starts at once without waiting for the disk, which would cost a synchronous flush
-    // of the whole file after every post.
+    // rename: a program that dies mid-save leaves the previous file whole. A file of
+    // ordinary size is on the disk before the rename, so a power cut keeps it too; for
+    // a very large one write-back only starts, since waiting for it after every post
+    // would take seconds.
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     QByteArray tmp = target + ".XXXXXX";
@@ -369,10 +373,12 @@ void writeFile(const Table &table, const QString &path)
     else
         ::fchmod(fd, 0666 & ~currentUmask());
     int err = 0;
+    size_t written = 0;
     try {
         OutBuf out(fd, size_t(1) << 20);
         serialise(table, out);
         out.flush();
+        written = out.flushed();
     } catch (const OutBuf::WriteError &e) {
         err = e.code;
     } catch (...) {
@@ -380,12 +386,28 @@ void writeFile(const Table &table, const QString &path)
         ::unlink(tmp.constData());
         throw;
     }
-    if (!err)
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    constexpr size_t kSyncedSize = size_t(16) << 20;
+    const bool durable = written <= kSyncedSize;
+    if (!err) {
+        if (durable) {
+            if (::fdatasync(fd) != 0)
+                err = errno;
+        } else {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+    }
     if (::close(fd) != 0 && !err)
         err = errno;
     if (!err && ::rename(tmp.constData(), target.constData()) != 0)
         err = errno;
+    if (!err && durable) {
+        // The rename itself lives in the folder.
+        const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
     if (err) {
         ::unlink(tmp.constData());
         throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));

@@ -13,8 +13,8 @@ namespace Dorvo {
 
 DorvoApplication::DorvoApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // No display name: the window system would append it to every caption.
     setApplicationName(kAppTitle);
-    setApplicationDisplayName(kAppTitle);
 }
 
 bool DorvoApplication::notify(QObject *receiver, QEvent *event)

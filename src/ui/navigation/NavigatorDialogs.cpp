@@ -212,6 +212,33 @@ TNavigatorModeDialog::TNavigatorModeDialog(TDataModuleDorvo &data, DataFile &fil
       prompter_(&prompter), hooks_(std::move(hooks))
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    PanelNewEdit = new QWidget;
+    PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
+    PaintBoxNewEdit = new TErrorFramePaintBox(PanelNewEdit);
+    PaintBoxNewEdit->setObjectName(QStringLiteral("PaintBoxNewEdit"));
+}
+
+void TNavigatorModeDialog::reselect(const QString &project, const QString &wall)
+{
+    reselectNavigator(table_, lists_, hooks_, project, wall);
+    hooks_.shell();
+    hooks_.allRecords();
+}
+
+void TNavigatorModeDialog::changeEveryRecord(int field, const QString &value, const std::function<void()> &change)
+{
+    ControlsDisabled quiet(table_);
+    table_.setIndexFieldNames(QString());
+    table_.setFiltered(false);
+    table_.first();
+    while (!table_.eof()) {
+        if (table_.asString(field) == value) {
+            table_.edit();
+            change();
+            table_.post();
+        }
+        table_.next();
+    }
 }
 
 TNavigatorModeDialog::Mode TNavigatorModeDialog::modeOf(const QString &caption, const QString &noun)

@@ -194,6 +194,12 @@ protected:
     virtual bool removeItem() = 0;
     // Frames the control, shows the message and gives the control the focus; false.
     bool fail(QWidget *control, const QString &message);
+    // After a change: the navigator reselects the project and wall, then the shell and
+    // the all-records window refresh.
+    void reselect(const QString &project, const QString &wall);
+    // Edits and posts every record of the file whose field equals value, in file order
+    // with the filter off (renames keep each record in place while they walk).
+    void changeEveryRecord(int field, const QString &value, const std::function<void()> &change);
 
     TDataModuleDorvo &data_;
     DataFile &file_;

@@ -21,10 +21,6 @@ TFormNavigatorProject::TFormNavigatorProject(TDataModuleDorvo &data, DataFile &f
 {
     setObjectName(QStringLiteral("FormNavigatorProject"));
 
-    PanelNewEdit = new QWidget;
-    PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
-    PaintBoxNewEdit = new TErrorFramePaintBox(PanelNewEdit);
-    PaintBoxNewEdit->setObjectName(QStringLiteral("PaintBoxNewEdit"));
 
     ComboBoxDistrict = new QComboBox;
     ComboBoxDistrict->setObjectName(QStringLiteral("ComboBoxDistrict"));
@@ -172,9 +168,7 @@ bool TFormNavigatorProject::createItem()
     });
     if (!ok)
         return false;
-    reselectNavigator(table_, lists_, hooks_, shortName_, QString());
-    hooks_.shell();
-    hooks_.allRecords();
+    reselect(shortName_, QString());
     return true;
 }
 
@@ -197,28 +191,16 @@ bool TFormNavigatorProject::changeItem()
     }
     const QString order = table_.indexFieldNames();
     const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        // File order keeps each record in place while it is renamed.
-        table_.setIndexFieldNames(QString());
-        table_.setFiltered(false);
-        table_.first();
-        while (!table_.eof()) {
-            if (table_.asString(t.ProjectShortName) == oldShortName_) {
-                table_.edit();
-                table_.setString(t.ProjectShortName, shortName_);
-                table_.setString(t.ProjectDescription, description_);
-                table_.setString(t.ProjectID, projectID_);
-                table_.post();
-            }
-            table_.next();
-        }
+        changeEveryRecord(t.ProjectShortName, oldShortName_, [&] {
+            table_.setString(t.ProjectShortName, shortName_);
+            table_.setString(t.ProjectDescription, description_);
+            table_.setString(t.ProjectID, projectID_);
+        });
     });
     if (!ok)
         return false;
     table_.setIndexFieldNames(order);
-    reselectNavigator(table_, lists_, hooks_, shortName_, QString());
-    hooks_.shell();
-    hooks_.allRecords();
+    reselect(shortName_, QString());
     return true;
 }
 
@@ -251,9 +233,7 @@ bool TFormNavigatorProject::removeItem()
     hooks_.plots();
     hooks_.shell();
     table_.setIndexFieldNames(order);
-    reselectNavigator(table_, lists_, hooks_, QString(), QString());
-    hooks_.shell();
-    hooks_.allRecords();
+    reselect(QString(), QString());
     return true;
 }
 

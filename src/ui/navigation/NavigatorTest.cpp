@@ -28,10 +28,6 @@ TFormNavigatorTest::TFormNavigatorTest(TDataModuleDorvo &data, DataFile &file, P
 {
     setObjectName(QStringLiteral("FormNavigatorTest"));
 
-    PanelNewEdit = new QWidget;
-    PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
-    PaintBoxNewEdit = new TErrorFramePaintBox(PanelNewEdit);
-    PaintBoxNewEdit->setObjectName(QStringLiteral("PaintBoxNewEdit"));
     ComboBoxIdentificationPrefix = new QComboBox;
     ComboBoxIdentificationPrefix->setObjectName(QStringLiteral("ComboBoxIdentificationPrefix"));
     ComboBoxIdentificationPrefix->setToolTip(QStringLiteral("Prefix"));
@@ -186,9 +182,7 @@ bool TFormNavigatorTest::removeItem()
         return false;
     hooks_.plots();
     hooks_.shell();
-    reselectNavigator(table_, lists_, hooks_, shortName, wallID);
-    hooks_.shell();
-    hooks_.allRecords();
+    reselect(shortName, wallID);
     return true;
 }
 

@@ -39,10 +39,6 @@ TFormNavigatorWall::TFormNavigatorWall(TDataModuleDorvo &data, DataFile &file, P
 {
     setObjectName(QStringLiteral("FormNavigatorWall"));
 
-    PanelNewEdit = new QWidget;
-    PanelNewEdit->setObjectName(QStringLiteral("PanelNewEdit"));
-    PaintBoxNewEdit = new TErrorFramePaintBox(PanelNewEdit);
-    PaintBoxNewEdit->setObjectName(QStringLiteral("PaintBoxNewEdit"));
 
     auto combo = [](const char *name, const QString &hint) {
         auto *c = new QComboBox;
@@ -316,9 +312,7 @@ bool TFormNavigatorWall::createItem()
     });
     if (!ok)
         return false;
-    reselectNavigator(table_, lists_, hooks_, shortName_, wallID_);
-    hooks_.shell();
-    hooks_.allRecords();
+    reselect(shortName_, wallID_);
     return true;
 }
 
@@ -342,29 +336,18 @@ bool TFormNavigatorWall::changeItem()
     }
     const QString order = table_.indexFieldNames();
     const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        table_.setIndexFieldNames(QString());
-        table_.setFiltered(false);
-        table_.first();
-        while (!table_.eof()) {
-            if (table_.asString(t.WallID) == oldWallID_) {
-                table_.edit();
-                table_.setString(t.WallPostMile, postMile_);
-                table_.setString(t.WallID, wallID_);
-                table_.setString(t.WallName, name_);
-                for (int i = 0; i < 4; ++i)
-                    table_.setFloat(fields[i], coordinates_[static_cast<size_t>(i)]);
-                table_.post();
-            }
-            table_.next();
-        }
+        changeEveryRecord(t.WallID, oldWallID_, [&] {
+            table_.setString(t.WallPostMile, postMile_);
+            table_.setString(t.WallID, wallID_);
+            table_.setString(t.WallName, name_);
+            for (int i = 0; i < 4; ++i)
+                table_.setFloat(fields[i], coordinates_[static_cast<size_t>(i)]);
+        });
     });
     if (!ok)
         return false;
     table_.setIndexFieldNames(order);
-    reselectNavigator(table_, lists_, hooks_, shortName_, wallID_);
-    hooks_.shell();
-    hooks_.allRecords();
+    reselect(shortName_, wallID_);
     return true;
 }
 
@@ -401,9 +384,7 @@ bool TFormNavigatorWall::removeItem()
     hooks_.plots();
     hooks_.shell();
     table_.setIndexFieldNames(order);
-    reselectNavigator(table_, lists_, hooks_, shortName, QString());
-    hooks_.shell();
-    hooks_.allRecords();
+    reselect(shortName, QString());
     return true;
 }
 

@@ -3,6 +3,7 @@
 //   dorvo-bench [N]      N records (default 10000)
 #include "model/Common.h"
 #include "model/DataDorvo.h"
+#include "session/Session.h"
 #include "storage/DataFile.h"
 #include "storage/DataPacket.h"
 
@@ -129,6 +130,7 @@ int main(int argc, char **argv)
 
     SilentPrompter prompter;
     TDataModuleDorvo data;
+    Session session(data);
     DataFile file(data, prompter, dir.path());
     const long before = rssKb();
     const double open = timed([&] { file.openDataFile(path, false); });

@@ -1,10 +1,9 @@
 // Time of the calculation pass per record: N complete test records (default 10,000)
 // generated in memory, each evaluated whole, in both movement units.
-#include "evaluation/CalculationPass.h"
-#include "libraries/Counties.h"
 #include "model/Common.h"
-#include "model/Table.h"
+#include "model/DataDorvo.h"
 #include "model/TestRecord.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 
@@ -102,7 +101,8 @@ int main(int argc, char **argv)
         calc[static_cast<size_t>(i)].num.assign(static_cast<size_t>(schema.calcNumSlots()), 0.0);
         calc[static_cast<size_t>(i)].text.assign(static_cast<size_t>(schema.calcTextSlots()), QString());
     }
-    TCounties::builtIn(); // the county table is read once for the run, not timed
+    TDataModuleDorvo module;
+    const Session session(module); // the county table is read once for the run, not timed
 
     int conclusions = 0;
     for (bool thou : {false, true}) {
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < n; ++i) {
                 Record rec(schema, &rows[static_cast<size_t>(i)]->stored, &calc[static_cast<size_t>(i)]);
-                calculateTestRecord(rec, thou);
+                session.calculate(rec, thou);
             }
             const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
             best = std::min(best, us / n);
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     }
     table.createDataSet();
     table.loadRows(std::move(copies));
-    table.setCalcHandler([](Record &rec) { calculateTestRecord(rec, false); });
+    table.setCalcHandler([&session](Record &rec) { session.calculate(rec, false); });
     const std::vector<const Row *> ordered = table.rowsInOrder();
     double best = 1e300;
     for (int round = 0; round < 5; ++round) {

@@ -1,6 +1,7 @@
 // dorvo-cli: batch work on data files for a quality office.
 #include "model/Common.h"
 #include "model/DataDorvo.h"
+#include "session/Session.h"
 #include "storage/DataPacket.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ int convert(const QString &in, const QString &out)
     if (ext(out) != QLatin1String("dorvo"))
         return usage();
     TDataModuleDorvo data;
+    Session session(data); // the calculation pass with the county table, as in the program
     if (!readInput(data, in))
         return kFileError;
     try {
@@ -157,6 +159,7 @@ std::vector<int> evaluatedFields(const Schema &schema)
 int evaluate(const QString &path, bool thou)
 {
     TDataModuleDorvo data;
+    Session session(data);
     data.setThou(thou);
     if (!readInput(data, path))
         return kFileError;
@@ -191,6 +194,7 @@ int evaluate(const QString &path, bool thou)
 int summary(const QString &path)
 {
     TDataModuleDorvo data;
+    Session session(data);
     if (!readInput(data, path))
         return kFileError;
     const Table &table = data.ClientDataSetDorvo;

@@ -1,7 +1,6 @@
 #include "evaluation/CalculationPass.h"
 #include "evaluation/Pass.h"
 #include "evaluation/ResultWords.h"
-#include "libraries/Counties.h"
 #include "model/Common.h"
 
 #include <cmath>
@@ -122,12 +121,7 @@ int noteStep(const Record &rec, int field)
 
 } // namespace Eval
 
-void calculateTestRecord(Record &rec, bool thou)
-{
-    calculateTestRecord(rec, thou, TCounties::builtIn());
-}
-
-void calculateTestRecord(Record &rec, bool thou, const TCounties &counties)
+void calculateTestRecord(Record &rec, bool thou, const CountyGrid &counties)
 {
     using namespace Eval;
     const TestFields &t = testFields();

@@ -4,16 +4,14 @@
 // writes the calculated fields and the six latitude/longitude fields.
 #pragma once
 
+#include "evaluation/CountyGrid.h"
 #include "model/Table.h"
 
 namespace Dorvo {
 
-class TCounties;
-
-// Runs the whole pass on a test record; thou: the movement unit is thou (else inches).
-// Always completes, whatever the stored fields hold.
-void calculateTestRecord(Record &rec, bool thou);
-void calculateTestRecord(Record &rec, bool thou, const TCounties &counties);
+// Runs the whole pass on a test record; thou: the movement unit is thou (else inches);
+// counties: the conversion of the coordinates. Always completes, whatever the stored fields hold.
+void calculateTestRecord(Record &rec, bool thou, const CountyGrid &counties);
 
 // The whole percentage of an elastic elongation ratio q: below 80 a fraction of
 // one half or more rounds up, from 80 on only a fraction above one half does

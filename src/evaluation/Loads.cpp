@@ -1,6 +1,7 @@
 // Reset, creep captions, coordinates, row, test load with ram forces and gauge pressures.
 #include "evaluation/Pass.h"
-#include "libraries/Counties.h"
+
+#include <algorithm>
 
 namespace Dorvo::Eval {
 

@@ -2,14 +2,13 @@
 // step needs, the steps in pass order and small readers of stored texts.
 #pragma once
 
+#include "evaluation/CountyGrid.h"
 #include "model/Table.h"
 #include "model/TestRecord.h"
 
 #include <QStringView>
 
 namespace Dorvo {
-
-class TCounties;
 
 namespace Eval {
 
@@ -21,7 +20,7 @@ struct Pass {
     Record &rec;
     const TestFields &t;
     bool thou;
-    const TCounties &counties;
+    const CountyGrid &counties;
     bool soilNail = false;     // TestSubject "Soil Nail"
     bool groundAnchor = false; // TestSubject "Ground Anchor"
     bool verification = false; // TestType "Verification"

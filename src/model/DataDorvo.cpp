@@ -1,5 +1,4 @@
 #include "model/DataDorvo.h"
-#include "evaluation/CalculationPass.h"
 #include "model/Common.h"
 
 #include <QLocale>
@@ -41,10 +40,10 @@ std::optional<double> movementEntry(const QString &text, bool thou)
 
 TDataModuleDorvo::TDataModuleDorvo() : ClientDataSetDorvo(testRecordSchema())
 {
-    // An empty open table connected to no file, the evaluation switch on.
+    // An empty open table connected to no file, the evaluation switch on; the pass
+    // itself is installed from above (Session), the table knows only that there is one.
     ClientDataSetDorvo.setCalculationEnabled(true);
     ClientDataSetDorvo.createDataSet();
-    setCalculationPass([](Record &rec, bool thou) { calculateTestRecord(rec, thou); });
 }
 
 void TDataModuleDorvo::setCalculationPass(CalculationPass pass)

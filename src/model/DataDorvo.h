@@ -20,7 +20,7 @@ public:
     // The calculation pass is run on every read while the switch is on.
     bool evaluation() const { return ClientDataSetDorvo.calculationEnabled(); }
     void setEvaluation(bool on) { ClientDataSetDorvo.setCalculationEnabled(on); }
-    // The pass receives the record and the movement unit (true: thou).
+    // The pass receives the record and the movement unit (true: thou); none until one is set.
     using CalculationPass = std::function<void(Record &, bool thou)>;
     void setCalculationPass(CalculationPass pass);
 

@@ -3,6 +3,7 @@
 #include "evaluation/ResultWords.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
+#include "support/DataWithPass.h"
 
 #include <QtTest>
 
@@ -103,7 +104,7 @@ Fields noStart()
 const QString kBreak = QStringLiteral("\n\r");
 
 struct Evaluated {
-    TDataModuleDorvo data;
+    Test::DataWithPass data;
     Record record() const { return data.ClientDataSetDorvo.currentRecord(); }
 };
 
@@ -189,7 +190,7 @@ private:
         QFETCH(Fields, fields);
         QFETCH(bool, thou);
         QFETCH(QStringList, expected);
-        TDataModuleDorvo data;
+        Test::DataWithPass data;
         data.setThou(thou);
         fill(data, fields);
         const Record rec = data.ClientDataSetDorvo.currentRecord();
@@ -877,7 +878,7 @@ void TEvaluation::coordinates_data()
 
 void TEvaluation::switchOffEmptiesEverything()
 {
-    TDataModuleDorvo data;
+    Test::DataWithPass data;
     fill(data, soilNailVerification());
     QCOMPARE(data.ClientDataSetDorvo.currentRecord().asString(testFields().CalcSummaryConclusion), QString("OK"));
     data.setEvaluation(false);
@@ -890,7 +891,7 @@ void TEvaluation::switchOffEmptiesEverything()
 
 void TEvaluation::unitChangeRewritesTexts()
 {
-    TDataModuleDorvo data;
+    Test::DataWithPass data;
     fill(data, soilNailVerification());
     const int eq = testFields().CalcSummaryCreepEquation[1];
     QCOMPARE(data.ClientDataSetDorvo.currentRecord().asString(eq), QString("(0.022 - 0.008) = 0.014 in"));
@@ -908,7 +909,7 @@ void TEvaluation::unitChangeRewritesTexts()
 void TEvaluation::passIsRepeatable()
 {
     // Running the pass twice on the same record (stale results in place) gives the same fields.
-    TDataModuleDorvo data;
+    Test::DataWithPass data;
     fill(data, soilNailProof());
     std::unique_ptr<Row> row = data.ClientDataSetDorvo.newRow();
     Record source = data.ClientDataSetDorvo.currentRecord();
@@ -918,7 +919,7 @@ void TEvaluation::passIsRepeatable()
     for (int f : source.schema().storedFields())
         Record(source.schema(), &row->stored, nullptr).setString(f, source.asString(f));
     Record rec(source.schema(), &row->stored, &calc);
-    calculateTestRecord(rec, false);
+    data.session.calculate(rec, false);
     for (int f : source.schema().calculatedFields())
         QVERIFY2(rec.asString(f) == source.asString(f), qPrintable(source.schema().field(f).name));
 }
@@ -991,7 +992,7 @@ void TEvaluation::randomRecordsStaySane()
                             soilNailVerification() + Fields{"MeasurementLoadFailurePressure=4000"}};
     const std::vector<int> &storedFields = schema.storedFields();
     std::mt19937 rng(20261216);
-    TDataModuleDorvo data;
+    Test::DataWithPass data;
     for (int n = 0; n < 4000; ++n) {
         std::unique_ptr<Row> row = data.ClientDataSetDorvo.newRow();
         Record stored(schema, &row->stored, nullptr);
@@ -1016,7 +1017,7 @@ void TEvaluation::randomRecordsStaySane()
         calc.num.assign(static_cast<size_t>(schema.calcNumSlots()), std::numeric_limits<double>::quiet_NaN());
         calc.text.assign(static_cast<size_t>(schema.calcTextSlots()), QString());
         Record rec(schema, &row->stored, &calc);
-        calculateTestRecord(rec, n % 2 == 1);
+        data.session.calculate(rec, n % 2 == 1);
         checkSane(rec);
         if (QTest::currentTestFailed()) {
             qWarning("record %d", n);

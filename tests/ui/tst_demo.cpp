@@ -1,12 +1,12 @@
 // The demo data file of samples/: built here with the program's own writer from the
 // sample calibration and load schedule libraries, as an inspector would fill it in.
 // DORVO_WRITE_DEMO=1 rewrites samples/demo.dorvo; every run checks the committed file.
-#include "evaluation/CalculationPass.h"
 #include "libraries/DataCalibrations.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
+#include "session/Session.h"
 #include "storage/DataPacket.h"
 #include "support/TestSupport.h"
 
@@ -302,7 +302,7 @@ void TestDemo::demoFile()
         return;
     // One read of every record under the pass stores the latitudes and longitudes of its
     // coordinates, as the program does: opening the demo then changes nothing in it.
-    data.setCalculationPass([](Record &rec, bool thou) { calculateTestRecord(rec, thou); });
+    Session session(data);
     data.setEvaluation(true);
     for (const Row *row : data.ClientDataSetDorvo.rowsInOrder())
         data.ClientDataSetDorvo.recordOf(row);
@@ -313,7 +313,7 @@ void TestDemo::demoFile()
 
     // The committed sample is exactly what the generator makes.
     TDataModuleDorvo demo;
-    demo.setCalculationPass([](Record &rec, bool thou) { calculateTestRecord(rec, thou); });
+    Session demoSession(demo);
     DataPacket::readFile(demo.ClientDataSetDorvo, kDemo);
     demo.setEvaluation(false);
     QCOMPARE(DataPacket::write(demo.ClientDataSetDorvo), generated);

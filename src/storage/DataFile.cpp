@@ -84,13 +84,13 @@ void DataFile::setReadOnly(bool on)
 {
     readOnly_ = on;
     table_.setReadOnly(on);
-    host_->readOnlyChanged(on);
+    emit readOnlyChanged(on);
 }
 
 void DataFile::setCaption(const QString &c)
 {
     caption_ = c;
-    host_->setCaption(c);
+    emit captionChanged(c);
 }
 
 void DataFile::disconnectAndClose()
@@ -98,14 +98,14 @@ void DataFile::disconnectAndClose()
     table_.checkBrowseMode();
     fileName_.clear();
     table_.close();
-    host_->closeAllRecords();
+    emit closed();
 }
 
 void DataFile::rebuildNavigator(const QString &select)
 {
     navigator_.fillProjects(select);
     navigator_.projectChange();
-    host_->navigatorChanged();
+    emit listsRebuilt();
 }
 
 FileDialogSpec DataFile::openDialogSpec() const
@@ -146,12 +146,11 @@ void DataFile::fileNew()
         setReadOnly(false);
         data_.setEvaluation(true);
         navigator_.clear();
-        host_->navigatorChanged();
+        emit listsRebuilt();
     }
-    host_->shellRefresh();
-    host_->fitPlot();
+    emit commandFinished();
+    emit opened();
     setCaption(captionFor(path));
-    host_->refreshAllRecords();
 }
 
 void DataFile::fileOpen()
@@ -196,11 +195,10 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         table_.setFiltered(false);
         rebuildNavigator(QString());
         data_.setEvaluation(true);
-        table_.sortByColumns(host_->workingOrderColumns());
-        host_->fitPlot();
+        table_.sortByColumns(workingOrder_);
+        emit opened();
         setCaption(captionFor(path));
-        host_->refreshAllRecords();
-        host_->shellRefresh();
+        emit commandFinished();
     } catch (const std::exception &) {
         closeFile();
         if (messages)
@@ -231,11 +229,11 @@ void DataFile::saveAs()
         return;
     }
     fileName_ = path;
-    host_->refreshAllRecords();
+    emit reconnected();
     rememberedPath_ = path;
     setCaption(captionFor(path));
     setReadOnly(false);
-    host_->shellRefresh();
+    emit commandFinished();
 }
 
 void DataFile::closeFile()
@@ -250,11 +248,11 @@ void DataFile::closeFile()
     if (table_.active())
         table_.emptyDataSet();
     table_.close();
-    host_->closeAllRecords();
+    emit closed();
     data_.setEvaluation(false);
     navigator_.clear();
     setCaption(kAppTitle);
-    host_->shellRefresh();
+    emit commandFinished();
     setReadOnly(false);
 }
 
@@ -287,7 +285,7 @@ void DataFile::clean()
     table_.setIndexFieldNames(order);
     table_.first();
     rebuildNavigator(table_.asString(t.ProjectShortName));
-    host_->shellRefresh();
+    emit commandFinished();
 }
 
 void DataFile::saveCurrentProjectInNewFile()
@@ -359,12 +357,11 @@ void DataFile::saveInNewFile(bool project)
         return;
     }
     data_.setEvaluation(true);
-    table_.sortByColumns(host_->workingOrderColumns());
+    table_.sortByColumns(workingOrder_);
     table_.setFiltered(false);
     rebuildNavigator(QString());
-    host_->shellRefresh();
-    host_->refreshAllRecords();
-    host_->fitPlot();
+    emit commandFinished();
+    emit opened();
     setCaption(captionFor(rememberedPath_));
 }
 
@@ -384,7 +381,7 @@ void DataFile::endOfProgram()
     }
     fileName_.clear();
     table_.close();
-    host_->closeAllRecords();
+    emit closed();
     QFile::remove(temporaryPath());
 }
 

@@ -7,38 +7,26 @@
 #include "model/NavigatorLists.h"
 #include "storage/Prompter.h"
 
+#include <QObject>
 #include <functional>
 
 namespace Dorvo {
 
-// What the commands ask of the windows; every hook is optional.
-class DataFileHost {
-public:
-    virtual ~DataFileHost() = default;
-    virtual void navigatorChanged() {}      // the project/wall lists were rebuilt
-    virtual void fitPlot() {}
-    virtual void refreshAllRecords() {}
-    virtual void closeAllRecords() {}
-    virtual void shellRefresh() {}
-    virtual void repaintPlots() {}
-    virtual void setCaption(const QString &) {}
-    virtual void readOnlyChanged(bool) {}
-    // Stored fields among the navigator test grid's columns, in column order.
-    virtual QStringList workingOrderColumns() const
-    {
-        return {QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
-    }
-};
-
-class DataFile {
+// The commands tell whoever listens what happened through the signals below;
+// the windows decide what to refresh and repaint.
+class DataFile : public QObject {
+    Q_OBJECT
 public:
     enum class Connection { NotConnected, Connected, WorkingCopy };
 
     DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &userDataDir);
-    ~DataFile();
+    ~DataFile() override;
 
-    void setHost(DataFileHost *host) { host_ = host ? host : &nullHost_; }
     void setPrompter(Prompter &p) { prompter_ = &p; }
+    // Stored fields the records are ordered by after an open, most significant first
+    // (the navigator's test grid columns in their displayed order).
+    void setWorkingOrder(const QStringList &fields) { workingOrder_ = fields; }
+    QStringList workingOrder() const { return workingOrder_; }
     NavigatorLists &navigator() { return navigator_; }
 
     // Opening JSON and CSV files into the working copy: (path, with messages).
@@ -76,6 +64,21 @@ public:
 
     static QString captionFor(const QString &path);
 
+signals:
+    // A file was connected with records new to the windows: New, Open, Save Current
+    // Project/Wall in New File.
+    void opened();
+    // The same records were connected to another file (Save As).
+    void reconnected();
+    // The table was closed; its records are gone.
+    void closed();
+    // The navigator's project and wall lists were rebuilt and reselected.
+    void listsRebuilt();
+    void readOnlyChanged(bool on);
+    void captionChanged(const QString &caption);
+    // A command finished changing the file or the table: what the windows offer may differ.
+    void commandFinished();
+
 private:
     void setReadOnly(bool on);
     void setCaption(const QString &c);
@@ -87,8 +90,6 @@ private:
     TDataModuleDorvo &data_;
     Table &table_;
     Prompter *prompter_;
-    DataFileHost nullHost_;
-    DataFileHost *host_ = &nullHost_;
     NavigatorLists navigator_;
     WorkingCopyOpener workingCopyOpener_;
     QString userDataDir_;
@@ -98,6 +99,7 @@ private:
     bool readOnly_ = false;
     int listener_ = 0;
     FileDialogSpec lastOpenSpec_;
+    QStringList workingOrder_{QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
 };
 
 // Message texts.

@@ -3,8 +3,8 @@
 #include "model/NavigatorLists.h"
 #include "model/TestRecord.h"
 #include "storage/DataFile.h"
+#include "ui/commands/Shell.h"
 #include "ui/navigation/ResultColours.h"
-#include "ui/shell/DorvoMain.h"
 
 #include <QAbstractTableModel>
 #include <QActionGroup>
@@ -178,8 +178,8 @@ QToolButton *dotsButton(const QString &hint, const char *name)
 }
 } // namespace
 
-TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, TFormDorvoMain *main)
-    : data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()), main_(main)
+TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, Shell &shell)
+    : data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()), shell_(shell)
 {
     setObjectName(QStringLiteral("FormNavigator"));
     setWindowTitle(QStringLiteral("ID"));
@@ -211,9 +211,9 @@ TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, TFormDorv
     setCentralWidget(PanelNavigator);
 
     buildMenus();
-    listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
-    connect(ComboBoxProject, &QComboBox::activated, this, [this] { main_->guard([this] { ComboBoxProjectChange(); }); });
-    connect(ComboBoxWall, &QComboBox::activated, this, [this] { main_->guard([this] { ComboBoxWallChange(); }); });
+    listener_ = table_.addListener([this](TableEvent e) { tableEvent(e); });
+    connect(ComboBoxProject, &QComboBox::activated, this, [this] { shell_.guard([this] { ComboBoxProjectChange(); }); });
+    connect(ComboBoxWall, &QComboBox::activated, this, [this] { shell_.guard([this] { ComboBoxWallChange(); }); });
     normalView();
 }
 
@@ -327,36 +327,14 @@ QWidget *TFormNavigator::buildTestSection()
     DBGridTest->setColumnWidth(1, 110);
     testSectionHeight_ = 240;
     DBGridTest->setMinimumHeight(testSectionHeight_ - 30);
-    connect(h, &QHeaderView::sectionMoved, this, [this] { main_->guard([this] { workingOrder(); }); });
+    connect(h, &QHeaderView::sectionMoved, this, [this] { shell_.guard([this] { workingOrder(); }); });
     connect(DBGridTest->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &cur) { main_->guard([this, cur] { gridRowChanged(cur.row()); }); });
+            [this](const QModelIndex &cur) { shell_.guard([this, cur] { gridRowChanged(cur.row()); }); });
     g->addWidget(heading(QStringLiteral("Test")), 0, 0);
     g->addWidget(ButtonTest, 0, 1, Qt::AlignLeft);
     g->addWidget(DBGridTest, 1, 0, 1, 3);
     g->setColumnStretch(2, 1);
     return w;
-}
-
-QMenu *TFormNavigator::dataMenu(QMenu *menu, int kind)
-{
-    for (const QString &caption : {QStringLiteral("&New"), QStringLiteral("&Edit"), QStringLiteral("&Delete")}) {
-        QAction *a = menu->addAction(caption);
-        connect(a, &QAction::triggered, this,
-                [this, kind, caption] { main_->guard([this, kind, caption] { dataCommand(kind, caption); }); });
-    }
-    menu->addSeparator();
-    if (kind == 0) {
-        QAction *a = menu->addAction(QStringLiteral("Save Current &Project in New FIle"));
-        connect(a, &QAction::triggered, this, [this] { main_->guard([this] { main_->MenuItemSaveCurrentProjectClick(); }); });
-    } else if (kind == 1) {
-        QAction *a = menu->addAction(QStringLiteral("Save Current &Wall in New FIle"));
-        connect(a, &QAction::triggered, this, [this] { main_->guard([this] { main_->MenuItemSaveCurrentWallClick(); }); });
-    } else {
-        QAction *copies = menu->addAction(QStringLiteral("&Create Multiple Copies of Current Test"));
-        connect(copies, &QAction::triggered, this, [this] { main_->guard([this] { createCopiesCommand(); }); });
-        menu->addAction(QStringLiteral("&Import Test Data From BIM File"));
-    }
-    return menu;
 }
 
 void TFormNavigator::buildMenus()
@@ -372,13 +350,19 @@ void TFormNavigator::buildMenus()
     connect(MenuItemViewNormal, &QAction::triggered, this, [this] { normalView(); });
     connect(MenuItemViewCompact, &QAction::triggered, this, [this] { compactView(); });
 
+    // The items run through the shell, as the main window's Data menu does.
     MenuData = menuBar()->addMenu(QStringLiteral("&Data"));
-    MenuDataProject = dataMenu(MenuData->addMenu(QStringLiteral("&Project")), 0);
-    MenuDataWall = dataMenu(MenuData->addMenu(QStringLiteral("&Wall")), 1);
-    MenuDataTest = dataMenu(MenuData->addMenu(QStringLiteral("&Test")), 2);
-    PopupMenuDataProject = dataMenu(new QMenu(this), 0);
-    PopupMenuDataWall = dataMenu(new QMenu(this), 1);
-    PopupMenuDataTest = dataMenu(new QMenu(this), 2);
+    buildMenu(MenuData, dataSubmenuEntries(), shell_);
+    const QList<QAction *> submenus = MenuData->actions();
+    MenuDataProject = submenus.at(0)->menu();
+    MenuDataWall = submenus.at(1)->menu();
+    MenuDataTest = submenus.at(2)->menu();
+    PopupMenuDataProject = new QMenu(this);
+    PopupMenuDataWall = new QMenu(this);
+    PopupMenuDataTest = new QMenu(this);
+    buildMenu(PopupMenuDataProject, dataMenuEntries(RecordKind::Project), shell_);
+    buildMenu(PopupMenuDataWall, dataMenuEntries(RecordKind::Wall), shell_);
+    buildMenu(PopupMenuDataTest, dataMenuEntries(RecordKind::Test), shell_);
     PopupMenuDataProject->setObjectName(QStringLiteral("PopupMenuDataProject"));
     PopupMenuDataWall->setObjectName(QStringLiteral("PopupMenuDataWall"));
     PopupMenuDataTest->setObjectName(QStringLiteral("PopupMenuDataTest"));
@@ -397,30 +381,21 @@ void TFormNavigator::buildMenus()
     context(DBGridTest, PopupMenuDataTest);
 }
 
-void TFormNavigator::dataCommand(int kind, const QString &itemCaption)
+void TFormNavigator::dataCommand(RecordKind kind, RecordVerb verb)
 {
+    // The compact view's pages follow the record kind: Project, Wall, Test.
     const bool compact = PageControlNavigator->isVisible() || MenuItemViewCompact->isChecked();
-    if (compact && kind == 1)
-        PageControlNavigator->setCurrentIndex(1);
-    if (compact && kind == 2)
-        PageControlNavigator->setCurrentIndex(2);
-    QString verb;
-    if (itemCaption == QLatin1String("&New"))
-        verb = QStringLiteral("New ");
-    else if (itemCaption == QLatin1String("&Edit"))
-        verb = QStringLiteral("Edit ");
-    else if (itemCaption == QLatin1String("&Delete"))
-        verb = QStringLiteral("Delete ");
-    if (verb.isEmpty() || kind < 0 || kind > 2)
-        return;
-    static const char *const nouns[3] = {"Project", "Wall", "Test"};
+    if (compact && kind != RecordKind::Project)
+        PageControlNavigator->setCurrentIndex(static_cast<int>(kind));
     if (!dialogRunner_)
         return;
-    dialogRunner_(verb + QLatin1String(nouns[kind]));
-    if (compact && kind == 0 && ComboBoxWall->count() == 0)
-        PageControlNavigator->setCurrentIndex(1);
-    if (compact && kind == 1 && table_.active() && table_.asString(testFields().TestID).isEmpty())
-        PageControlNavigator->setCurrentIndex(2);
+    static const char *const verbs[3] = {"New ", "Edit ", "Delete "};
+    static const char *const nouns[3] = {"Project", "Wall", "Test"};
+    dialogRunner_(QLatin1String(verbs[static_cast<int>(verb)]) + QLatin1String(nouns[static_cast<int>(kind)]));
+    if (compact && kind == RecordKind::Project && ComboBoxWall->count() == 0)
+        PageControlNavigator->setCurrentIndex(static_cast<int>(RecordKind::Wall));
+    if (compact && kind == RecordKind::Wall && table_.active() && table_.asString(testFields().TestID).isEmpty())
+        PageControlNavigator->setCurrentIndex(static_cast<int>(RecordKind::Test));
 }
 
 void TFormNavigator::createCopiesCommand()
@@ -455,7 +430,7 @@ void TFormNavigator::ComboBoxProjectChange()
     lists_.selectProject(ComboBoxProject->currentText());
     lists_.projectChange();
     fillCombo(ComboBoxWall, lists_.walls(), lists_.wallIndex());
-    main_->refresh();
+    shell_.refresh();
 }
 
 void TFormNavigator::ComboBoxWallChange()
@@ -464,12 +439,11 @@ void TFormNavigator::ComboBoxWallChange()
         return;
     lists_.selectWall(ComboBoxWall->currentText());
     lists_.wallChange();
-    main_->refresh();
+    shell_.refresh();
 }
 
-void TFormNavigator::tableEvent(int event)
+void TFormNavigator::tableEvent(TableEvent e)
 {
-    const auto e = static_cast<TableEvent>(event);
     if (e == TableEvent::AfterEdit)
         return;
     if (e == TableEvent::AfterScroll) {
@@ -544,33 +518,12 @@ QStringList TFormNavigator::workingOrderColumns() const
 
 void TFormNavigator::workingOrder()
 {
+    emit workingOrderChanged(workingOrderColumns());
     if (!table_.active() || table_.rowCountAll() == 0)
         return;
     table_.sortByColumns(workingOrderColumns());
     model_->reset();
     refreshRecord();
-}
-
-void TFormNavigator::menuMirror(const QList<QMenu *> &mainSubmenus)
-{
-    if (!table_.active() || table_.controlsDisabled() || mainSubmenus.size() < 3)
-        return;
-    const QMenu *own[3] = {MenuDataProject, MenuDataWall, MenuDataTest};
-    QMenu *popups[3] = {PopupMenuDataProject, PopupMenuDataWall, PopupMenuDataTest};
-    for (int k = 0; k < 3; ++k) {
-        const QMenu *src = mainSubmenus[k];
-        const QList<QAction *> from = src->actions();
-        own[k]->menuAction()->setVisible(src->menuAction()->isVisible());
-        const QList<QAction *> mine = own[k]->actions();
-        const QList<QAction *> pop = popups[k]->actions();
-        for (int i = 0; i < from.size(); ++i) {
-            const bool vis = from[i]->isVisible();
-            if (i < mine.size() && !(k == 2 && mine[i]->isSeparator()))
-                mine[i]->setVisible(vis);
-            if (i < pop.size())
-                pop[i]->setVisible(vis);
-        }
-    }
 }
 
 void TFormNavigator::setReadOnly(bool on)

@@ -2,6 +2,8 @@
 // and the wall's tests with their results.
 #pragma once
 
+#include "ui/commands/Actions.h"
+
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
@@ -21,15 +23,16 @@ namespace Dorvo {
 
 class DataFile;
 class NavigatorLists;
+class Shell;
 class TDataModuleDorvo;
-class TFormDorvoMain;
 class Table;
 class TestGridModel;
+enum class TableEvent;
 
 class TFormNavigator : public QMainWindow {
     Q_OBJECT
 public:
-    TFormNavigator(TDataModuleDorvo &data, DataFile &file, TFormDorvoMain *main);
+    TFormNavigator(TDataModuleDorvo &data, DataFile &file, Shell &shell);
     ~TFormNavigator() override;
 
     // The content panel, docked into the main window's left scroll area in the single-window view.
@@ -54,7 +57,7 @@ public:
     QAction *MenuItemViewNormal = nullptr;
     QAction *MenuItemViewCompact = nullptr;
     QMenu *MenuData = nullptr;
-    // Data submenus and their pop-up twins, items in caption order (separators included).
+    // Data submenus and their pop-up twins, built from the same entries as the main window's Data menu.
     QMenu *MenuDataProject = nullptr, *MenuDataWall = nullptr, *MenuDataTest = nullptr;
     QMenu *PopupMenuDataProject = nullptr, *PopupMenuDataWall = nullptr, *PopupMenuDataTest = nullptr;
 
@@ -68,30 +71,32 @@ public:
     void setSectionsVisible(bool project, bool wall, bool test);
     // Stored fields among the grid's columns in their displayed order.
     QStringList workingOrderColumns() const;
+    // A column was dragged: the records are ordered by the grid's columns.
     void workingOrder();
-    void menuMirror(const QList<QMenu *> &mainSubmenus);
     void setReadOnly(bool on);
     bool readOnly() const { return readOnly_; }
     void normalView();
     void compactView();
 
-    // The project, wall and test commands (kind 0, 1, 2) of the menus, by the item's caption
-    // ("&New", "&Edit", "&Delete"): the dialog runs with its mode caption ("Edit Wall").
-    void dataCommand(int kind, const QString &itemCaption);
+    // The New, Edit and Delete items of the Data menus: the dialog runs with its mode caption ("Edit Wall").
+    void dataCommand(RecordKind kind, RecordVerb verb);
     // Runs the project, wall or test dialog for a mode caption; unset, the commands do nothing.
     void setDialogRunner(std::function<void(const QString &mode)> runner) { dialogRunner_ = std::move(runner); }
     void createCopiesCommand();
     // Runs the test duplication dialog.
     void setDuplicateRunner(std::function<void()> runner) { duplicateRunner_ = std::move(runner); }
 
+signals:
+    // The stored fields the records are ordered by changed (a grid column was dragged).
+    void workingOrderChanged(const QStringList &fields);
+
 private:
     QWidget *buildProjectSection();
     QWidget *buildWallSection();
     QWidget *buildTestSection();
     void buildMenus();
-    QMenu *dataMenu(QMenu *menu, int kind);
     void popupAt(QToolButton *button, QMenu *menu);
-    void tableEvent(int event);
+    void tableEvent(TableEvent event);
     void gridRowChanged(int row);
     void fillCombo(QComboBox *combo, const QStringList &items, int index);
 
@@ -99,7 +104,7 @@ private:
     DataFile &file_;
     Table &table_;
     NavigatorLists &lists_;
-    TFormDorvoMain *main_;
+    Shell &shell_;
     TestGridModel *model_ = nullptr;
     QVBoxLayout *normalLayout_ = nullptr;
     std::array<QLabel *, 8> wallData_{};

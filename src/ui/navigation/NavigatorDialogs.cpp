@@ -23,16 +23,6 @@
 
 namespace Dorvo {
 
-NavigatorDialogHooks NavigatorDialogHooks::fromHost(DataFileHost &host)
-{
-    NavigatorDialogHooks h;
-    h.navigatorReselected = [&host] { host.navigatorChanged(); };
-    h.shellRefresh = [&host] { host.shellRefresh(); };
-    h.refreshAllRecords = [&host] { host.refreshAllRecords(); };
-    h.repaintPlots = [&host] { host.repaintPlots(); };
-    return h;
-}
-
 // ---- TDialogEdit ----
 
 TDialogEdit::TDialogEdit(Keys keys, int maxLength, const QString &hint, QWidget *parent)

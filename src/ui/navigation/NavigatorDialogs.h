@@ -21,7 +21,6 @@ class QComboBox;
 namespace Dorvo {
 
 class DataFile;
-class DataFileHost;
 class NavigatorLists;
 class Prompter;
 class TDataModuleDorvo;
@@ -33,9 +32,6 @@ struct NavigatorDialogHooks {
     std::function<void()> shellRefresh;
     std::function<void()> refreshAllRecords;
     std::function<void()> repaintPlots;
-
-    // Hooks that forward to the window host of the data file (the main window).
-    static NavigatorDialogHooks fromHost(DataFileHost &host);
 
     void reselected() const { if (navigatorReselected) navigatorReselected(); }
     void shell() const { if (shellRefresh) shellRefresh(); }

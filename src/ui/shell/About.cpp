@@ -1,6 +1,6 @@
 #include "ui/shell/About.h"
 #include "model/Common.h"
-#include "ui/shell/Icons.h"
+#include "ui/commands/Icons.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,15 +1,19 @@
 // The main window: menus, tool bars, help bar, the docked panels, the shell
 // refresh that decides what is offered in each state of the open file, start-up and close.
+// Its units: DorvoMain.cpp (construction and the events it follows), MainLayout.cpp
+// (menus, tool bars, areas, pages), States.cpp (the state table and the shell refresh),
+// Commands.cpp (what the menu items do), StartupClose.cpp (first show, start-up timer, end).
 #pragma once
 
 #include "storage/DataFile.h"
+#include "ui/commands/Shell.h"
+#include "ui/shell/States.h"
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
 class QAction;
-class QActionGroup;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -18,11 +22,11 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
-class QToolButton;
 
 namespace Dorvo {
 
 class QtPrompter;
+class Session;
 class TDataModuleDorvo;
 class TFormNavigator;
 class TFormNavigatorAllRecords;
@@ -32,14 +36,19 @@ class TFormNavigatorWall;
 class TFormNavigatorTest;
 class TFormNavigatorTestDuplicate;
 class TFormAbout;
-class Session;
 class TDataModuleCalibrations;
 class TDataModuleLoads;
+enum class TableEvent;
 
-class TFormDorvoMain : public QMainWindow, public DataFileHost {
+// The pages of PageControlMain, in tab order.
+enum class MainPage { Settings, Measurements, Summary, Plot };
+
+enum class ButtonSize { Small, Medium, Large };
+
+class TFormDorvoMain : public QMainWindow, public Shell {
     Q_OBJECT
 public:
-    enum class State { NoFile, EmptyFile, ProjectWithoutWalls, WallWithoutTests, Test };
+    using State = ShellState;
 
     // prompter: questions, messages and file dialogs (null: message boxes and dialogs).
     explicit TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter = nullptr);
@@ -54,16 +63,23 @@ public:
         loads_ = loads;
     }
 
-    // Runs a command; an exception escaping it is shown and the program goes on.
-    void guard(const std::function<void()> &command);
-    void showException(const QString &text);
+    // Shell
+    void guard(const std::function<void()> &command) override;
+    void refresh() override;
+    void runAction(ActionId id) override;
 
+    void showException(const QString &text);
     State state() const;
-    // The shell refresh.
-    void refresh();
     void setReadOnly(bool on);
     bool readOnly() const { return readOnly_; }
     QString helpBarText() const;
+
+    // Puts a panel's content widget into a page of PageControlMain (the single-window view),
+    // filling the page; the page keeps it until another widget is placed there.
+    void placeInPage(MainPage page, QWidget *content);
+    QWidget *page(MainPage page) const;
+    // The main window's action for a menu entry (the first, where the entry stands twice).
+    QAction *action(ActionId id) const;
 
     DataFile &dataFile() { return *file_; }
     TDataModuleDorvo &data() { return data_; }
@@ -94,9 +110,10 @@ public:
     void MenuItemHelpAboutClick();
     void MenuItemViewHelpBarClick();
     void MenuItemViewToolBarClick();
-    void MenuItemViewButtonSizeClick(int size); // 0 small, 1 medium, 2 large
+    void MenuItemViewButtonSizeClick(ButtonSize size);
     void MenuItemSplitterMoveLeftClick();
     void MenuItemSplitterMoveRightClick();
+    void MenuItemPanelsPageClick(MainPage page);
     void TimerStartupTimer();
     void PageControlMainChange();
     void arrangeToolBars();
@@ -105,21 +122,13 @@ public:
     QString homePageUrl() const;
     QString supportMailAddress() const;
 
-    // DataFileHost
-    void navigatorChanged() override;
-    void refreshAllRecords() override;
-    void closeAllRecords() override;
-    void shellRefresh() override { refresh(); }
-    void setCaption(const QString &caption) override;
-    void readOnlyChanged(bool on) override { setReadOnly(on); }
-    QStringList workingOrderColumns() const override;
-
     // Controls, named as in the design.
     QFrame *PanelToolBar = nullptr;
     QToolBar *ToolBarMain = nullptr, *ToolBarPanels = nullptr, *ToolBarNavigation = nullptr, *ToolBarPlot = nullptr;
     QLabel *DBTextTestID = nullptr;
     QLabel *PanelHelpBar = nullptr;
     QWidget *PanelBottom = nullptr;
+    QWidget *PanelFiller = nullptr;
     QScrollArea *ScrollBoxLeft = nullptr, *ScrollBoxRight = nullptr;
     QSplitter *Splitter1 = nullptr;
     QTabWidget *PageControlMain = nullptr;
@@ -152,6 +161,21 @@ public:
     QAction *MenuItemHelpHomePage = nullptr, *MenuItemHelpAbout = nullptr;
     QAction *ToolButtonNavigatorEndSeparator = nullptr;
 
+signals:
+    // The events panels follow; the shell emits them in the order the windows must follow.
+    // After every shell refresh: the panels bring their contents up to the current record.
+    void refreshed();
+    // The current record was posted, deleted, put back or moved to: plots repaint.
+    void recordChanged();
+    // A data file with records new to the windows was connected: plots fit their view.
+    void fileOpened();
+    // The open file was closed.
+    void fileClosed();
+    // Read-only mode (the working copy of a JSON or CSV file) began or ended; sent before the refresh.
+    void readOnlyChanged(bool on);
+    // The movement unit changed (true: thou).
+    void unitsChanged(bool thou);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -160,14 +184,16 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildLayout();
-    QAction *item(QMenu *menu, const char *name, const QString &caption, void (TFormDorvoMain::*handler)() = nullptr);
-    QAction *toolButton(QToolBar *bar, const char *name, const QString &hint, int icon, QAction *menuItem);
+    void createWindows();
+    void createPanels();
+    void followDataFile();
     void dockPanels();
-    void tableEvent(int event);
+    void tableEvent(TableEvent event);
     void setPlotMenuVisible(bool on);
     void runToolWindow(QDialog *window);
     void endOfProgram();
     void fitToScreen();
+    void applyStateTable(State s);
 
     TDataModuleDorvo &data_;
     std::unique_ptr<QtPrompter> ownPrompter_;
@@ -184,11 +210,10 @@ private:
     std::unique_ptr<TFormNavigatorWall> wallDialog_;
     std::unique_ptr<TFormNavigatorTest> testDialog_;
     std::unique_ptr<TFormNavigatorTestDuplicate> duplicateDialog_;
+    StateTable states_;
     QString userDataDir_;
     QString startupFile_;
-    QString calibrationsPath_, loadSchedulesPath_, temporaryPath_, settingsPath_, routesPath_;
-    int zoomLevel_ = 8;
-    int buttonSize_ = 2;
+    QString settingsPath_, routesPath_;
     bool readOnly_ = false;
     bool shown_ = false;
     bool ended_ = false;

@@ -1,4 +1,4 @@
-#include "ui/shell/Icons.h"
+#include "ui/commands/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

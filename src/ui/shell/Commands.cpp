@@ -1,0 +1,210 @@
+// What the menu items do: every item of every window's menus arrives at runAction.
+#include "model/DataDorvo.h"
+#include "ui/navigation/Navigator.h"
+#include "ui/navigation/NavigatorAllRecords.h"
+#include "ui/navigation/RoutesManager.h"
+#include "ui/shell/About.h"
+#include "ui/shell/DorvoMain.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QSettings>
+#include <QUrl>
+
+namespace Dorvo {
+
+namespace {
+// Placeholders until the agency's own addresses are configured in settings.ini.
+const QString kDefaultHomePage = QStringLiteral("https://dorvo.example.org/");
+const QString kDefaultSupportMail = QStringLiteral("support@dorvo.example.org");
+} // namespace
+
+void TFormDorvoMain::runAction(ActionId id)
+{
+    using A = ActionId;
+    switch (id) {
+    case A::FileNew: MenuItemFileNewClick(); break;
+    case A::FileOpen: MenuItemFileOpenClick(); break;
+    case A::FileSaveAs: MenuItemFileSaveAsClick(); break;
+    case A::FileClose: MenuItemFileCloseClick(); break;
+    case A::FileExit: MenuItemFileExitClick(); break;
+    case A::ViewSingleWindow: dockPanels(); break;
+    // The floating-windows view is not built yet: the choice stays on the single window.
+    case A::ViewFloatingWindows: MenuItemViewSingleWindow->setChecked(true); break;
+    case A::ViewHelpBar: MenuItemViewHelpBarClick(); break;
+    case A::ViewToolBar: MenuItemViewToolBarClick(); break;
+    case A::ViewButtonSizeSmall: MenuItemViewButtonSizeClick(ButtonSize::Small); break;
+    case A::ViewButtonSizeMedium: MenuItemViewButtonSizeClick(ButtonSize::Medium); break;
+    case A::ViewButtonSizeLarge: MenuItemViewButtonSizeClick(ButtonSize::Large); break;
+    case A::PanelsSettings: MenuItemPanelsPageClick(MainPage::Settings); break;
+    case A::PanelsMeasurements: MenuItemPanelsPageClick(MainPage::Measurements); break;
+    case A::PanelsSummary: MenuItemPanelsPageClick(MainPage::Summary); break;
+    case A::PanelsPlot: MenuItemPanelsPageClick(MainPage::Plot); break;
+    case A::ProjectNew: navigator_->dataCommand(RecordKind::Project, RecordVerb::New); break;
+    case A::ProjectEdit: navigator_->dataCommand(RecordKind::Project, RecordVerb::Edit); break;
+    case A::ProjectDelete: navigator_->dataCommand(RecordKind::Project, RecordVerb::Delete); break;
+    case A::ProjectSaveCurrent: MenuItemSaveCurrentProjectClick(); break;
+    case A::WallNew: navigator_->dataCommand(RecordKind::Wall, RecordVerb::New); break;
+    case A::WallEdit: navigator_->dataCommand(RecordKind::Wall, RecordVerb::Edit); break;
+    case A::WallDelete: navigator_->dataCommand(RecordKind::Wall, RecordVerb::Delete); break;
+    case A::WallSaveCurrent: MenuItemSaveCurrentWallClick(); break;
+    case A::TestNew: navigator_->dataCommand(RecordKind::Test, RecordVerb::New); break;
+    case A::TestEdit: navigator_->dataCommand(RecordKind::Test, RecordVerb::Edit); break;
+    case A::TestDelete: navigator_->dataCommand(RecordKind::Test, RecordVerb::Delete); break;
+    case A::TestCreateCopies: navigator_->createCopiesCommand(); break;
+    case A::DataShowAllRecords: MenuItemDataShowAllRecordsClick(); break;
+    case A::DataClean: MenuItemDataCleanDorvoFileClick(); break;
+    case A::NavigationFirst: MenuItemNavigationFirstClick(); break;
+    case A::NavigationPrior: MenuItemNavigationPriorClick(); break;
+    case A::NavigationNext: MenuItemNavigationNextClick(); break;
+    case A::NavigationLast: MenuItemNavigationLastClick(); break;
+    case A::SplitterMoveLeft: MenuItemSplitterMoveLeftClick(); break;
+    case A::SplitterMoveRight: MenuItemSplitterMoveRightClick(); break;
+    case A::UnitsInches:
+    case A::UnitsThou: MenuItemUnitsClick(); break;
+    case A::ToolsRoutesDatabase: MenuItemToolsRoutesDatabaseClick(); break;
+    case A::HelpHomePage: MenuItemHelpHomePageClick(); break;
+    case A::HelpAbout: MenuItemHelpAboutClick(); break;
+    default:
+        // Items whose windows do not exist yet (export, editors, plot, zoom) do nothing.
+        break;
+    }
+}
+
+// File
+
+void TFormDorvoMain::MenuItemFileNewClick()
+{
+    file_->fileNew();
+}
+
+void TFormDorvoMain::MenuItemFileOpenClick()
+{
+    file_->fileOpen();
+}
+
+void TFormDorvoMain::MenuItemFileSaveAsClick()
+{
+    file_->saveAs();
+}
+
+void TFormDorvoMain::MenuItemFileCloseClick()
+{
+    file_->closeFile();
+}
+
+void TFormDorvoMain::MenuItemFileExitClick()
+{
+    close();
+}
+
+void TFormDorvoMain::MenuItemSaveCurrentProjectClick()
+{
+    file_->saveCurrentProjectInNewFile();
+}
+
+void TFormDorvoMain::MenuItemSaveCurrentWallClick()
+{
+    file_->saveCurrentWallInNewFile();
+}
+
+// Data
+
+void TFormDorvoMain::MenuItemDataShowAllRecordsClick()
+{
+    allRecords_->showNormal();
+    allRecords_->raise();
+    allRecords_->activateWindow();
+}
+
+void TFormDorvoMain::MenuItemDataCleanDorvoFileClick()
+{
+    file_->clean();
+}
+
+// Navigation: the navigator's filter keeps the cursor within the current wall.
+
+void TFormDorvoMain::MenuItemNavigationFirstClick()
+{
+    data_.ClientDataSetDorvo.first();
+}
+
+void TFormDorvoMain::MenuItemNavigationPriorClick()
+{
+    data_.ClientDataSetDorvo.prior();
+}
+
+void TFormDorvoMain::MenuItemNavigationNextClick()
+{
+    data_.ClientDataSetDorvo.next();
+}
+
+void TFormDorvoMain::MenuItemNavigationLastClick()
+{
+    data_.ClientDataSetDorvo.last();
+}
+
+// Units
+
+void TFormDorvoMain::MenuItemUnitsClick()
+{
+    const bool thou = MenuItemUnitsThou->isChecked();
+    data_.setThou(thou);
+    // The measurements panel, the plot options and the plots relabel.
+    emit unitsChanged(thou);
+    Table &t = data_.ClientDataSetDorvo;
+    if (t.active() && t.hasCurrent() && !t.readOnly()) {
+        // Re-reading the posted record runs the pass in the new unit; the post saves the file.
+        t.edit();
+        t.post();
+    } else {
+        // A read-only working copy cannot be posted: its texts are recomputed on the next read.
+        t.invalidateCalculations();
+        navigator_->refreshRecord();
+        refresh();
+    }
+}
+
+// Tools
+
+void TFormDorvoMain::runToolWindow(QDialog *window)
+{
+    // Single-window view: the tool window is simply shown modally.
+    window->exec();
+}
+
+void TFormDorvoMain::MenuItemToolsRoutesDatabaseClick()
+{
+    routes_->prepare();
+    runToolWindow(routes_.get());
+}
+
+// Help
+
+QString TFormDorvoMain::homePageUrl() const
+{
+    QSettings s(settingsPath_, QSettings::IniFormat);
+    return s.value(QStringLiteral("Help/HomePage"), kDefaultHomePage).toString();
+}
+
+QString TFormDorvoMain::supportMailAddress() const
+{
+    QSettings s(settingsPath_, QSettings::IniFormat);
+    return s.value(QStringLiteral("Help/SupportMail"), kDefaultSupportMail).toString();
+}
+
+void TFormDorvoMain::MenuItemHelpHomePageClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QDesktopServices::openUrl(QUrl(homePageUrl()));
+    QApplication::restoreOverrideCursor();
+}
+
+void TFormDorvoMain::MenuItemHelpAboutClick()
+{
+    about_->setSupportAddress(supportMailAddress());
+    about_->setErrorReporter([this](const QString &text) { prompter_->error(text); });
+    about_->showCentred();
+}
+
+} // namespace Dorvo

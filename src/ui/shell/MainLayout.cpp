@@ -1,0 +1,373 @@
+// The main window's menus, tool bars and areas: tool bar panel, help bar, the splitter
+// between the navigator and the pages, and how panels are placed in them.
+#include "ui/commands/Icons.h"
+#include "ui/navigation/Navigator.h"
+#include "ui/shell/DorvoMain.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Dorvo {
+
+namespace {
+
+struct ButtonMetrics {
+    int icon, width, height;
+};
+
+ButtonMetrics buttonMetrics(ButtonSize size)
+{
+    switch (size) {
+    case ButtonSize::Small:
+        return {32, 39, 38};
+    case ButtonSize::Medium:
+        return {48, 55, 54};
+    case ButtonSize::Large:
+        break;
+    }
+    return {64, 71, 70};
+}
+
+const char *const kPageNames[] = {"Settings", "Measurements", "Summary", "Plot"};
+
+} // namespace
+
+QAction *TFormDorvoMain::action(ActionId id) const
+{
+    return findActions(menuBar(), id).value(0);
+}
+
+void TFormDorvoMain::buildMenus()
+{
+    buildMenuBar(menuBar(), mainMenuEntries(), *this);
+    auto menu = [this](ActionId id) { return action(id)->menu(); };
+    MenuFile = menu(ActionId::MenuFile);
+    MenuView = menu(ActionId::MenuView);
+    MenuPanels = menu(ActionId::MenuPanels);
+    MenuData = menu(ActionId::MenuData);
+    MenuNavigation = menu(ActionId::MenuNavigation);
+    MenuSplitter = menu(ActionId::MenuSplitter);
+    MenuPlot = menu(ActionId::MenuPlot);
+    MenuUnits = menu(ActionId::MenuUnits);
+    MenuTools = menu(ActionId::MenuTools);
+    MenuHelp = menu(ActionId::MenuHelp);
+    MenuItemDataProject = menu(ActionId::DataProject);
+    MenuItemDataWall = menu(ActionId::DataWall);
+    MenuItemDataTest = menu(ActionId::DataTest);
+    MenuItemViewButtonSize = menu(ActionId::MenuButtonSize);
+
+    const std::pair<QAction **, ActionId> items[] = {
+        {&MenuItemFileNew, ActionId::FileNew},
+        {&MenuItemFileOpen, ActionId::FileOpen},
+        {&MenuItemFileSaveAs, ActionId::FileSaveAs},
+        {&MenuItemExport, ActionId::FileExport},
+        {&MenuItemFileClose, ActionId::FileClose},
+        {&MenuItemFileS2, ActionId::FileSeparator2},
+        {&MenuItemFileExit, ActionId::FileExit},
+        {&MenuItemViewSingleWindow, ActionId::ViewSingleWindow},
+        {&MenuItemViewFloatingWindows, ActionId::ViewFloatingWindows},
+        {&MenuItemViewHelpBar, ActionId::ViewHelpBar},
+        {&MenuItemViewToolBar, ActionId::ViewToolBar},
+        {&MenuItemViewButtonSizeSmall, ActionId::ViewButtonSizeSmall},
+        {&MenuItemViewButtonSizeMedium, ActionId::ViewButtonSizeMedium},
+        {&MenuItemViewButtonSizeLarge, ActionId::ViewButtonSizeLarge},
+        {&MenuItemViewZoomIn, ActionId::ViewZoomIn},
+        {&MenuItemViewZoomOut, ActionId::ViewZoomOut},
+        {&MenuItemViewStandardSizeAndPosition, ActionId::ViewStandardSizeAndPosition},
+        {&MenuItemPanelsNavigator, ActionId::PanelsNavigator},
+        {&MenuItemPanelsSettings, ActionId::PanelsSettings},
+        {&MenuItemPanelsMeasurements, ActionId::PanelsMeasurements},
+        {&MenuItemPanelsSummary, ActionId::PanelsSummary},
+        {&MenuItemPanelsPlot, ActionId::PanelsPlot},
+        {&MenuItemPanelsSeparator, ActionId::PanelsSeparator},
+        {&MenuItemPanelsAll, ActionId::PanelsAll},
+        {&MenuItemDataSeparator, ActionId::DataSeparator},
+        {&MenuItemDataShowAllRecords, ActionId::DataShowAllRecords},
+        {&MenuItemDataCleanDorvoFile, ActionId::DataClean},
+        {&MenuItemNavigationFirst, ActionId::NavigationFirst},
+        {&MenuItemNavigationPrior, ActionId::NavigationPrior},
+        {&MenuItemNavigationNext, ActionId::NavigationNext},
+        {&MenuItemNavigationLast, ActionId::NavigationLast},
+        {&MenuItemSplitterMoveLeft, ActionId::SplitterMoveLeft},
+        {&MenuItemSplitterMoveRight, ActionId::SplitterMoveRight},
+        {&MenuItemUnitsInches, ActionId::UnitsInches},
+        {&MenuItemUnitsThou, ActionId::UnitsThou},
+        {&MenuItemToolsCalibrations, ActionId::ToolsCalibrations},
+        {&MenuItemToolsLoadSchedules, ActionId::ToolsLoadSchedules},
+        {&MenuItemToolsRoutesDatabase, ActionId::ToolsRoutesDatabase},
+        {&MenuItemHelpHomePage, ActionId::HelpHomePage},
+        {&MenuItemHelpAbout, ActionId::HelpAbout},
+    };
+    for (const auto &[member, id] : items)
+        *member = action(id);
+    MenuPlot->menuAction()->setVisible(false);
+}
+
+void TFormDorvoMain::buildToolBars()
+{
+    PanelToolBar = new QFrame;
+    PanelToolBar->setObjectName(QStringLiteral("PanelToolBar"));
+    auto makeBar = [this](const char *name) {
+        auto *b = new QToolBar(PanelToolBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMovable(false);
+        b->setFloatable(false);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        return b;
+    };
+    ToolBarMain = makeBar("ToolBarMain");
+    ToolBarPanels = makeBar("ToolBarPanels");
+    ToolBarNavigation = makeBar("ToolBarNavigation");
+    ToolBarPlot = makeBar("ToolBarPlot");
+    for (const ToolButtonSpec &spec : toolButtonSpecs()) {
+        auto *bar = PanelToolBar->findChild<QToolBar *>(QString::fromLatin1(spec.bar));
+        const QString hint = QString::fromLatin1(spec.hint);
+        QAction *a = bar->addAction(dorvoIcon(spec.icon), hint);
+        a->setObjectName(QString::fromLatin1(spec.name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        if (spec.item != ActionId::None)
+            connect(a, &QAction::triggered, action(spec.item), &QAction::trigger);
+        if (QWidget *w = bar->widgetForAction(a))
+            w->setObjectName(QString::fromLatin1(spec.name));
+    }
+    ToolButtonNavigatorEndSeparator = ToolBarNavigation->addSeparator();
+    ToolButtonNavigatorEndSeparator->setObjectName(QStringLiteral("ToolButtonNavigatorEndSeparator"));
+
+    PopupMenuPlot = new QMenu(this);
+    PopupMenuPlot->setObjectName(QStringLiteral("PopupMenuPlot"));
+    buildMenu(PopupMenuPlot, plotPopupEntries(), *this);
+    QAction *plotData = ToolBarPlot->findChild<QAction *>(QStringLiteral("ToolButtonPlotData"));
+    plotData->setMenu(PopupMenuPlot);
+    if (auto *b = qobject_cast<QToolButton *>(ToolBarPlot->widgetForAction(plotData)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+
+    DBTextTestID = new QLabel(PanelToolBar);
+    DBTextTestID->setObjectName(QStringLiteral("DBTextTestID"));
+    QFont f = DBTextTestID->font();
+    f.setBold(true);
+    f.setPointSize(16);
+    DBTextTestID->setFont(f);
+    auto *bevel = new QFrame(PanelToolBar);
+    bevel->setObjectName(QStringLiteral("BevelToolBar"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setFixedHeight(4);
+}
+
+void TFormDorvoMain::buildLayout()
+{
+    auto *central = new QWidget;
+    auto *v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(PanelToolBar);
+
+    PanelHelpBar = new QLabel;
+    PanelHelpBar->setObjectName(QStringLiteral("PanelHelpBar"));
+    PanelHelpBar->setFixedHeight(30);
+    PanelHelpBar->setIndent(10);
+    PanelHelpBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PanelHelpBar->setAutoFillBackground(true);
+    QPalette pal = PanelHelpBar->palette();
+    pal.setColor(QPalette::Window, QColor(250, 250, 210)); // light goldenrod yellow
+    pal.setColor(QPalette::WindowText, Qt::black);
+    PanelHelpBar->setPalette(pal);
+    QFont hf = PanelHelpBar->font();
+    hf.setPointSize(10);
+    PanelHelpBar->setFont(hf);
+    v->addWidget(PanelHelpBar);
+
+    PanelBottom = new QWidget;
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    auto *h = new QHBoxLayout(PanelBottom);
+    h->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(12);
+    Splitter1->setChildrenCollapsible(false);
+    ScrollBoxLeft = new QScrollArea;
+    ScrollBoxLeft->setObjectName(QStringLiteral("ScrollBoxLeft"));
+    ScrollBoxLeft->setWidgetResizable(true);
+    ScrollBoxLeft->setMinimumWidth(125);
+    ScrollBoxLeft->setContentsMargins(8, 8, 8, 8);
+    ScrollBoxRight = new QScrollArea;
+    ScrollBoxRight->setObjectName(QStringLiteral("ScrollBoxRight"));
+    ScrollBoxRight->setWidgetResizable(true);
+    PageControlMain = new QTabWidget;
+    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    for (const char *name : kPageNames) {
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("TabSheet") + QString::fromLatin1(name));
+        new QVBoxLayout(w);
+        PageControlMain->addTab(w, QString::fromLatin1(name));
+    }
+    auto *right = new QWidget;
+    auto *rl = new QVBoxLayout(right);
+    rl->setContentsMargins(8, 8, 8, 8);
+    rl->addWidget(PageControlMain);
+    ScrollBoxRight->setWidget(right);
+    Splitter1->addWidget(ScrollBoxLeft);
+    Splitter1->addWidget(ScrollBoxRight);
+    Splitter1->setSizes({600, 660});
+    Splitter1->setStretchFactor(1, 1);
+    h->addWidget(Splitter1);
+    v->addWidget(PanelBottom, 1);
+    // Keeps the tool bar and help bar at the top while the bottom panel is hidden.
+    PanelFiller = new QWidget;
+    PanelFiller->setObjectName(QStringLiteral("PanelFiller"));
+    PanelFiller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    PanelFiller->hide();
+    v->addWidget(PanelFiller, 1);
+    setCentralWidget(central);
+    connect(PageControlMain, &QTabWidget::currentChanged, this, [this] { guard([this] { PageControlMainChange(); }); });
+}
+
+QWidget *TFormDorvoMain::page(MainPage p) const
+{
+    return PageControlMain->widget(static_cast<int>(p));
+}
+
+void TFormDorvoMain::placeInPage(MainPage p, QWidget *content)
+{
+    QLayout *l = page(p)->layout();
+    l->setContentsMargins(0, 0, 0, 0);
+    // A widget placed before is hidden; it stays the page's child until its own window takes it back.
+    while (QLayoutItem *item = l->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && w != content)
+            w->hide();
+        delete item;
+    }
+    l->addWidget(content);
+    content->show();
+}
+
+void TFormDorvoMain::dockPanels()
+{
+    navigator_->normalView();
+    if (ScrollBoxLeft->widget() != navigator_->PanelNavigator)
+        ScrollBoxLeft->setWidget(navigator_->PanelNavigator);
+    navigator_->PanelNavigator->show();
+    MenuItemPanelsNavigator->setVisible(false);
+    ToolBarPanels->actions().first()->setVisible(false);
+    MenuItemPanelsSeparator->setVisible(false);
+    MenuItemPanelsAll->setVisible(false);
+    MenuItemViewSingleWindow->setChecked(true);
+    PageControlMain->setCurrentIndex(static_cast<int>(MainPage::Settings));
+    refresh();
+}
+
+void TFormDorvoMain::arrangeToolBars()
+{
+    ToolButtonNavigatorEndSeparator->setVisible(ToolBarPlot->isHidden());
+    int x = 4;
+    QToolBar *lastShown = nullptr;
+    for (QToolBar *b : {ToolBarMain, ToolBarPanels, ToolBarNavigation, ToolBarPlot}) {
+        b->adjustSize();
+        b->move(x, 0);
+        if (!b->isHidden()) {
+            x += b->width();
+            lastShown = b;
+        }
+    }
+    const int right = lastShown ? lastShown->x() + lastShown->width() : 4;
+    DBTextTestID->move(right + 20, (PanelToolBar->height() - DBTextTestID->height()) / 2);
+    if (QWidget *bevel = PanelToolBar->findChild<QWidget *>(QStringLiteral("BevelToolBar")))
+        bevel->setGeometry(0, PanelToolBar->height() - 4, qMax(width(), 2000), 4);
+}
+
+void TFormDorvoMain::fitToScreen()
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect work = s->availableGeometry();
+    QSize size = frameGeometry().size();
+    if (size.height() > work.height())
+        resize(width(), static_cast<int>(0.9 * work.height()) - (size.height() - height()));
+    if (size.width() > work.width())
+        resize(static_cast<int>(0.95 * work.width()) - (size.width() - width()), height());
+    size = frameGeometry().size();
+    move(work.x() + (work.width() - size.width()) / 2, work.y() + (work.height() - size.height()) / 2);
+}
+
+// View
+
+void TFormDorvoMain::MenuItemViewHelpBarClick()
+{
+    if (MenuItemViewHelpBar->text() == QLatin1String("Hide &Help Bar")) {
+        PanelHelpBar->hide();
+        MenuItemViewHelpBar->setText(QStringLiteral("Show &Help Bar"));
+    } else {
+        PanelHelpBar->show();
+        MenuItemViewHelpBar->setText(QStringLiteral("Hide &Help Bar"));
+    }
+}
+
+void TFormDorvoMain::MenuItemViewToolBarClick()
+{
+    if (MenuItemViewToolBar->text() == QLatin1String("Hide &Tool Bar")) {
+        PanelToolBar->hide();
+        MenuItemViewToolBar->setText(QStringLiteral("Show &Tool Bar"));
+    } else {
+        PanelToolBar->show();
+        MenuItemViewToolBar->setText(QStringLiteral("Hide &Tool Bar"));
+    }
+    MenuItemViewButtonSize->menuAction()->setVisible(!PanelToolBar->isHidden());
+}
+
+void TFormDorvoMain::MenuItemViewButtonSizeClick(ButtonSize size)
+{
+    const ButtonMetrics bs = buttonMetrics(size);
+    MenuItemViewButtonSizeSmall->setChecked(size == ButtonSize::Small);
+    MenuItemViewButtonSizeMedium->setChecked(size == ButtonSize::Medium);
+    MenuItemViewButtonSizeLarge->setChecked(size == ButtonSize::Large);
+    for (QToolBar *b : {ToolBarMain, ToolBarPanels, ToolBarNavigation, ToolBarPlot}) {
+        b->setIconSize(QSize(bs.icon, bs.icon));
+        for (QAction *a : b->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (QWidget *w = b->widgetForAction(a))
+                w->setFixedSize(a->menu() ? bs.width + 14 : bs.width, bs.height);
+        }
+    }
+    PanelToolBar->setFixedHeight(bs.height + 4);
+    arrangeToolBars();
+    refresh();
+}
+
+void TFormDorvoMain::MenuItemPanelsPageClick(MainPage p)
+{
+    if (!MenuItemViewSingleWindow->isChecked())
+        return;
+    PageControlMain->setCurrentIndex(static_cast<int>(p));
+    PageControlMainChange();
+}
+
+// Splitter
+
+void TFormDorvoMain::MenuItemSplitterMoveLeftClick()
+{
+    QList<int> s = Splitter1->sizes();
+    const int step = qMin(5, qMax(0, s[0] - 125));
+    s[0] -= step;
+    s[1] += step;
+    Splitter1->setSizes(s);
+}
+
+void TFormDorvoMain::MenuItemSplitterMoveRightClick()
+{
+    QList<int> s = Splitter1->sizes();
+    s[0] += 5;
+    s[1] = qMax(0, s[1] - 5);
+    Splitter1->setSizes(s);
+}
+
+} // namespace Dorvo

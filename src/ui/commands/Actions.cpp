@@ -190,14 +190,14 @@ const ToolButtonSpec kToolButtons[] = {
     {"ToolBarNavigation", "ToolButtonnavigatorNext", "Next Test", IconId::Next, A::NavigationNext},
     {"ToolBarNavigation", "ToolButtonNavigatorLast", "Last Test", IconId::Last, A::NavigationLast},
     {"ToolBarPlot", "ToolButtonPlotData", "Plot", IconId::PlotData, A::None},
-    {"ToolBarPlot", "ToolButtonPlotSettings", "Options", IconId::PlotOptions, A::None},
-    {"ToolBarPlot", "ToolButtonPlotZoomIn", "Zoom In", IconId::ZoomIn, A::None},
-    {"ToolBarPlot", "ToolButtonPlotZoomOut", "Zoom Out", IconId::ZoomOut, A::None},
-    {"ToolBarPlot", "ToolButtonPlotZoomFit", "Zoom to Fit", IconId::ZoomFit, A::None},
-    {"ToolBarPlot", "ToolButtonPlotShowGrid", "Show Grid", IconId::ShowGrid, A::None},
-    {"ToolBarPlot", "ToolButtonPlotShowRebound", "Show Rebound Lines", IconId::ShowRebound, A::None},
-    {"ToolBarPlot", "ToolButtonPlotScaleVerUp", "Scale Vertical Up ", IconId::ScaleUp, A::None},
-    {"ToolBarPlot", "ToolButtonPlotScaleVerDown", "Scale Vertical Down", IconId::ScaleDown, A::None},
+    {"ToolBarPlot", "ToolButtonPlotSettings", "Options", IconId::PlotOptions, A::PlotOptions},
+    {"ToolBarPlot", "ToolButtonPlotZoomIn", "Zoom In", IconId::ZoomIn, A::PlotZoomIn},
+    {"ToolBarPlot", "ToolButtonPlotZoomOut", "Zoom Out", IconId::ZoomOut, A::PlotZoomOut},
+    {"ToolBarPlot", "ToolButtonPlotZoomFit", "Zoom to Fit", IconId::ZoomFit, A::PlotZoomFit},
+    {"ToolBarPlot", "ToolButtonPlotShowGrid", "Show Grid", IconId::ShowGrid, A::PlotShowGrid},
+    {"ToolBarPlot", "ToolButtonPlotShowRebound", "Show Rebound Lines", IconId::ShowRebound, A::PlotShowRebound},
+    {"ToolBarPlot", "ToolButtonPlotScaleVerUp", "Scale Vertical Up ", IconId::ScaleUp, A::PlotScaleVerUp},
+    {"ToolBarPlot", "ToolButtonPlotScaleVerDown", "Scale Vertical Down", IconId::ScaleDown, A::PlotScaleVerDown},
 };
 
 void tag(QAction *a, const MenuEntry &e)

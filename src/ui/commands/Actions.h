@@ -79,7 +79,7 @@ struct ToolButtonSpec {
     const char *name;  // object name of the button and its action
     const char *hint;
     IconId icon;
-    ActionId item;     // the menu item it triggers; None: the button has no command yet
+    ActionId item;     // the menu item it triggers; None: no command of its own (the plot button opens its pop-up)
 };
 std::span<const ToolButtonSpec> toolButtonSpecs();
 

@@ -8,9 +8,16 @@
 
 namespace Dorvo {
 
+// The open file's state as the shell offers commands for it, in order of what the
+// file holds: a later state offers everything an earlier one does.
+enum class ShellState { NoFile, EmptyFile, ProjectWithoutWalls, WallWithoutTests, Test };
+
 class Shell {
 public:
     virtual ~Shell() = default;
+    virtual ShellState state() const = 0;
+    // Read-only mode: the working copy of a JSON or CSV file.
+    virtual bool readOnly() const = 0;
     // Runs a command; an exception escaping it is shown and the program goes on.
     virtual void guard(const std::function<void()> &command) = 0;
     // The shell refresh: menus, tool bars, help bar and panels follow the open file's state.

@@ -88,6 +88,7 @@ TFormDorvoMain::~TFormDorvoMain()
     endOfProgram();
     data_.ClientDataSetDorvo.removeListener(listener_);
     file_->disconnect(this);
+    returnPanels();
     // Give the navigator its panel back before it goes.
     if (navigator_ && ScrollBoxLeft->widget() == navigator_->PanelNavigator)
         navigator_->setCentralWidget(ScrollBoxLeft->takeWidget());

@@ -10,6 +10,7 @@
 #include "ui/shell/States.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -68,14 +69,15 @@ public:
     void refresh() override;
     void runAction(ActionId id) override;
 
+    State state() const override;
+    bool readOnly() const override { return readOnly_; }
+
     void showException(const QString &text);
-    State state() const;
     void setReadOnly(bool on);
-    bool readOnly() const { return readOnly_; }
     QString helpBarText() const;
 
     // Puts a panel's content widget into a page of PageControlMain (the single-window view),
-    // filling the page; the page keeps it until another widget is placed there.
+    // filling the page. The content goes back to its own window when the main window ends.
     void placeInPage(MainPage page, QWidget *content);
     QWidget *page(MainPage page) const;
     // The main window's action for a menu entry (the first, where the entry stands twice).
@@ -193,7 +195,7 @@ private:
     void runToolWindow(QDialog *window);
     void endOfProgram();
     void fitToScreen();
-    void applyStateTable(State s);
+    void returnPanels();
 
     TDataModuleDorvo &data_;
     std::unique_ptr<QtPrompter> ownPrompter_;
@@ -211,6 +213,8 @@ private:
     std::unique_ptr<TFormNavigatorTest> testDialog_;
     std::unique_ptr<TFormNavigatorTestDuplicate> duplicateDialog_;
     StateTable states_;
+    // Panel contents placed in the pages, with the window each came from.
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> placed_;
     QString userDataDir_;
     QString startupFile_;
     QString settingsPath_, routesPath_;

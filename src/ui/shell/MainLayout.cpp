@@ -237,16 +237,24 @@ QWidget *TFormDorvoMain::page(MainPage p) const
 
 void TFormDorvoMain::placeInPage(MainPage p, QWidget *content)
 {
+    placed_.emplace_back(content, content->parentWidget());
     QLayout *l = page(p)->layout();
     l->setContentsMargins(0, 0, 0, 0);
-    // A widget placed before is hidden; it stays the page's child until its own window takes it back.
-    while (QLayoutItem *item = l->takeAt(0)) {
-        if (QWidget *w = item->widget(); w && w != content)
-            w->hide();
-        delete item;
-    }
     l->addWidget(content);
     content->show();
+}
+
+void TFormDorvoMain::returnPanels()
+{
+    for (auto &[content, owner] : placed_) {
+        if (!content)
+            continue;
+        if (auto *window = qobject_cast<QMainWindow *>(owner.data()))
+            window->setCentralWidget(content);
+        else
+            content->setParent(owner);
+    }
+    placed_.clear();
 }
 
 void TFormDorvoMain::dockPanels()

@@ -1,7 +1,7 @@
 // The states of the open file as the shell sees them, and which menu entries each offers.
 #pragma once
 
-#include "ui/commands/Actions.h"
+#include "ui/commands/Shell.h"
 
 #include <QPointer>
 #include <span>
@@ -11,9 +11,6 @@ class QAction;
 class QObject;
 
 namespace Dorvo {
-
-// In order of what the file holds: a later state offers everything an earlier one does.
-enum class ShellState { NoFile, EmptyFile, ProjectWithoutWalls, WallWithoutTests, Test };
 
 // A menu entry shows from a state on; some only while the file may be written.
 struct StateRule {

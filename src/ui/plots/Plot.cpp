@@ -1,0 +1,645 @@
+#include "ui/plots/Plot.h"
+
+#include "model/DataDorvo.h"
+#if __has_include("ui/commands/Icons.h")
+#include "ui/commands/Icons.h"
+#else
+#include "ui/shell/Icons.h"
+#endif
+#include "ui/plots/PlotOptions.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Dorvo {
+
+namespace {
+
+constexpr int kFitMargin = 50;
+
+const QString kHideGrid = QStringLiteral("Hide &Grid Lines");
+const QString kShowGrid = QStringLiteral("Show &Grid Lines");
+const QString kHideRebound = QStringLiteral("Hide Re&bound Lines");
+const QString kShowRebound = QStringLiteral("Show Re&bound Lines");
+
+QString hintOf(QString caption)
+{
+    return caption.remove(u'&');
+}
+
+// The rebound button's picture while rebound lines are hidden: the same picture struck through.
+QIcon struckThrough(const QIcon &icon)
+{
+    QIcon out;
+    for (int size : {24, 32, 48, 64}) {
+        QPixmap pm = icon.pixmap(size, size);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(128, 0, 0), std::max(2, size / 12), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(size * 0.15, size * 0.85), QPointF(size * 0.85, size * 0.15));
+        p.end();
+        out.addPixmap(pm);
+    }
+    return out;
+}
+
+void setCaption(QAction *a, const QString &caption)
+{
+    if (a)
+        a->setText(caption);
+}
+
+void setHint(QAction *a, const QString &hint)
+{
+    if (a) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+}
+
+void setShown(QAction *a, bool on)
+{
+    if (a)
+        a->setVisible(on);
+}
+
+} // namespace
+
+// ---- TPaintBox ----
+
+TPaintBox::TPaintBox(TFormPlot &panel, PlotKind kind, QWidget *parent) : QWidget(parent), panel_(panel), kind_(kind)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TPaintBox::redraw()
+{
+    if (!panel_.mayDraw() || !isVisible() || width() < 1 || height() < 1) {
+        stale_ = true; // drawn when it is next shown
+        return false;
+    }
+    view_ = panel_.plotView();
+    frame_ = plotFrame(kind_, panel_.currentData(), panel_.options(), view_, size(), this);
+    readout_.reset();
+    stale_ = false;
+    update();
+    return true;
+}
+
+void TPaintBox::mouseAt(QPoint pos)
+{
+    if (readout_) {
+        // The next movement erases the box by redrawing the plot.
+        readout_.reset();
+        update();
+    }
+    if (stale_)
+        return;
+    readout_ = plotReadout(frame_, pos, view_.thou);
+    if (readout_)
+        update();
+}
+
+void TPaintBox::paintEvent(QPaintEvent *e)
+{
+    if (stale_ || frame_.width != width() || frame_.height != height())
+        redraw();
+    QPainter p(this);
+    p.setClipRect(e->rect());
+    if (stale_) {
+        p.fillRect(rect(), Qt::white);
+        return;
+    }
+    paintFrame(p, rect(), frame_, view_);
+    if (readout_)
+        paintReadout(p, rect(), frame_, *readout_, QToolTip::palette().color(QPalette::ToolTipBase));
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent *e)
+{
+    mouseAt(e->position().toPoint());
+}
+
+// ---- TFormPlot ----
+
+TFormPlot::TFormPlot(TDataModuleDorvo &data, QWidget *parent) : QMainWindow(parent), data_(data)
+{
+    setObjectName(QStringLiteral("FormPlot"));
+    setWindowTitle(QStringLiteral("Plot"));
+
+    PanelPlot = new QWidget(this);
+    PanelPlot->setObjectName(QStringLiteral("PanelPlot"));
+    auto *layout = new QVBoxLayout(PanelPlot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    PanelToolBar = new QWidget(PanelPlot);
+    PanelToolBar->setObjectName(QStringLiteral("PanelToolBar"));
+    PanelToolBar->setAutoFillBackground(true);
+    PanelToolBar->setBackgroundRole(QPalette::Button);
+    auto *barLayout = new QHBoxLayout(PanelToolBar);
+    barLayout->setContentsMargins(0, 4, 0, 4);
+    ToolBarPlot = new QToolBar(PanelToolBar);
+    ToolBarPlot->setObjectName(QStringLiteral("ToolBarPlot"));
+    ToolBarPlot->setMovable(false);
+    ToolBarPlot->setFloatable(false);
+    barLayout->addWidget(ToolBarPlot);
+    barLayout->addStretch();
+    layout->addWidget(PanelToolBar);
+
+    ScrollBoxPlot = new QScrollArea(PanelPlot);
+    ScrollBoxPlot->setObjectName(QStringLiteral("ScrollBoxPlot"));
+    ScrollBoxPlot->setWidgetResizable(false);
+    ScrollBoxPlot->setAlignment(Qt::AlignCenter);
+    ScrollBoxPlot->setBackgroundRole(QPalette::Base);
+    {
+        QPalette pal = ScrollBoxPlot->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Window, Qt::white);
+        ScrollBoxPlot->setPalette(pal);
+    }
+    PanelPaintBoxes = new QWidget;
+    PanelPaintBoxes->setObjectName(QStringLiteral("PanelPaintBoxes"));
+    PanelPaintBoxes->setAutoFillBackground(true);
+    PanelPaintBoxes->setPalette(ScrollBoxPlot->palette());
+    PaintBoxLoadTest = new TPaintBox(*this, PlotKind::LoadTest, PanelPaintBoxes);
+    PaintBoxLoadTest->setObjectName(QStringLiteral("PaintBoxLoadTest"));
+    PaintBoxCreepTest = new TPaintBox(*this, PlotKind::CreepTest, PanelPaintBoxes);
+    PaintBoxCreepTest->setObjectName(QStringLiteral("PaintBoxCreepTest"));
+    PaintBoxCreepRate = new TPaintBox(*this, PlotKind::CreepRate, PanelPaintBoxes);
+    PaintBoxCreepRate->setObjectName(QStringLiteral("PaintBoxCreepRate"));
+    ScrollBoxPlot->setWidget(PanelPaintBoxes);
+    ScrollBoxPlot->installEventFilter(this);
+    layout->addWidget(ScrollBoxPlot, 1);
+    setCentralWidget(PanelPlot);
+
+    reboundShownIcon_ = dorvoIcon(IconId::ShowRebound);
+    reboundHiddenIcon_ = struckThrough(reboundShownIcon_);
+    buildMenus();
+    buildToolBar();
+
+    MenuItemViewButtonSizeClick(ButtonSize::Medium);
+    selectView(View::LoadTest);
+    syncCommands();
+
+    // The options window comes last: from then on the plots may draw.
+    optionsWindow_ = std::make_unique<TFormPlotOptions>(options_, [this](PlotKind kind) { redraw(kind); });
+    optionsWindow_->setUnit(data_.thou());
+    resize(800, 600);
+    MenuItemPlotFitClick();
+}
+
+TFormPlot::~TFormPlot() = default;
+
+void TFormPlot::buildMenus()
+{
+    const auto add = [this](QMenu *menu, const char *name, const QString &caption, auto handler) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    MenuView = menuBar()->addMenu(QStringLiteral("&View"));
+    MenuView->setObjectName(QStringLiteral("MenuView"));
+    MenuItemViewToolBar = add(MenuView, "MenuItemViewToolBar", QStringLiteral("Hide &Tool Bar"),
+                              [this] { MenuItemViewToolBarClick(); });
+    MenuItemViewButtonSize = MenuView->addMenu(QStringLiteral("&Button Size"));
+    MenuItemViewButtonSize->setObjectName(QStringLiteral("MenuItemViewButtonSize"));
+    auto *sizes = new QActionGroup(this);
+    MenuItemViewButtonSizeSmall = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeSmall", QStringLiteral("&Small"),
+                                      [this] { MenuItemViewButtonSizeClick(ButtonSize::Small); });
+    MenuItemViewButtonSizeMedium = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeMedium",
+                                       QStringLiteral("&Medium"),
+                                       [this] { MenuItemViewButtonSizeClick(ButtonSize::Medium); });
+    MenuItemViewButtonSizeLarge = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeLarge", QStringLiteral("&Large"),
+                                      [this] { MenuItemViewButtonSizeClick(ButtonSize::Large); });
+    for (QAction *a : {MenuItemViewButtonSizeSmall, MenuItemViewButtonSizeMedium, MenuItemViewButtonSizeLarge}) {
+        a->setCheckable(true);
+        sizes->addAction(a);
+    }
+
+    MenuPlot = menuBar()->addMenu(QStringLiteral("Pl&ot"));
+    MenuPlot->setObjectName(QStringLiteral("MenuPlot"));
+    auto *views = new QActionGroup(this);
+    MenuItemPlotLoadTest = add(MenuPlot, "MenuItemPlotLoadTest", QStringLiteral("&Load Test"),
+                               [this] { selectView(View::LoadTest); });
+    MenuItemPlotCreepTest = add(MenuPlot, "MenuItemPlotCreepTest", QStringLiteral("&Creep Test"),
+                                [this] { selectView(View::CreepTest); });
+    MenuItemPlotCreepRate = add(MenuPlot, "MenuItemPlotCreepRate", QStringLiteral("Creep &Rate"),
+                                [this] { selectView(View::CreepRate); });
+    MenuItemPlotBothTests = add(MenuPlot, "MenuItemPlotBothTests", QStringLiteral("Creep Test  &and Creep Rate"),
+                                [this] { selectView(View::Both); });
+    const std::array<QAction *, 4> viewItems{MenuItemPlotLoadTest, MenuItemPlotCreepTest, MenuItemPlotCreepRate,
+                                             MenuItemPlotBothTests};
+    for (int i = 0; i < 4; ++i) {
+        viewItems[size_t(i)]->setCheckable(true);
+        viewItems[size_t(i)]->setShortcut(QKeySequence(Qt::Key_F1 + i));
+        viewItems[size_t(i)]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        views->addAction(viewItems[size_t(i)]);
+    }
+    MenuPlot->addSeparator();
+    MenuItemPlotOptions = add(MenuPlot, "MenuItemPlotOptions", QStringLiteral("O&ptions"),
+                              [this] { MenuItemPlotOptionsClick(); });
+    MenuItemPlotShowGrid = add(MenuPlot, "MenuItemPlotShowGrid", kHideGrid, [this] { MenuItemPlotShowGridClick(); });
+    MenuItemPlotShowRebound = add(MenuPlot, "MenuItemPlotShowRebound", kHideRebound,
+                                  [this] { MenuItemPlotShowReboundClick(); });
+    MenuPlot->addSeparator();
+    MenuItemPlotFit = add(MenuPlot, "MenuItemPlotFit", QStringLiteral("Zoom &Fit"), [this] { MenuItemPlotFitClick(); });
+    MenuItemPlotZoomIn = add(MenuPlot, "MenuItemPlotZoomIn", QStringLiteral("Zoom &In"),
+                             [this] { MenuItemPlotZoomInClick(); });
+    MenuItemPlotZoomOut = add(MenuPlot, "MenuItemPlotZoomOut", QStringLiteral("Zoom &Out"),
+                              [this] { MenuItemPlotZoomOutClick(); });
+    MenuPlot->addSeparator();
+    MenuItemPlotScaleVerUp = add(MenuPlot, "MenuItemPlotScaleVerUp", QStringLiteral("Scale Vertical &Up"),
+                                 [this] { MenuItemPlotScaleVerUpClick(); });
+    MenuItemPlotScaleVerDown = add(MenuPlot, "MenuItemPlotScaleVerDown", QStringLiteral("Scale Vertical &Down"),
+                                   [this] { MenuItemPlotScaleVerDownClick(); });
+
+    PopupMenuPlot = new QMenu(this);
+    PopupMenuPlot->setObjectName(QStringLiteral("PopupMenuPlot"));
+    auto *popupViews = new QActionGroup(this);
+    const QString popupCaptions[4] = {QStringLiteral("&Load Test"), QStringLiteral("&Creep Test"),
+                                      QStringLiteral("Creep &Rate"), QStringLiteral("Creep Test &And Creep Rate")};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = PopupMenuPlot->addAction(popupCaptions[i]);
+        a->setObjectName(QStringLiteral("PopupMenuPlotItem%1").arg(i + 1));
+        a->setCheckable(true);
+        a->setShortcut(QKeySequence(Qt::Key_F1 + i));
+        a->setShortcutContext(Qt::WidgetShortcut); // the menu bar's items take the keys
+        popupViews->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { selectView(static_cast<View>(i)); });
+        PopupMenuPlotItems[size_t(i)] = a;
+    }
+}
+
+void TFormPlot::buildToolBar()
+{
+    const auto button = [this](const char *name, const QString &hint, IconId icon, auto handler) {
+        QAction *a = ToolBarPlot->addAction(dorvoIcon(icon), hint);
+        a->setObjectName(QLatin1String(name));
+        setHint(a, hint);
+        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>)
+            connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    ToolButtonPlotData = button("ToolButtonPlotData", QStringLiteral("Plot"), IconId::PlotData, nullptr);
+    ToolButtonPlotData->setMenu(PopupMenuPlot);
+    if (auto *b = qobject_cast<QToolButton *>(ToolBarPlot->widgetForAction(ToolButtonPlotData)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    ToolButtonPlotSettings = button("ToolButtonPlotSettings", QStringLiteral("Options"), IconId::PlotOptions,
+                                    [this] { MenuItemPlotOptionsClick(); });
+    ToolButtonPlotZoomIn = button("ToolButtonPlotZoomIn", QStringLiteral("Zoom In"), IconId::ZoomIn,
+                                  [this] { MenuItemPlotZoomInClick(); });
+    ToolButtonPlotZoomOut = button("ToolButtonPlotZoomOut", QStringLiteral("Zoom Out"), IconId::ZoomOut,
+                                   [this] { MenuItemPlotZoomOutClick(); });
+    ToolButtonPlotZoomFit = button("ToolButtonPlotZoomFit", QStringLiteral("Zoom to Fit"), IconId::ZoomFit,
+                                   [this] { MenuItemPlotFitClick(); });
+    ToolButtonPlotShowGrid = button("ToolButtonPlotShowGrid", hintOf(kHideGrid), IconId::ShowGrid,
+                                    [this] { MenuItemPlotShowGridClick(); });
+    ToolButtonPlotShowRebound = button("ToolButtonPlotShowRebound", hintOf(kHideRebound), IconId::ShowRebound,
+                                       [this] { MenuItemPlotShowReboundClick(); });
+    ToolButtonPlotScaleVerUp = button("ToolButtonPlotScaleVerUp", QStringLiteral("Scale Vertical Up "),
+                                      IconId::ScaleUp, [this] { MenuItemPlotScaleVerUpClick(); });
+    ToolButtonPlotScaleVerDown = button("ToolButtonPlotScaleVerDown", QStringLiteral("Scale Vertical Down"),
+                                        IconId::ScaleDown, [this] { MenuItemPlotScaleVerDownClick(); });
+    // Zooming is done from the menu.
+    for (QAction *a : {ToolButtonPlotZoomIn, ToolButtonPlotZoomOut, ToolButtonPlotZoomFit})
+        a->setVisible(false);
+}
+
+// ---- Commands ----
+
+void TFormPlot::MenuItemViewToolBarClick()
+{
+    toolBarShown_ = !toolBarShown_;
+    MenuItemViewToolBar->setText(toolBarShown_ ? QStringLiteral("Hide &Tool Bar") : QStringLiteral("Show &Tool Bar"));
+    PanelToolBar->setVisible(toolBarShown_);
+    MenuItemViewButtonSize->menuAction()->setVisible(toolBarShown_);
+}
+
+void TFormPlot::MenuItemViewButtonSizeClick(ButtonSize size)
+{
+    buttonSize_ = size;
+    struct Spec {
+        int icon, height, width;
+    };
+    const Spec spec = size == ButtonSize::Small   ? Spec{32, 38, 39}
+                      : size == ButtonSize::Large ? Spec{64, 70, 71}
+                                                  : Spec{48, 54, 55};
+    (size == ButtonSize::Small   ? MenuItemViewButtonSizeSmall
+     : size == ButtonSize::Large ? MenuItemViewButtonSizeLarge
+                                 : MenuItemViewButtonSizeMedium)
+        ->setChecked(true);
+    ToolBarPlot->setIconSize(QSize(spec.icon, spec.icon));
+    for (QAction *a : ToolBarPlot->actions())
+        if (QWidget *w = ToolBarPlot->widgetForAction(a))
+            w->setFixedSize(spec.width, spec.height);
+    const int border = PanelToolBar->contentsMargins().top();
+    PanelToolBar->setFixedHeight(spec.height + 2 * border + 8);
+    MenuItemPlotFitClick();
+}
+
+void TFormPlot::selectView(View view)
+{
+    view_ = view;
+    const bool both = view == View::Both;
+    PaintBoxLoadTest->setVisible(view == View::LoadTest);
+    PaintBoxCreepTest->setVisible(view == View::CreepTest || both);
+    PaintBoxCreepRate->setVisible(view == View::CreepRate || both);
+    syncCommands();
+    if (optionsWindow_)
+        optionsWindow_->arrange(static_cast<TFormPlotOptions::View>(view));
+    if (both)
+        MenuItemPlotFitClick();
+    else
+        setPlotArea(plotAreaSize());
+}
+
+void TFormPlot::MenuItemPlotOptionsClick()
+{
+    optionsWindow_->arrange(static_cast<TFormPlotOptions::View>(view_));
+    optionsWindow_->refresh();
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        optionsWindow_->move(area.center() - QPoint(optionsWindow_->width() / 2, optionsWindow_->height() / 2));
+    }
+    optionsWindow_->show();
+    optionsWindow_->raise();
+    redrawLoadTest();
+    redrawCreepTest();
+}
+
+void TFormPlot::MenuItemPlotShowGridClick()
+{
+    view_state_.grid = !view_state_.grid;
+    syncCommands();
+    redrawAll();
+}
+
+void TFormPlot::MenuItemPlotShowReboundClick()
+{
+    view_state_.rebound = !view_state_.rebound;
+    syncCommands();
+    redrawLoadTest();
+}
+
+QSize TFormPlot::minimumPlotArea() const
+{
+    const QSize m = minimumPlotSurface(PanelPaintBoxes);
+    return view_ == View::Both ? QSize(m.width(), 2 * m.height()) : m;
+}
+
+QSize TFormPlot::plotAreaSize() const
+{
+    return PanelPaintBoxes->size();
+}
+
+void TFormPlot::MenuItemPlotFitClick()
+{
+    const QSize client = ScrollBoxPlot->maximumViewportSize();
+    setPlotArea((client - QSize(kFitMargin, kFitMargin)).expandedTo(minimumPlotArea()));
+}
+
+void TFormPlot::MenuItemPlotZoomInClick()
+{
+    const QSize s = plotAreaSize();
+    const QSize next(int(s.width() * 1.1), int(s.height() * 1.1));
+    // A step beyond the largest surface is ignored.
+    if (next.width() > kMaxSide || next.height() > kMaxSide)
+        return;
+    setPlotArea(next);
+}
+
+void TFormPlot::MenuItemPlotZoomOutClick()
+{
+    const QSize s = plotAreaSize();
+    const QSize next(int(s.width() * 0.9), int(s.height() * 0.9));
+    // A step that would leave no data area is ignored.
+    const QSize m = minimumPlotArea();
+    if (next.width() < m.width() || next.height() < m.height())
+        return;
+    setPlotArea(next);
+}
+
+void TFormPlot::MenuItemPlotScaleVerUpClick()
+{
+    if (view_ == View::LoadTest && options_.stepUp(PlotOption::LoadMovementMaximum))
+        redrawLoadTest();
+    else if (view_ == View::CreepTest && options_.stepUp(PlotOption::CreepMovementMaximum))
+        redrawCreepTest();
+    optionsWindow_->refresh();
+}
+
+void TFormPlot::MenuItemPlotScaleVerDownClick()
+{
+    if (view_ == View::LoadTest && options_.stepDown(PlotOption::LoadMovementMaximum))
+        redrawLoadTest();
+    else if (view_ == View::CreepTest && options_.stepDown(PlotOption::CreepMovementMaximum))
+        redrawCreepTest();
+    optionsWindow_->refresh();
+}
+
+void TFormPlot::setPlotArea(QSize size)
+{
+    ScrollBoxPlot->horizontalScrollBar()->setValue(0);
+    ScrollBoxPlot->verticalScrollBar()->setValue(0);
+    PanelPaintBoxes->resize(size);
+    layoutSurfaces();
+    redrawAll();
+}
+
+void TFormPlot::layoutSurfaces()
+{
+    const QSize s = plotAreaSize();
+    if (view_ == View::Both) {
+        const int top = s.height() / 2;
+        PaintBoxCreepTest->setGeometry(0, 0, s.width(), top);
+        PaintBoxCreepRate->setGeometry(0, top, s.width(), s.height() - top);
+    } else {
+        paintBox(view_ == View::LoadTest ? PlotKind::LoadTest
+                 : view_ == View::CreepTest ? PlotKind::CreepTest
+                                            : PlotKind::CreepRate)
+            ->setGeometry(QRect(QPoint(0, 0), s));
+    }
+}
+
+// ---- Redraws ----
+
+TPaintBox *TFormPlot::paintBox(PlotKind kind) const
+{
+    switch (kind) {
+    case PlotKind::LoadTest: return PaintBoxLoadTest;
+    case PlotKind::CreepTest: return PaintBoxCreepTest;
+    case PlotKind::CreepRate: return PaintBoxCreepRate;
+    }
+    return nullptr;
+}
+
+bool TFormPlot::mayDraw() const
+{
+    return optionsWindow_ && PanelPlot->isVisible() && !data_.ClientDataSetDorvo.controlsDisabled();
+}
+
+TestPlotData TFormPlot::currentData() const
+{
+    const Table &table = data_.ClientDataSetDorvo;
+    if (!table.active() || !table.hasCurrent())
+        return {};
+    return testPlotData(table.currentRecord());
+}
+
+PlotView TFormPlot::plotView() const
+{
+    PlotView v = view_state_;
+    v.thou = data_.thou();
+    return v;
+}
+
+void TFormPlot::redraw(PlotKind kind)
+{
+    paintBox(kind)->redraw();
+}
+
+void TFormPlot::redrawLoadTest()
+{
+    redraw(PlotKind::LoadTest);
+}
+
+void TFormPlot::redrawCreepTest()
+{
+    redraw(PlotKind::CreepTest);
+}
+
+void TFormPlot::redrawCreepRate()
+{
+    redraw(PlotKind::CreepRate);
+}
+
+void TFormPlot::redrawAll()
+{
+    redrawLoadTest();
+    redrawCreepTest();
+    redrawCreepRate();
+}
+
+void TFormPlot::unitChanged()
+{
+    optionsWindow_->setUnit(data_.thou());
+    redrawAll();
+}
+
+// ---- The main window's copies ----
+
+void TFormPlot::attachActions(const PlotActions &a)
+{
+    const auto hook = [this](QAction *action, auto handler) {
+        if (action)
+            connect(action, &QAction::triggered, this, handler);
+    };
+    for (int i = 0; i < 4; ++i) {
+        hook(a.views[size_t(i)], [this, i] { selectView(static_cast<View>(i)); });
+        hook(a.popupViews[size_t(i)], [this, i] { selectView(static_cast<View>(i)); });
+    }
+    hook(a.options, [this] { MenuItemPlotOptionsClick(); });
+    hook(a.toolOptions, [this] { MenuItemPlotOptionsClick(); });
+    hook(a.showGrid, [this] { MenuItemPlotShowGridClick(); });
+    hook(a.toolShowGrid, [this] { MenuItemPlotShowGridClick(); });
+    hook(a.showRebound, [this] { MenuItemPlotShowReboundClick(); });
+    hook(a.toolShowRebound, [this] { MenuItemPlotShowReboundClick(); });
+    hook(a.fit, [this] { MenuItemPlotFitClick(); });
+    hook(a.toolZoomFit, [this] { MenuItemPlotFitClick(); });
+    hook(a.zoomIn, [this] { MenuItemPlotZoomInClick(); });
+    hook(a.toolZoomIn, [this] { MenuItemPlotZoomInClick(); });
+    hook(a.zoomOut, [this] { MenuItemPlotZoomOutClick(); });
+    hook(a.toolZoomOut, [this] { MenuItemPlotZoomOutClick(); });
+    hook(a.scaleUp, [this] { MenuItemPlotScaleVerUpClick(); });
+    hook(a.toolScaleUp, [this] { MenuItemPlotScaleVerUpClick(); });
+    hook(a.scaleDown, [this] { MenuItemPlotScaleVerDownClick(); });
+    hook(a.toolScaleDown, [this] { MenuItemPlotScaleVerDownClick(); });
+    attached_.push_back(a);
+    syncCommands();
+}
+
+void TFormPlot::syncCommands()
+{
+    const bool rebound = view_ == View::LoadTest || view_ == View::Both;
+    const bool scale = view_ != View::Both;
+    const QString grid = view_state_.grid ? kHideGrid : kShowGrid;
+    const QString reb = view_state_.rebound ? kHideRebound : kShowRebound;
+    const QIcon reboundIcon = view_state_.rebound ? reboundShownIcon_ : reboundHiddenIcon_;
+    const int v = static_cast<int>(view_);
+
+    PlotActions own;
+    own.views = {MenuItemPlotLoadTest, MenuItemPlotCreepTest, MenuItemPlotCreepRate, MenuItemPlotBothTests};
+    own.popupViews = PopupMenuPlotItems;
+    own.showGrid = MenuItemPlotShowGrid;
+    own.showRebound = MenuItemPlotShowRebound;
+    own.scaleUp = MenuItemPlotScaleVerUp;
+    own.scaleDown = MenuItemPlotScaleVerDown;
+    own.toolShowGrid = ToolButtonPlotShowGrid;
+    own.toolShowRebound = ToolButtonPlotShowRebound;
+    own.toolScaleUp = ToolButtonPlotScaleVerUp;
+    own.toolScaleDown = ToolButtonPlotScaleVerDown;
+    own.toolZoomIn = ToolButtonPlotZoomIn;
+    own.toolZoomOut = ToolButtonPlotZoomOut;
+    own.toolZoomFit = ToolButtonPlotZoomFit;
+    std::vector<PlotActions> sets{own};
+    sets.insert(sets.end(), attached_.begin(), attached_.end());
+    for (const PlotActions &a : sets) {
+        for (int i = 0; i < 4; ++i) {
+            for (QAction *item : {a.views[size_t(i)], a.popupViews[size_t(i)]}) {
+                if (!item)
+                    continue;
+                item->setCheckable(true);
+                item->setChecked(i == v);
+            }
+        }
+        setCaption(a.showGrid, grid);
+        setCaption(a.showRebound, reb);
+        setHint(a.toolShowGrid, hintOf(grid));
+        setHint(a.toolShowRebound, hintOf(reb));
+        if (a.toolShowRebound)
+            a.toolShowRebound->setIcon(reboundIcon);
+        for (QAction *item : {a.showRebound, a.toolShowRebound})
+            setShown(item, rebound);
+        for (QAction *item : {a.scaleUp, a.scaleDown, a.toolScaleUp, a.toolScaleDown})
+            setShown(item, scale);
+        for (QAction *item : {a.toolZoomIn, a.toolZoomOut, a.toolZoomFit})
+            setShown(item, false);
+    }
+}
+
+// ---- Events ----
+
+void TFormPlot::closeEvent(QCloseEvent *e)
+{
+    if (optionsWindow_)
+        optionsWindow_->close();
+    QMainWindow::closeEvent(e);
+}
+
+bool TFormPlot::eventFilter(QObject *watched, QEvent *event)
+{
+    // Resizing the panel fits the plot area.
+    if (watched == ScrollBoxPlot && event->type() == QEvent::Resize && optionsWindow_)
+        MenuItemPlotFitClick();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace Dorvo

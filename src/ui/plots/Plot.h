@@ -1,0 +1,166 @@
+// The plot panel: the load-test, creep-test and creep-rate plots of the current test,
+// alone or creep test above creep rate, with zoom, vertical scale, grid and rebound
+// switches and read-outs. The main window's copies of its commands stay in step with it.
+#pragma once
+
+#include "drawing/PlotOptions.h"
+#include "drawing/TestPlots.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QScrollArea;
+class QToolBar;
+
+namespace Dorvo {
+
+class TDataModuleDorvo;
+class TFormPlotOptions;
+class TFormPlot;
+
+// One drawing surface. A redraw computes the plot's frame; painting draws the frame
+// (clipped to what is exposed, double-buffered by the window system, so even the largest
+// zoom needs no image of the whole surface) with the read-out box over it.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    TPaintBox(TFormPlot &panel, PlotKind kind, QWidget *parent);
+
+    PlotKind kind() const { return kind_; }
+    const PlotFrame &frame() const { return frame_; }
+    bool readoutShowing() const { return readout_.has_value(); }
+    const std::optional<PlotReadout> &readout() const { return readout_; }
+    // Draws the plot into a new image; false when nothing may be drawn now.
+    bool redraw();
+    // What a mouse movement at a position does.
+    void mouseAt(QPoint pos);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    TFormPlot &panel_;
+    PlotKind kind_;
+    PlotFrame frame_;
+    PlotView view_;
+    std::optional<PlotReadout> readout_;
+    bool stale_ = true;
+};
+
+// The main window's copies of the panel's commands (any may be null).
+struct PlotActions {
+    std::array<QAction *, 4> views{};      // Load Test, Creep Test, Creep Rate, both
+    std::array<QAction *, 4> popupViews{}; // the pop-up menu's four views
+    QAction *options = nullptr, *showGrid = nullptr, *showRebound = nullptr, *fit = nullptr, *zoomIn = nullptr,
+            *zoomOut = nullptr, *scaleUp = nullptr, *scaleDown = nullptr;
+    QAction *toolOptions = nullptr, *toolShowGrid = nullptr, *toolShowRebound = nullptr, *toolScaleUp = nullptr,
+            *toolScaleDown = nullptr, *toolZoomIn = nullptr, *toolZoomOut = nullptr, *toolZoomFit = nullptr;
+};
+
+class TFormPlot : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class View { LoadTest, CreepTest, CreepRate, Both };
+    enum class ButtonSize { Small, Medium, Large };
+
+    explicit TFormPlot(TDataModuleDorvo &data, QWidget *parent = nullptr);
+    ~TFormPlot() override;
+
+    // The content: tool bar panel and plot area; docked into the main window's Plot page.
+    QWidget *PanelPlot = nullptr;
+    QWidget *PanelToolBar = nullptr;
+    QToolBar *ToolBarPlot = nullptr;
+    QScrollArea *ScrollBoxPlot = nullptr;
+    QWidget *PanelPaintBoxes = nullptr;
+    TPaintBox *PaintBoxLoadTest = nullptr, *PaintBoxCreepTest = nullptr, *PaintBoxCreepRate = nullptr;
+
+    QMenu *MenuView = nullptr, *MenuPlot = nullptr, *MenuItemViewButtonSize = nullptr, *PopupMenuPlot = nullptr;
+    QAction *MenuItemViewToolBar = nullptr, *MenuItemViewButtonSizeSmall = nullptr,
+            *MenuItemViewButtonSizeMedium = nullptr, *MenuItemViewButtonSizeLarge = nullptr;
+    QAction *MenuItemPlotLoadTest = nullptr, *MenuItemPlotCreepTest = nullptr, *MenuItemPlotCreepRate = nullptr,
+            *MenuItemPlotBothTests = nullptr, *MenuItemPlotOptions = nullptr, *MenuItemPlotShowGrid = nullptr,
+            *MenuItemPlotShowRebound = nullptr, *MenuItemPlotFit = nullptr, *MenuItemPlotZoomIn = nullptr,
+            *MenuItemPlotZoomOut = nullptr, *MenuItemPlotScaleVerUp = nullptr, *MenuItemPlotScaleVerDown = nullptr;
+    std::array<QAction *, 4> PopupMenuPlotItems{};
+    QAction *ToolButtonPlotData = nullptr, *ToolButtonPlotSettings = nullptr, *ToolButtonPlotZoomIn = nullptr,
+            *ToolButtonPlotZoomOut = nullptr, *ToolButtonPlotZoomFit = nullptr, *ToolButtonPlotShowGrid = nullptr,
+            *ToolButtonPlotShowRebound = nullptr, *ToolButtonPlotScaleVerUp = nullptr,
+            *ToolButtonPlotScaleVerDown = nullptr;
+
+    TFormPlotOptions *plotOptionsWindow() const { return optionsWindow_.get(); }
+    // The one options object; settings.ini loads and saves it.
+    PlotOptions &options() { return options_; }
+
+    // Commands.
+    void MenuItemViewToolBarClick();
+    void MenuItemViewButtonSizeClick(ButtonSize size);
+    void selectView(View view);
+    void MenuItemPlotOptionsClick();
+    void MenuItemPlotShowGridClick();
+    void MenuItemPlotShowReboundClick();
+    void MenuItemPlotFitClick();
+    void MenuItemPlotZoomInClick();
+    void MenuItemPlotZoomOutClick();
+    void MenuItemPlotScaleVerUpClick();
+    void MenuItemPlotScaleVerDownClick();
+
+    // Redraws.
+    void redrawLoadTest();
+    void redrawCreepTest();
+    void redrawCreepRate();
+    void redrawAll();
+    void redraw(PlotKind kind);
+    // The movement unit changed: relabel the options and redraw.
+    void unitChanged();
+
+    // Takes over a set of copies of the commands (the main window's): they run the panel's
+    // commands and follow its check marks, captions, hints, images and visibility.
+    void attachActions(const PlotActions &actions);
+
+    View view() const { return view_; }
+    bool gridShown() const { return view_state_.grid; }
+    bool reboundShown() const { return view_state_.rebound; }
+    bool toolBarShown() const { return toolBarShown_; }
+    ButtonSize buttonSize() const { return buttonSize_; }
+    QSize plotAreaSize() const;
+    // The smallest plot area of the current view and the largest side (zoom limits).
+    QSize minimumPlotArea() const;
+    static constexpr int kMaxSide = 16384;
+    TPaintBox *paintBox(PlotKind kind) const;
+
+    // What drawing needs: the plotted values of the current record and how they are shown.
+    TestPlotData currentData() const;
+    PlotView plotView() const;
+    bool mayDraw() const;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void setPlotArea(QSize size);
+    void layoutSurfaces();
+    void syncCommands();
+
+    TDataModuleDorvo &data_;
+    PlotOptions options_;
+    std::unique_ptr<TFormPlotOptions> optionsWindow_;
+    View view_ = View::LoadTest;
+    PlotView view_state_;
+    bool toolBarShown_ = true;
+    ButtonSize buttonSize_ = ButtonSize::Medium;
+    std::vector<PlotActions> attached_;
+    QIcon reboundShownIcon_, reboundHiddenIcon_;
+};
+
+} // namespace Dorvo

@@ -1,0 +1,581 @@
+// Plot frames, options and read-outs: the geometry is checked against values computed
+// here from the plot font's metrics.
+#include "drawing/PlotOptions.h"
+#include "drawing/TestPlots.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Dorvo;
+
+Q_DECLARE_METATYPE(Dorvo::PlotKind)
+
+namespace {
+
+struct Reading {
+    QString time;
+    double value;
+};
+
+// A test record's plotted values: load rows as (label, movement in inches), creep holds as (time, value).
+TestPlotData loadTest(const QString &subject, const std::vector<std::pair<QString, double>> &rows)
+{
+    TestPlotData d;
+    d.subject = subject;
+    d.type = QStringLiteral("Proof");
+    d.loadLastIndex = int(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        d.loadIncrement[i + 1] = rows[i].first;
+        d.loadMovement[i + 1] = rows[i].second;
+    }
+    return d;
+}
+
+TestPlotData creepTest(const QString &subject, const QString &type, const QString &result1,
+                       const std::vector<Reading> &hold1, const std::vector<Reading> &hold2)
+{
+    TestPlotData d;
+    d.subject = subject;
+    d.type = type;
+    d.summaryCreepResult1 = result1;
+    d.creepTitle[1] = QStringLiteral("1.00T");
+    d.creepTitle[2] = QStringLiteral("1.33T");
+    const std::vector<Reading> *holds[3] = {nullptr, &hold1, &hold2};
+    for (int h = 1; h <= 2; ++h) {
+        d.creepLastIndex[h] = int(holds[h]->size());
+        for (size_t i = 0; i < holds[h]->size(); ++i) {
+            d.creepTime[h][i + 1] = (*holds[h])[i].time;
+            d.creepDelta[h][i + 1] = (*holds[h])[i].value;
+            d.creepRate[h][i + 1] = (*holds[h])[i].value / 100.0;
+            d.creepRateMin = std::min(d.creepRateMin, d.creepRate[h][i + 1]);
+            d.creepRateMax = std::max(d.creepRateMax, d.creepRate[h][i + 1]);
+        }
+    }
+    d.creepRateSlope = -0.00001;
+    d.creepRateIntercept = 0.0008;
+    d.creepRateR = -0.9;
+    return d;
+}
+
+const std::vector<Reading> kHold1{{"1", 0.0}, {"2", 0.004}, {"3", 0.006}, {"5", 0.009},
+                                  {"6", 0.010}, {"10", 0.015}, {"20", 0.020}, {"60", 0.030}};
+const std::vector<Reading> kHold2{{"15", 0.035}, {"30", 0.040}, {"60", 0.050}};
+
+struct Geometry {
+    int th, tw, originX, originY, dataWidth, dataHeight;
+};
+
+Geometry geometry(const QImage &device)
+{
+    const QFontMetrics fm(plotFont(), &device);
+    Geometry g;
+    g.th = fm.height();
+    g.tw = fm.horizontalAdvance(QStringLiteral("1234567"));
+    g.originX = int(3.25 * g.th + g.tw);
+    g.originY = int(5.25 * g.th);
+    g.dataWidth = int(device.width() - g.originX - 0.5 * fm.horizontalAdvance(QStringLiteral("12345")));
+    g.dataHeight = int(device.height() - g.originY - 0.5 * g.th);
+    return g;
+}
+
+} // namespace
+
+class TestDrawing : public QObject {
+    Q_OBJECT
+private slots:
+    void optionLists_data();
+    void optionLists();
+    void optionsKeepIndexAcrossUnits();
+    void optionsSteps();
+    void optionsSettings();
+    void loadFrame_data();
+    void loadFrame();
+    void creepFrame_data();
+    void creepFrame();
+    void rateFrame_data();
+    void rateFrame();
+    void optionsChangeFrame();
+    void readingsBelowOneMinuteLeftOut();
+    void minimumSurface();
+    void readouts_data();
+    void readouts();
+    void paintedPixels();
+    void readoutBoxPlacement();
+};
+
+void TestDrawing::optionLists_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<double>("defaultValue");
+    QTest::addColumn<QString>("key");
+    using O = PlotOption;
+    QTest::newRow("load max inches") << int(O::LoadMovementMaximum) << false
+        << QStringList{"1.000", "2.000", "3.000", "4.000", "5.000", "6.000", "7.000", "8.000"} << 8.0
+        << "LoadMovementMaximum";
+    QTest::newRow("load max thou") << int(O::LoadMovementMaximum) << true
+        << QStringList{"1000", "2000", "3000", "4000", "5000", "6000", "7000", "8000"} << 8000.0
+        << "LoadMovementMaximum";
+    QTest::newRow("load step inches") << int(O::LoadMovementStep) << false
+        << QStringList{"0.250", "0.500", "1.000"} << 1.0 << "LoadMovementStep";
+    QTest::newRow("load step thou") << int(O::LoadMovementStep) << true << QStringList{"250", "500", "1000"}
+        << 1000.0 << "LoadMovementStep";
+    QTest::newRow("creep min inches") << int(O::CreepMovementMinimum) << false
+        << QStringList{"0", "-0.020", "-0.040", "-0.060"} << -0.060 << "CreepMovementMinimum";
+    QTest::newRow("creep min thou") << int(O::CreepMovementMinimum) << true << QStringList{"0", "-20", "-40", "-60"}
+        << -60.0 << "CreepMovementMinimum";
+    QTest::newRow("creep max inches") << int(O::CreepMovementMaximum) << false
+        << QStringList{"0.100", "0.120", "0.140", "0.160", "0.180", "0.200"} << 0.2 << "CreepMovementMaximum";
+    QTest::newRow("creep max thou") << int(O::CreepMovementMaximum) << true
+        << QStringList{"100", "120", "140", "160", "180", "200"} << 200.0 << "CreepMovementMaximum";
+    QTest::newRow("creep step inches") << int(O::CreepMovementStep) << false << QStringList{"0.010", "0.020"}
+        << 0.02 << "CreepMovementStep";
+    QTest::newRow("creep step thou") << int(O::CreepMovementStep) << true << QStringList{"10", "20"} << 20.0
+        << "CreepMovementStep";
+    QTest::newRow("load line") << int(O::LoadLineThickness) << true << QStringList{"1", "2"} << 2.0
+        << "LoadLineThickness";
+    QTest::newRow("creep line") << int(O::CreepLineThickness) << false << QStringList{"1", "2"} << 2.0
+        << "CreepLineThickness";
+    QTest::newRow("rate line") << int(O::CreepRateLineThickness) << false << QStringList{"1", "2"} << 2.0
+        << "ComboBoxCreepRateLineThickness";
+}
+
+void TestDrawing::optionLists()
+{
+    QFETCH(int, option);
+    QFETCH(bool, thou);
+    QFETCH(QStringList, items);
+    QFETCH(double, defaultValue);
+    QFETCH(QString, key);
+    const auto o = static_cast<PlotOption>(option);
+    QCOMPARE(PlotOptions::items(o, thou), items);
+    const PlotOptions options;
+    QCOMPARE(options.index(o), items.size() - 1);
+    QCOMPARE(options.value(o, thou).value(), defaultValue);
+    QCOMPARE(PlotOptions::settingsKey(o), key);
+}
+
+void TestDrawing::optionsKeepIndexAcrossUnits()
+{
+    PlotOptions o;
+    o.setIndex(PlotOption::LoadMovementStep, 1);
+    QCOMPARE(o.text(PlotOption::LoadMovementStep, false), QStringLiteral("0.500"));
+    QCOMPARE(o.text(PlotOption::LoadMovementStep, true), QStringLiteral("500"));
+    QCOMPARE(o.lineWidth(PlotOption::CreepLineThickness), 2);
+    o.setIndex(PlotOption::CreepLineThickness, 0);
+    QCOMPARE(o.lineWidth(PlotOption::CreepLineThickness), 1);
+    o.setIndex(PlotOption::CreepMovementStep, 7);
+    QCOMPARE(o.index(PlotOption::CreepMovementStep), -1);
+    QVERIFY(!o.value(PlotOption::CreepMovementStep, false));
+}
+
+void TestDrawing::optionsSteps()
+{
+    PlotOptions o;
+    // Down shows a larger range: at the last item it changes nothing.
+    QVERIFY(!o.stepDown(PlotOption::CreepMovementMaximum));
+    QCOMPARE(o.index(PlotOption::CreepMovementMaximum), 5);
+    for (int i = 4; i >= 0; --i) {
+        QVERIFY(o.stepUp(PlotOption::CreepMovementMaximum));
+        QCOMPARE(o.index(PlotOption::CreepMovementMaximum), i);
+    }
+    QVERIFY(!o.stepUp(PlotOption::CreepMovementMaximum));
+    QCOMPARE(o.text(PlotOption::CreepMovementMaximum, true), QStringLiteral("100"));
+    QVERIFY(o.stepDown(PlotOption::CreepMovementMaximum));
+    QCOMPARE(o.text(PlotOption::CreepMovementMaximum, false), QStringLiteral("0.120"));
+    o.setIndex(PlotOption::LoadMovementMaximum, -1);
+    QVERIFY(!o.stepUp(PlotOption::LoadMovementMaximum));
+    QVERIFY(!o.stepDown(PlotOption::LoadMovementMaximum));
+}
+
+void TestDrawing::optionsSettings()
+{
+    QMap<QString, int> stored{{"LoadMovementStep", 0}, {"ComboBoxCreepRateLineThickness", 0}, {"CreepMovementMinimum", 9}};
+    PlotOptions o;
+    o.load([&](const QString &key) -> std::optional<int> {
+        if (!stored.contains(key))
+            return std::nullopt;
+        return stored.value(key);
+    });
+    QCOMPARE(o.index(PlotOption::LoadMovementStep), 0);
+    QCOMPARE(o.index(PlotOption::CreepRateLineThickness), 0);
+    QCOMPARE(o.index(PlotOption::LoadMovementMaximum), 7); // missing: last item
+    QCOMPARE(o.index(PlotOption::CreepMovementMinimum), -1);
+    QMap<QString, int> written;
+    o.save([&](const QString &key, int index) { written.insert(key, index); });
+    QCOMPARE(written.size(), kPlotOptionCount);
+    QCOMPARE(written.value("LoadMovementStep"), 0);
+    QCOMPARE(written.value("CreepLineThickness"), 1);
+}
+
+void TestDrawing::loadFrame_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("xTitle");
+    // (load, movement in inches) expected per point
+    QTest::addColumn<QList<QPointF>>("expected");
+    const std::vector<std::pair<QString, double>> rows{{"AL", 0}, {"0.25T", 0.05}, {"0.50", 0.12}, {"AL", 0.02}};
+    const QList<QPointF> points{{0.1, 0}, {0.25, 0.05}, {0.5, 0.12}, {0.1, 0.02}};
+    QTest::newRow("soil nail inches") << "Soil Nail" << false << QSize(900, 600) << "Load T" << points;
+    QTest::newRow("anchor thou") << "Ground Anchor" << true << QSize(640, 480) << "Load PTL" << points;
+    QTest::newRow("above the reference load") << "Soil Nail" << false << QSize(900, 600) << "Load T"
+                                              << QList<QPointF>{{0.1, 0}, {1.5, 0.3}};
+}
+
+void TestDrawing::loadFrame()
+{
+    QFETCH(QString, subject);
+    QFETCH(bool, thou);
+    QFETCH(QSize, size);
+    QFETCH(QString, xTitle);
+    QFETCH(QList<QPointF>, expected);
+    std::vector<std::pair<QString, double>> rows;
+    for (const QPointF &p : expected)
+        rows.push_back({p.x() == 0.1 ? QStringLiteral("AL") : QString::number(p.x(), 'f', 2) + u'T', p.y()});
+    const QImage device(size, QImage::Format_RGB32);
+    const PlotFrame f = plotFrame(PlotKind::LoadTest, loadTest(subject, rows), PlotOptions(), {thou, true, true},
+                                  size, &device);
+    const Geometry g = geometry(device);
+    QVERIFY(f.valid);
+    QCOMPARE(f.textHeight, g.th);
+    QCOMPARE(f.labelWidth, g.tw);
+    QCOMPARE(f.tickLength, g.th);
+    QCOMPARE(f.originX, g.originX);
+    QCOMPARE(f.originY, g.originY);
+    QCOMPARE(f.dataWidth, g.dataWidth);
+    QCOMPARE(f.dataHeight, g.dataHeight);
+    QCOMPARE(f.xMaximum, 1.0);
+    QCOMPARE(f.xStep, 0.2);
+    QCOMPARE(f.yMinimum, 0.0);
+    QCOMPARE(f.yMaximum, thou ? 8000.0 : 8.0);
+    QCOMPARE(f.yStep, thou ? 1000.0 : 1.0);
+    QCOMPARE(f.yLabelFormat, thou ? QStringLiteral("0") : QStringLiteral("0.000"));
+    QCOMPARE(f.xAxisTitle, xTitle);
+    QCOMPARE(f.yAxisTitle, thou ? QStringLiteral("Movement From First AL (thou)")
+                                : QStringLiteral("Movement From First AL (inches)"));
+    const double xs = g.dataWidth / 1.0, ys = g.dataHeight / (thou ? 8000.0 : 8.0);
+    QCOMPARE(f.xScale, xs);
+    QCOMPARE(f.yScale, ys);
+    QCOMPARE(f.series.size(), size_t(1));
+    const auto &pts = f.series[0].points;
+    QCOMPARE(int(pts.size()), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const double m = expected[i].y() * (thou ? 1000 : 1);
+        QCOMPARE(pts[size_t(i)].xValue, expected[i].x());
+        QCOMPARE(pts[size_t(i)].yValue, m);
+        QCOMPARE(pts[size_t(i)].x, int(g.originX + xs * expected[i].x()));
+        QCOMPARE(pts[size_t(i)].y, int(g.originY + ys * m));
+    }
+}
+
+void TestDrawing::creepFrame_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("result1");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<int>("test2Points");
+    // ranges as (start, end, allowed inches, base inches)
+    QTest::addColumn<QList<QList<double>>>("ranges");
+    QTest::addColumn<bool>("join");
+    QTest::newRow("nail proof OK") << "Soil Nail" << "Proof" << "OK" << false << -1
+                                   << QList<QList<double>>{{1, 10, 0.08, 0.0}} << false;
+    QTest::newRow("nail proof NG thou") << "Soil Nail" << "Proof" << "NG" << true << 3
+                                        << QList<QList<double>>{{1, 10, 0.08, 0.0}, {6, 60, 0.08, 0.010}} << true;
+    QTest::newRow("anchor OK thou") << "Ground Anchor" << "Performance" << "OK" << true << -1
+                                    << QList<QList<double>>{{1, 10, 0.04, 0.0}} << false;
+    QTest::newRow("anchor NG") << "Ground Anchor" << "Proof" << "NG" << false << 3
+                               << QList<QList<double>>{{1, 10, 0.04, 0.0}, {6, 60, 0.08, 0.010}} << true;
+    QTest::newRow("nail verification") << "Soil Nail" << "Verification" << "OK" << false << 3
+                                       << QList<QList<double>>{{6, 60, 0.08, 0.010}} << false;
+    QTest::newRow("other subject") << "Tieback" << "Proof" << "NG" << false << -1 << QList<QList<double>>{} << false;
+}
+
+void TestDrawing::creepFrame()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, type);
+    QFETCH(QString, result1);
+    QFETCH(bool, thou);
+    QFETCH(int, test2Points);
+    QFETCH(QList<QList<double>>, ranges);
+    QFETCH(bool, join);
+    const QSize size(900, 600);
+    const QImage device(size, QImage::Format_RGB32);
+    PlotOptions options;
+    options.setIndex(PlotOption::CreepMovementMinimum, 2); // -0.040
+    options.setIndex(PlotOption::CreepMovementMaximum, 3); // 0.160
+    const PlotFrame f = plotFrame(PlotKind::CreepTest, creepTest(subject, type, result1, kHold1, kHold2), options,
+                                  {thou, true, true}, size, &device);
+    const Geometry g = geometry(device);
+    const double k = thou ? 1000 : 1;
+    QVERIFY(f.valid);
+    QCOMPARE(f.plotTitle, QStringLiteral("CREEP"));
+    QCOMPARE(f.xAxisTitle, QStringLiteral("Time (minutes)"));
+    QCOMPARE(f.xMaximum, 100.0);
+    QCOMPARE(f.yMinimum, -0.040 * k);
+    QCOMPARE(f.yMaximum, 0.160 * k);
+    QCOMPARE(f.yStep, 0.020 * k);
+    const double xs = g.dataWidth / 2.0;
+    const double ys = g.dataHeight / (0.2 * k);
+    QCOMPARE(f.xScale, xs);
+    QVERIFY(std::abs(f.yScale - ys) < 1e-9 * ys);
+    const auto px = [&](double t) { return int(std::log10(t) * xs + g.originX); };
+    const auto py = [&](double m) { return int(std::abs(-0.040 * k) * f.yScale + g.originY + f.yScale * m); };
+    // The value 0 lies one fifth of the way down the axis.
+    QCOMPARE(py(0), int(g.originY + g.dataHeight / 5.0 + 1e-9));
+
+    const PlotSeries *t1 = f.findSeries("test1");
+    if (subject == "Tieback") {
+        QVERIFY(!t1);
+        QVERIFY(f.ranges.empty());
+        return;
+    }
+    QVERIFY(t1);
+    QCOMPARE(t1->points.size(), kHold1.size());
+    for (size_t i = 0; i < kHold1.size(); ++i) {
+        QCOMPARE(t1->points[i].x, px(kHold1[i].time.toDouble()));
+        QCOMPARE(t1->points[i].y, py(kHold1[i].value * k));
+    }
+    QCOMPARE(t1->legend, QStringLiteral("Test 1 at 1.00T"));
+    const PlotSeries *t2 = f.findSeries("test2");
+    QCOMPARE(t2 ? int(t2->points.size()) : -1, test2Points);
+    if (t2)
+        QCOMPARE(t2->colour, QColor(255, 0, 255));
+    QCOMPARE(int(f.ranges.size()), ranges.size());
+    for (int i = 0; i < ranges.size(); ++i) {
+        const CreepRange &r = f.ranges[size_t(i)];
+        QCOMPARE(r.start, int(ranges[i][0]));
+        QCOMPARE(r.end, int(ranges[i][1]));
+        QCOMPARE(r.allowed, ranges[i][2] * k);
+        QCOMPARE(r.left, int(std::log10(ranges[i][1]) * xs + g.originX - 2));
+        QCOMPARE(r.top, py(ranges[i][3] * k));
+        QCOMPARE(r.bottom, int(r.top + f.yScale * ranges[i][2] * k));
+    }
+    QCOMPARE(f.joinTests, join);
+}
+
+void TestDrawing::rateFrame_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("result1");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<QString>("bestFitAfter");
+    QTest::newRow("verification") << "Verification" << "OK" << false << "test1";
+    QTest::newRow("proof OK: no best fit") << "Proof" << "OK" << true << "";
+    QTest::newRow("proof NG thou") << "Proof" << "NG" << true << "test2";
+}
+
+void TestDrawing::rateFrame()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, result1);
+    QFETCH(bool, thou);
+    QFETCH(QString, bestFitAfter);
+    std::vector<Reading> hold1{{"1", -0.02}, {"2", 0.06}, {"10", 0.01}};
+    TestPlotData d = creepTest("Soil Nail", type, result1, hold1, kHold2);
+    const QSize size(800, 500);
+    const QImage device(size, QImage::Format_RGB32);
+    const PlotFrame f = plotFrame(PlotKind::CreepRate, d, PlotOptions(), {thou, true, true}, size, &device);
+    const Geometry g = geometry(device);
+    const double k = thou ? 1000 : 1;
+    QCOMPARE(f.plotTitle, QStringLiteral("CREEP RATE"));
+    QCOMPARE(f.yLabelFormat, QStringLiteral("0.000E+0"));
+    QCOMPARE(f.yAxisTitle, thou ? QStringLiteral("Rate (thou per minute)") : QStringLiteral("Rate (inches per minute)"));
+    QCOMPARE(f.yMinimum, -0.0002 * k);
+    QCOMPARE(f.yMaximum, 0.0006 * k);
+    const double ys = g.dataHeight / (0.0008 * k);
+    QVERIFY(std::abs(f.yScale - ys) < 1e-9 * ys);
+    const auto py = [&](double r) { return int(std::abs(f.yMinimum) * f.yScale + g.originY + f.yScale * r); };
+    // Zero a quarter of the way down.
+    QCOMPARE(py(0), int(g.originY + g.dataHeight / 4.0 + 1e-9));
+    const PlotSeries *t1 = f.findSeries("test1");
+    QVERIFY(t1);
+    QCOMPARE(t1->points.size(), size_t(3));
+    QCOMPARE(t1->points[1].yValue, 0.0006 * k);
+    QCOMPARE(t1->points[1].x, int(std::log10(2.0) * (g.dataWidth / 2.0) + g.originX));
+    QCOMPARE(t1->points[1].y, py(0.0006 * k));
+    QCOMPARE(f.bestFitAfter, bestFitAfter);
+    if (bestFitAfter.isEmpty()) {
+        QVERIFY(f.bestFit.empty());
+        return;
+    }
+    QCOMPARE(f.bestFit.size(), size_t(10));
+    QCOMPARE(f.bestFit.front().xValue, 6.0);
+    QCOMPARE(f.bestFit.back().xValue, 60.0);
+    const double r60 = (-0.00001 * 60 + 0.0008) * k;
+    QCOMPARE(f.bestFit.back().y, py(r60));
+    QCOMPARE(f.bestFitCaption1, QStringLiteral("Best fit line 6 to 60 minutes"));
+    QCOMPARE(f.bestFitCaption2, QStringLiteral("Slope = -0.000010  r = -0.90  r² = 0.81"));
+}
+
+void TestDrawing::optionsChangeFrame()
+{
+    const QSize size(900, 600);
+    const QImage device(size, QImage::Format_RGB32);
+    const TestPlotData d = loadTest("Soil Nail", {{"AL", 0}, {"1.00", 0.5}});
+    PlotOptions o;
+    o.setIndex(PlotOption::LoadMovementMaximum, 0); // 1.000
+    o.setIndex(PlotOption::LoadMovementStep, 0);    // 0.250
+    o.setIndex(PlotOption::LoadLineThickness, 0);
+    const PlotFrame f = plotFrame(PlotKind::LoadTest, d, o, {false, true, true}, size, &device);
+    QCOMPARE(f.yMaximum, 1.0);
+    QCOMPARE(f.yStep, 0.25);
+    QCOMPARE(f.yScale, double(geometry(device).dataHeight));
+    QCOMPARE(f.series[0].penWidth, 1);
+    QCOMPARE(f.series[0].points[1].y, int(geometry(device).originY + geometry(device).dataHeight * 0.5));
+    // No selection: nothing but the white surface.
+    o.setIndex(PlotOption::LoadMovementStep, -1);
+    QVERIFY(!plotFrame(PlotKind::LoadTest, d, o, {}, size, &device).valid);
+    PlotOptions c;
+    c.setIndex(PlotOption::CreepMovementMinimum, -1);
+    QVERIFY(!plotFrame(PlotKind::CreepTest, d, c, {}, size, &device).valid);
+}
+
+void TestDrawing::readingsBelowOneMinuteLeftOut()
+{
+    // An empty time, a time of 0 and one that is no number have no place on the logarithmic axis.
+    const std::vector<Reading> hold1{{"", 0.001}, {"0", 0.002}, {"x", 0.002}, {"1", 0.003}, {"10", 0.004}};
+    TestPlotData d = creepTest("Ground Anchor", "Proof", "OK", hold1, {});
+    d.creepRate[1][4] = std::nan(""); // a reading without a rate
+    const QImage device(QSize(900, 600), QImage::Format_RGB32);
+    for (PlotKind kind : {PlotKind::CreepTest, PlotKind::CreepRate}) {
+        const PlotFrame f = plotFrame(kind, d, PlotOptions(), {}, device.size(), &device);
+        const PlotSeries *t1 = f.findSeries("test1");
+        QVERIFY(t1);
+        QList<double> times;
+        for (const PlotPoint &p : t1->points) {
+            times << p.xValue;
+            QVERIFY(p.x >= f.originX && p.x <= f.originX + f.dataWidth);
+        }
+        QCOMPARE(times, kind == PlotKind::CreepTest ? QList<double>({1, 10}) : QList<double>({10}));
+        // Nothing hangs at a pixel that came from minus infinity.
+        QVERIFY(!plotReadout(f, QPoint(f.originX, f.originY), false) || kind == PlotKind::CreepTest);
+    }
+}
+
+void TestDrawing::minimumSurface()
+{
+    const QImage device(QSize(10, 10), QImage::Format_RGB32);
+    const QSize m = minimumPlotSurface(&device);
+    const TestPlotData d;
+    const PlotFrame atMin = plotFrame(PlotKind::LoadTest, d, PlotOptions(), {}, m, &device);
+    QCOMPARE(atMin.dataWidth, 1);
+    QCOMPARE(atMin.dataHeight, 1);
+    const PlotFrame below = plotFrame(PlotKind::LoadTest, d, PlotOptions(), {}, m - QSize(1, 1), &device);
+    QVERIFY(below.dataWidth < 1);
+    QVERIFY(below.dataHeight < 1);
+}
+
+void TestDrawing::readouts_data()
+{
+    QTest::addColumn<PlotKind>("kind");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<QString>("target"); // series name or "range1"/"range2"
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("load inches") << PlotKind::LoadTest << false << "load" << 1 << "1.00 T  0.125 inches";
+    QTest::newRow("load thou") << PlotKind::LoadTest << true << "load" << 2 << "0.50 T  12 thou";
+    QTest::newRow("creep test 2 thou") << PlotKind::CreepTest << true << "test2" << 1 << "30 minutes  40 thou";
+    QTest::newRow("creep test 1 inches") << PlotKind::CreepTest << false << "test1" << 5 << "10 minutes  0.015 inches";
+    QTest::newRow("range 1 anchor") << PlotKind::CreepTest << false << "range1" << 0
+                                    << "Creep Allowable Range 1 to 10 to minutes = 0.040 inches";
+    QTest::newRow("range 2 thou") << PlotKind::CreepTest << true << "range2" << 1
+                                  << "Creep Allowable Range 6 to 60 to minutes = 80 thou";
+    QTest::newRow("rate thou") << PlotKind::CreepRate << true << "test1" << 0 << "1 minutes  1.200E-1 thou per min";
+    QTest::newRow("rate inches") << PlotKind::CreepRate << false << "test2" << 2
+                                 << "60 minutes  5.000E-4 inches per min";
+}
+
+void TestDrawing::readouts()
+{
+    QFETCH(PlotKind, kind);
+    QFETCH(bool, thou);
+    QFETCH(QString, target);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    TestPlotData d;
+    if (kind == PlotKind::LoadTest) {
+        d = loadTest("Soil Nail", {{"AL", 0}, {"1.00", 0.125}, {"0.50", 0.0123}});
+    } else {
+        std::vector<Reading> hold1 = kHold1;
+        hold1[0].value = 0.012;
+        d = creepTest("Ground Anchor", "Proof", "NG", hold1, kHold2);
+    }
+    const QImage device(QSize(900, 600), QImage::Format_RGB32);
+    const PlotFrame f = plotFrame(kind, d, PlotOptions(), {thou, true, true}, device.size(), &device);
+    QPoint at;
+    if (target.startsWith("range")) {
+        const CreepRange &r = f.ranges.at(size_t(index));
+        at = QPoint(r.left + 4, r.bottom); // edges included
+    } else {
+        const PlotPoint &p = f.findSeries(target)->points.at(size_t(index));
+        at = QPoint(p.x + 2, p.y - 1);
+    }
+    const std::optional<PlotReadout> r = plotReadout(f, at, thou);
+    QVERIFY(r);
+    QCOMPARE(r->text, text);
+    // Far from every point and bar: no read-out.
+    QVERIFY(!plotReadout(f, QPoint(f.width - 2, 2), thou));
+}
+
+void TestDrawing::paintedPixels()
+{
+    QImage image(QSize(600, 400), QImage::Format_RGB32);
+    const TestPlotData d = loadTest("Soil Nail", {{"AL", 0}, {"0.50", 2.0}, {"1.00", 4.0}, {"AL", 1.0}});
+    PlotView view;
+    QPainter p(&image);
+    PlotFrame f = paintPlot(p, image.rect(), PlotKind::LoadTest, d, PlotOptions(), view);
+    p.end();
+    QVERIFY(f.valid);
+    QCOMPARE(image.pixelColor(f.originX, f.originY + f.dataHeight / 2), QColor(Qt::black)); // vertical axis
+    QCOMPARE(image.pixelColor(f.originX + f.dataWidth / 2, f.originY), QColor(Qt::black));  // horizontal axis
+    // A grid line at the second load tick (0.2), silver.
+    const int gx = int(f.originX + 0.2 * f.xScale);
+    QCOMPARE(image.pixelColor(gx, f.originY + f.dataHeight - 3), QColor(192, 192, 192));
+    // Grid off: white there.
+    view.grid = false;
+    QPainter p2(&image);
+    paintPlot(p2, image.rect(), PlotKind::LoadTest, d, PlotOptions(), view);
+    p2.end();
+    QCOMPARE(image.pixelColor(gx, f.originY + f.dataHeight - 3), QColor(Qt::white));
+    // An option that has no selection leaves the whole surface white.
+    PlotOptions none;
+    none.setIndex(PlotOption::LoadMovementMaximum, -1);
+    QPainter p3(&image);
+    paintPlot(p3, image.rect(), PlotKind::LoadTest, d, none, view);
+    p3.end();
+    QImage white(image.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(image, white);
+}
+
+void TestDrawing::readoutBoxPlacement()
+{
+    QImage image(QSize(600, 400), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    PlotFrame f;
+    f.width = 600;
+    f.height = 400;
+    const QColor tip(255, 255, 225);
+    QPainter p(&image);
+    paintReadout(p, image.rect(), f, {QPoint(100, 200), "1.00 T  0.125 inches"}, tip);
+    paintReadout(p, image.rect(), f, {QPoint(590, 100), "1.00 T  0.125 inches"}, tip);
+    p.end();
+    // Away from the edge the box opens above and to the right of the point ...
+    QCOMPARE(image.pixelColor(104, 196), tip);
+    QCOMPARE(image.pixelColor(96, 196), QColor(Qt::white));
+    // ... near the right edge below and to the left.
+    QCOMPARE(image.pixelColor(586, 104), tip);
+    QCOMPARE(image.pixelColor(586, 96), QColor(Qt::white));
+}
+
+QTEST_MAIN(TestDrawing)
+#include "tst_drawing.moc"

@@ -32,6 +32,20 @@ struct Session {
         prompter.files.push_back(path);
         file.fileOpen();
     }
+    // What the data file reports, in order.
+    QStringList events;
+    void recordEvents()
+    {
+        auto log = [this](const QString &e) { return [this, e] { events << e; }; };
+        QObject::connect(&file, &DataFile::opened, log("opened"));
+        QObject::connect(&file, &DataFile::reconnected, log("reconnected"));
+        QObject::connect(&file, &DataFile::closed, log("closed"));
+        QObject::connect(&file, &DataFile::listsRebuilt, log("lists"));
+        QObject::connect(&file, &DataFile::commandFinished, log("finished"));
+        QObject::connect(&file, &DataFile::readOnlyChanged,
+                         [this](bool on) { events << QStringLiteral("read-only %1").arg(on ? "on" : "off"); });
+        QObject::connect(&file, &DataFile::captionChanged, [this](const QString &c) { events << "caption " + c; });
+    }
 };
 
 class TestDataFile : public QObject {
@@ -57,6 +71,9 @@ private slots:
     void saveCurrentProjectCopiesAtMost500();
     void saveCurrentWallWithoutWalls();
     void endOfProgramRemovesWorkingCopy();
+    void eventsOfCommands_data();
+    void eventsOfCommands();
+    void workingOrderReachesOpen();
 };
 
 void TestDataFile::newCreatesEmptyFile()
@@ -409,6 +426,71 @@ void TestDataFile::endOfProgramRemovesWorkingCopy()
     s.file.endOfProgram();
     QVERIFY(!QFile::exists(s.dir.file("temporary.xml")));
     QVERIFY(!s.t.active());
+}
+
+// The windows follow the file through these events; their order is the order the windows refresh in.
+void TestDataFile::eventsOfCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("events");
+    const QStringList close = {"closed", "caption Dorvo", "finished", "read-only off"};
+    QTest::newRow("open") << "open"
+                          << close + QStringList{"read-only off", "lists", "opened", "caption Dorvo - b.dorvo", "finished"};
+    QTest::newRow("open missing file") << "open missing" << close;
+    QTest::newRow("new") << "new"
+                         << QStringList{"closed", "read-only off", "lists", "finished", "opened", "caption Dorvo - n.dorvo"};
+    QTest::newRow("save as") << "save as"
+                             << QStringList{"reconnected", "caption Dorvo - s.dorvo", "read-only off", "finished"};
+    QTest::newRow("close") << "close" << close;
+    QTest::newRow("clean") << "clean" << QStringList{"lists", "finished"};
+    QTest::newRow("save wall in new file")
+        << "save wall" << QStringList{"closed", "read-only off", "lists", "finished", "opened", "caption Dorvo - w.dorvo"};
+    QTest::newRow("working copy") << "working copy" << QStringList{"read-only on"};
+    QTest::newRow("end of program") << "end" << QStringList{"closed"};
+}
+
+void TestDataFile::eventsOfCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, events);
+    Session s;
+    s.open(s.makeFile("a.dorvo", {{"P", "W", "T1"}, {"P", "W", "T2"}}));
+    s.recordEvents();
+    if (command == "open") {
+        s.open(s.makeFile("b.dorvo", {{"Q", "W", "T1"}}));
+    } else if (command == "open missing") {
+        s.open(s.dir.file("missing.dorvo"));
+    } else if (command == "new") {
+        s.prompter.files.push_back(s.dir.file("n.dorvo"));
+        s.file.fileNew();
+    } else if (command == "save as") {
+        s.prompter.files.push_back(s.dir.file("s.dorvo"));
+        s.file.saveAs();
+    } else if (command == "close") {
+        s.file.closeFile();
+    } else if (command == "clean") {
+        s.prompter.answers = {true, true};
+        s.file.clean();
+    } else if (command == "save wall") {
+        s.prompter.files.push_back(s.dir.file("w.dorvo"));
+        s.file.saveCurrentWallInNewFile();
+    } else if (command == "working copy") {
+        s.file.connectWorkingCopy();
+    } else if (command == "end") {
+        s.file.endOfProgram();
+    }
+    QCOMPARE(s.events, events);
+}
+
+void TestDataFile::workingOrderReachesOpen()
+{
+    Session s;
+    const QString path = s.makeFile("o.dorvo", {{"P", "W", "B_001"}, {"P", "W", "A_002"}, {"P", "W", "A_001"}});
+    // The navigator's grid with its Type column dragged to the front.
+    s.file.setWorkingOrder({"TestType", "TestID", "TestSubject"});
+    s.open(path);
+    QCOMPARE(s.t.indexFieldNames(), QString("TestType;TestID;TestSubject;"));
+    QCOMPARE(identities(s.t), (QStringList{"P/W/A_001", "P/W/A_002", "P/W/B_001"}));
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

@@ -330,10 +330,6 @@ void TestDemo::demoFile()
         results << t.asString(f.WallID) + "/" + t.asString(f.TestID) + " " + t.asString(f.CalcSummaryPulloutResult) +
                        "," + t.asString(f.CalcSummaryElongationResult) + "," + t.asString(f.CalcSummaryCreepResult) +
                        " " + t.asString(f.CalcSummaryConclusion);
-        if (qEnvironmentVariable("DORVO_DEMO_DEBUG") == QLatin1String("1"))
-            qDebug() << results.last() << t.asString(f.CalcSummaryCreepError[1]) << t.asString(f.CalcSummaryCreepError[2])
-                     << t.asString(f.CalcSummaryCreepError[3]) << t.asString(f.CalcSummaryElongationError)
-                     << t.asString(f.CalcSummaryElongationEquation[5]) << t.asString(f.CalcSummaryPulloutError);
     }
     const QStringList expected = {
         "01E-0021/A_001 OK,OK,OK OK", "01E-0021/A_002 OK,OK,OK OK", "01E-0021/A_003 OK,OK,NG NG",

@@ -33,6 +33,9 @@
 #include <QUrlQuery>
 #include "storage/DataPacket.h"
 
+#include <QMainWindow>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -135,6 +138,10 @@ private slots:
     void dataMenuRunsTheDialogs();
     void panelsPagesAndSplitter();
     void qtPrompterFileDialogs();
+    void panelPlacedInPageGoesBackToItsWindow();
+    void panelEventsFollowCommands();
+    void menusOfBothWindowsFromOneTable();
+    void plotToolButtonsTriggerPlotItems();
 
 private:
     QString file(const QString &name) const { return dir->file(name); }
@@ -1020,6 +1027,109 @@ void TestShell::panelsPagesAndSplitter()
     m.Splitter1->setSizes({127, m.Splitter1->sizes().at(0) + m.Splitter1->sizes().at(1) - 127});
     m.MenuItemSplitterMoveLeft->trigger();
     QCOMPARE(m.Splitter1->sizes().at(0), 125);
+}
+
+void TestShell::panelPlacedInPageGoesBackToItsWindow()
+{
+    QMainWindow panel;
+    QPointer<QLabel> content = new QLabel("content");
+    panel.setCentralWidget(content);
+    {
+        Harness h({writeDataFile(file("p.dorvo"), twoProjects())});
+        h.main().placeInPage(MainPage::Measurements, content);
+        QCOMPARE(content->parentWidget(), h.main().page(MainPage::Measurements));
+        QCOMPARE(h.main().PageControlMain->tabText(1), QString("Measurements"));
+        h.main().MenuItemPanelsMeasurements->trigger();
+        QVERIFY(content->isVisible());
+        QCOMPARE(content->width(), h.main().page(MainPage::Measurements)->width());
+    }
+    // The main window ended; the panel's content is its own again.
+    QVERIFY(content);
+    QCOMPARE(panel.centralWidget(), content.data());
+}
+
+void TestShell::panelEventsFollowCommands()
+{
+    const QString path = writeDataFile(file("e.dorvo"), twoProjects());
+    QStringList events; // outlives the window, which reports its end too
+    Harness h;
+    TFormDorvoMain &m = h.main();
+    connect(&m, &TFormDorvoMain::refreshed, this, [&] { events << "refreshed"; });
+    connect(&m, &TFormDorvoMain::recordChanged, this, [&] { events << "record"; });
+    connect(&m, &TFormDorvoMain::fileOpened, this, [&] { events << "opened"; });
+    connect(&m, &TFormDorvoMain::fileClosed, this, [&] { events << "closed"; });
+    connect(&m, &TFormDorvoMain::readOnlyChanged, this, [&](bool on) { events << (on ? "read-only" : "writable"); });
+    connect(&m, &TFormDorvoMain::unitsChanged, this, [&](bool thou) { events << (thou ? "thou" : "inches"); });
+    h.prompter.files.push_back(path);
+    m.MenuItemFileOpen->trigger();
+    QVERIFY(events.contains("opened"));
+    QCOMPARE(events.last(), QString("refreshed"));
+    events.clear();
+    m.MenuItemNavigationNext->trigger();
+    QCOMPARE(events, (QStringList{"record", "refreshed"}));
+    events.clear();
+    m.MenuItemUnitsThou->trigger();
+    // The unit first, then the re-posted record in it.
+    QCOMPARE(events.first(), QString("thou"));
+    QVERIFY(events.contains("record"));
+    events.clear();
+    m.dataFile().connectWorkingCopy();
+    QCOMPARE(events, (QStringList{"read-only", "refreshed"}));
+    events.clear();
+    m.MenuItemFileClose->trigger();
+    QCOMPARE(events.first(), QString("closed"));
+    QVERIFY(events.contains("writable"));
+}
+
+void TestShell::menusOfBothWindowsFromOneTable()
+{
+    Harness h({writeDataFile(file("m.dorvo"), twoProjects())});
+    TFormDorvoMain &m = h.main();
+    TFormNavigator &n = h.nav();
+    auto captions = [](const QMenu *menu) {
+        QStringList l;
+        for (const QAction *a : menu->actions())
+            l << (a->isSeparator() ? QString("-") : a->text());
+        return l;
+    };
+    const QMenu *main[3] = {m.MenuItemDataProject, m.MenuItemDataWall, m.MenuItemDataTest};
+    const QMenu *own[3] = {n.MenuDataProject, n.MenuDataWall, n.MenuDataTest};
+    const QMenu *popups[3] = {n.PopupMenuDataProject, n.PopupMenuDataWall, n.PopupMenuDataTest};
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(captions(own[k]), captions(main[k]));
+        QCOMPARE(captions(popups[k]), captions(main[k]));
+        QCOMPARE(own[k]->title(), main[k]->title());
+    }
+    QCOMPARE(captions(m.MenuItemDataTest),
+             (QStringList{"&New", "&Edit", "&Delete", "-", "&Create Multiple Copies of Current Test",
+                          "&Import Test Data From BIM File"}));
+    // The navigator's Save Current Project item runs the main window's command.
+    h.prompter.files.push_back(file("copy.dorvo"));
+    n.MenuDataProject->actions().at(4)->trigger();
+    QCOMPARE(h.prompter.dialogs.back().title, QString("Open Current Project in New File"));
+    QCOMPARE(m.windowTitle(), QString("Dorvo - copy.dorvo"));
+}
+
+void TestShell::plotToolButtonsTriggerPlotItems()
+{
+    Harness h;
+    TFormDorvoMain &m = h.main();
+    const char *pairs[][2] = {{"ToolButtonPlotSettings", "MenuItemPlotOptions"},
+                              {"ToolButtonPlotZoomIn", "MenuItemPlotZoomIn"},
+                              {"ToolButtonPlotZoomFit", "MenuItemPlotZoomFit"},
+                              {"ToolButtonPlotShowGrid", "MenuItemPlotShowGrid"},
+                              {"ToolButtonPlotScaleVerDown", "MenuItemPlotScaleVerDown"}};
+    for (const auto &[button, item] : pairs) {
+        QSignalSpy spy(action(&m, item), &QAction::triggered);
+        action(&m, button)->trigger();
+        QVERIFY2(spy.count() == 1, button);
+    }
+    // The pop-up's plot kinds are the Plot menu's.
+    const QList<QAction *> kinds = m.PopupMenuPlot->actions();
+    QCOMPARE(kinds.size(), 4);
+    QCOMPARE(kinds.at(3)->text(), QString("Creep Test &And Creep Rate"));
+    QVERIFY(kinds.at(0)->isChecked());
+    QCOMPARE(findActions(&m, ActionId::PlotCreepRate).size(), 2);
 }
 
 QTEST_MAIN(TestShell)

@@ -216,7 +216,7 @@ TFormNavigatorAllRecords::TFormNavigatorAllRecords(TDataModuleDorvo &data, QWidg
     connect(DBGridRight->verticalScrollBar(), &QScrollBar::valueChanged, DBGridLeft->verticalScrollBar(),
             &QScrollBar::setValue);
 
-    listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) { tableEvent(e); });
     resize(1100, 520);
 }
 
@@ -288,9 +288,8 @@ void TFormNavigatorAllRecords::positionChanged(int row)
     Label1->setText(QStringLiteral("Record Count: ") + QString::number(recordCount()));
 }
 
-void TFormNavigatorAllRecords::tableEvent(int event)
+void TFormNavigatorAllRecords::tableEvent(TableEvent e)
 {
-    const auto e = static_cast<TableEvent>(event);
     if (!clone_ || e == TableEvent::AfterScroll || e == TableEvent::AfterEdit)
         return;
     if (data_.ClientDataSetDorvo.controlsDisabled())

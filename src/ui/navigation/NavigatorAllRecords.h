@@ -13,6 +13,7 @@ namespace Dorvo {
 class CloneGridModel;
 class TDataModuleDorvo;
 class TableClone;
+enum class TableEvent;
 
 class TFormNavigatorAllRecords : public QWidget {
     Q_OBJECT
@@ -41,7 +42,7 @@ protected:
 
 private:
     void positionChanged(int row);
-    void tableEvent(int event);
+    void tableEvent(TableEvent e);
     void resetModels();
 
     TDataModuleDorvo &data_;

@@ -308,26 +308,24 @@ void TFormDorvoMain::fitToScreen()
 
 // View
 
+namespace {
+// The item's caption says what choosing it does: "Hide &Help Bar" hides the bar and offers "Show &Help Bar".
+void toggleBar(QWidget *bar, QAction *item, const QString &name)
+{
+    const bool hide = item->text() == QLatin1String("Hide ") + name;
+    bar->setVisible(!hide);
+    item->setText((hide ? QStringLiteral("Show ") : QStringLiteral("Hide ")) + name);
+}
+} // namespace
+
 void TFormDorvoMain::MenuItemViewHelpBarClick()
 {
-    if (MenuItemViewHelpBar->text() == QLatin1String("Hide &Help Bar")) {
-        PanelHelpBar->hide();
-        MenuItemViewHelpBar->setText(QStringLiteral("Show &Help Bar"));
-    } else {
-        PanelHelpBar->show();
-        MenuItemViewHelpBar->setText(QStringLiteral("Hide &Help Bar"));
-    }
+    toggleBar(PanelHelpBar, MenuItemViewHelpBar, QStringLiteral("&Help Bar"));
 }
 
 void TFormDorvoMain::MenuItemViewToolBarClick()
 {
-    if (MenuItemViewToolBar->text() == QLatin1String("Hide &Tool Bar")) {
-        PanelToolBar->hide();
-        MenuItemViewToolBar->setText(QStringLiteral("Show &Tool Bar"));
-    } else {
-        PanelToolBar->show();
-        MenuItemViewToolBar->setText(QStringLiteral("Hide &Tool Bar"));
-    }
+    toggleBar(PanelToolBar, MenuItemViewToolBar, QStringLiteral("&Tool Bar"));
     MenuItemViewButtonSize->menuAction()->setVisible(!PanelToolBar->isHidden());
 }
 

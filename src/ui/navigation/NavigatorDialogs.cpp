@@ -199,7 +199,7 @@ void layOutDialog(QDialog *dialog, QWidget *panelNewEdit, QWidget *panelDelete, 
 TNavigatorModeDialog::TNavigatorModeDialog(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
                                            NavigatorDialogHooks hooks, QWidget *parent)
     : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()),
-      prompter_(&prompter), hooks_(std::move(hooks))
+      prompter_(&prompter), hooks_(std::move(hooks)), edits_(table_, file)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     PanelNewEdit = new QWidget;
@@ -213,22 +213,6 @@ void TNavigatorModeDialog::reselect(const QString &project, const QString &wall)
     reselectNavigator(table_, lists_, hooks_, project, wall);
     hooks_.shell();
     hooks_.allRecords();
-}
-
-void TNavigatorModeDialog::changeEveryRecord(int field, const QString &value, const std::function<void()> &change)
-{
-    ControlsDisabled quiet(table_);
-    table_.setIndexFieldNames(QString());
-    table_.setFiltered(false);
-    table_.first();
-    while (!table_.eof()) {
-        if (table_.asString(field) == value) {
-            table_.edit();
-            change();
-            table_.post();
-        }
-        table_.next();
-    }
 }
 
 TNavigatorModeDialog::Mode TNavigatorModeDialog::modeOf(const QString &caption, const QString &noun)
@@ -276,6 +260,13 @@ bool TNavigatorModeDialog::fail(QWidget *control, const QString &message)
     prompter_->information(message);
     control->setFocus();
     return false;
+}
+
+bool TNavigatorModeDialog::applied(const EditResult &result)
+{
+    if (!result)
+        prompter_->error(result.message());
+    return result.ok;
 }
 
 // ---- lists ----
@@ -367,127 +358,7 @@ void TErrorFramePaintBox::paintEvent(QPaintEvent *)
     }
 }
 
-// ---- table changes ----
-
-TableSnapshot::TableSnapshot(const Table &table)
-{
-    const auto rows = table.rowsInOrder(std::vector<int>());
-    rows_.reserve(rows.size());
-    for (const Row *r : rows)
-        rows_.push_back(r->stored);
-}
-
-void TableSnapshot::restore(Table &table) const
-{
-    table.cancel();
-    std::vector<std::unique_ptr<Row>> rows;
-    rows.reserve(rows_.size());
-    for (const RowData &d : rows_) {
-        auto r = table.newRow();
-        r->stored = d;
-        rows.push_back(std::move(r));
-    }
-    table.loadRows(std::move(rows));
-}
-
-bool runTableChange(Table &table, DataFile &file, Prompter &prompter, const std::function<void()> &change)
-{
-    const TestFields &t = testFields();
-    const QString order = table.indexFieldNames();
-    const QString filter = table.filter();
-    const bool filtered = table.filtered();
-    const QStringList identity = {table.asString(t.ProjectShortName), table.asString(t.WallID),
-                                  table.asString(t.TestID)};
-    const TableSnapshot before(table);
-    QString error;
-    try {
-        change();
-        return true;
-    } catch (const DorvoError &e) {
-        error = e.message();
-    } catch (const std::exception &e) {
-        error = QString::fromLocal8Bit(e.what());
-    }
-    bool rewritten = true;
-    {
-        ControlsDisabled quiet(table);
-        before.restore(table);
-        table.setIndexFieldNames(order);
-        table.setFilter(filter);
-        table.setFiltered(filtered);
-        table.locate({QStringLiteral("ProjectShortName"), QStringLiteral("WallID"), QStringLiteral("TestID")},
-                     identity);
-        try {
-            file.save();
-        } catch (const std::exception &) {
-            rewritten = false;
-        }
-    }
-    prompter.error(error + kLineBreak +
-                   (rewritten ? QStringLiteral("Nothing was changed.")
-                              : QStringLiteral("Nothing was changed in memory, but the data file could not be "
-                                               "written again. Use File > Save As to keep the data.")));
-    return false;
-}
-
-std::vector<std::pair<int, QString>> storedFieldsWithPrefix(const Table &table, const QStringList &prefixes)
-{
-    std::vector<std::pair<int, QString>> out;
-    const Schema &s = table.schema();
-    for (int f : s.storedFields()) {
-        const QString &name = s.field(f).name;
-        for (const QString &p : prefixes) {
-            if (name.startsWith(p)) {
-                out.emplace_back(f, table.asString(f));
-                break;
-            }
-        }
-    }
-    return out;
-}
-
-void insertWithValues(Table &table, const std::vector<std::pair<int, QString>> &values)
-{
-    table.insert(); // a new record holds every stored field empty
-    for (const auto &v : values)
-        table.setString(v.first, v.second);
-    table.post();
-}
-
-bool anyRecordWith(const Table &table, const std::vector<std::pair<int, QString>> &values)
-{
-    for (const Row *r : table.rowsInOrder(std::vector<int>())) {
-        // Stored fields only: no calculation pass for a search.
-        const Record rec(table.schema(), const_cast<RowData *>(&r->stored), nullptr);
-        bool all = true;
-        for (const auto &v : values)
-            all = all && rec.asString(v.first) == v.second;
-        if (all)
-            return true;
-    }
-    return false;
-}
-
-bool existsInFile(Table &table, int field, const QString &value)
-{
-    ControlsDisabled quiet(table);
-    const Table::Bookmark bm = table.bookmark();
-    const bool wasFiltered = table.filtered();
-    table.setFiltered(false);
-    const bool found = table.locate({table.schema().field(field).name}, {value});
-    table.setFiltered(wasFiltered);
-    table.gotoBookmark(bm);
-    return found;
-}
-
-bool existsVisible(Table &table, int field, const QString &value)
-{
-    ControlsDisabled quiet(table);
-    const Table::Bookmark bm = table.bookmark();
-    const bool found = table.locate({table.schema().field(field).name}, {value});
-    table.gotoBookmark(bm);
-    return found;
-}
+// ---- after a change ----
 
 void reselectNavigator(Table &table, NavigatorLists &lists, const NavigatorDialogHooks &hooks,
                        const QString &project, const QString &wall)

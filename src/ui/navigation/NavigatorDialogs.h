@@ -1,9 +1,10 @@
 // Pieces shared by the project, wall and test dialogs: the hooks through which
-// they ask the windows to follow a change, the edits with their entry rules, the
-// red error frame, and the guard that keeps a failed save from leaving half a change.
+// they ask the windows to follow a change, the edits with their entry rules and
+// the red error frame. The record edits themselves are in storage/RecordEdits.
 #pragma once
 
 #include "model/Table.h"
+#include "storage/RecordEdits.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -111,46 +112,6 @@ private:
     QList<QPointer<QWidget>> marked_;
 };
 
-// Copies the records of the test table so that a change that fails part way
-// (a save after one of its posts) can be undone in memory and on disk.
-class TableSnapshot {
-public:
-    explicit TableSnapshot(const Table &table);
-    // Puts the records back as they were, in file order; the table's order and filter stay.
-    void restore(Table &table) const;
-
-private:
-    std::vector<RowData> rows_;
-};
-
-// Suspends the table's view notifications for the life of a block.
-struct ControlsDisabled {
-    explicit ControlsDisabled(Table &t) : t_(t) { t_.disableControls(); }
-    ~ControlsDisabled() { t_.enableControls(); }
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-    Table &t_;
-};
-
-// Runs one change of the test table. When it throws (a save after a post failed),
-// the records are put back as they were, the file is written again from them, the
-// index and filter state are restored and the error is shown; false is returned.
-bool runTableChange(Table &table, DataFile &file, Prompter &prompter, const std::function<void()> &change);
-
-// The values of the stored fields whose names begin with one of the prefixes, from the current record.
-std::vector<std::pair<int, QString>> storedFieldsWithPrefix(const Table &table, const QStringList &prefixes);
-// Inserts a record with every stored field empty and the given values (a placeholder) and posts it.
-void insertWithValues(Table &table, const std::vector<std::pair<int, QString>> &values);
-
-// Whether any record of the whole file (filter ignored) has these field values.
-bool anyRecordWith(const Table &table, const std::vector<std::pair<int, QString>> &values);
-
-// Looks for a value of a field among all records: the filter is switched off for the
-// search and the table comes back to the record it was on.
-bool existsInFile(Table &table, int field, const QString &value);
-// The same through the current filter only.
-bool existsVisible(Table &table, int field, const QString &value);
-
 // Switches the filter off, rebuilds the project list, selects the project (the first
 // when empty or missing), applies it, and selects and applies the wall when one is
 // given (otherwise the first wall stays selected); then mirrors the lists.
@@ -190,19 +151,18 @@ protected:
     virtual bool removeItem() = 0;
     // Frames the control, shows the message and gives the control the focus; false.
     bool fail(QWidget *control, const QString &message);
+    // Shows the message of a failed edit; whether the edit was done.
+    bool applied(const EditResult &result);
     // After a change: the navigator reselects the project and wall, then the shell and
     // the all-records window refresh.
     void reselect(const QString &project, const QString &wall);
-    // Edits and posts every record of the file whose field equals value, in file order
-    // with the filter off (renames keep each record in place while they walk).
-    void changeEveryRecord(int field, const QString &value, const std::function<void()> &change);
-
     TDataModuleDorvo &data_;
     DataFile &file_;
     Table &table_;
     NavigatorLists &lists_;
     Prompter *prompter_;
     NavigatorDialogHooks hooks_;
+    RecordEdits edits_;
     Mode mode_ = Mode::None;
 };
 

@@ -159,14 +159,7 @@ bool TFormNavigatorProject::createItem()
         prompter_->information(QStringLiteral("Project ID ") + projectID_ + QStringLiteral(" is already in the database."));
         return false;
     }
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        // The project placeholder: project fields set, every other field empty.
-        insertWithValues(table_, {{t.ProjectShortName, shortName_},
-                                  {t.ProjectDescription, description_},
-                                  {t.ProjectID, projectID_}});
-    });
-    if (!ok)
+    if (!applied(edits_.createProject({shortName_, description_, projectID_})))
         return false;
     reselect(shortName_, QString());
     return true;
@@ -189,17 +182,8 @@ bool TFormNavigatorProject::changeItem()
         prompter_->information(QStringLiteral("Project ID ") + projectID_ + QStringLiteral(" is already in the database."));
         return false;
     }
-    const QString order = table_.indexFieldNames();
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        changeEveryRecord(t.ProjectShortName, oldShortName_, [&] {
-            table_.setString(t.ProjectShortName, shortName_);
-            table_.setString(t.ProjectDescription, description_);
-            table_.setString(t.ProjectID, projectID_);
-        });
-    });
-    if (!ok)
+    if (!applied(edits_.changeProject(oldShortName_, {shortName_, description_, projectID_})))
         return false;
-    table_.setIndexFieldNames(order);
     reselect(shortName_, QString());
     return true;
 }
@@ -210,29 +194,10 @@ bool TFormNavigatorProject::removeItem()
     const QString shortName = table_.asString(t.ProjectShortName);
     if (!prompter_->askOkCancel(QStringLiteral("Delete Project ") + shortName + u'?'))
         return false;
-    const QString order = table_.indexFieldNames();
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        {
-            ControlsDisabled quiet(table_);
-            table_.setIndexFieldNames(QString());
-            table_.setFiltered(false);
-            int i = 0;
-            while (i < table_.recordCount()) {
-                table_.moveTo(i);
-                if (table_.asString(t.ProjectShortName) == shortName)
-                    table_.deleteRecord();
-                else
-                    ++i;
-            }
-            // Deletes do not write by themselves: one save for the whole command.
-            file_.save();
-        }
-    });
-    if (!ok)
+    if (!applied(edits_.deleteProject(shortName)))
         return false;
     hooks_.plots();
     hooks_.shell();
-    table_.setIndexFieldNames(order);
     reselect(QString(), QString());
     return true;
 }

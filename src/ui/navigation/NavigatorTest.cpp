@@ -111,21 +111,7 @@ bool TFormNavigatorTest::createItem()
     }
     const QString shortName = table_.asString(t.ProjectShortName);
     const QString wallID = table_.asString(t.WallID);
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        if (!table_.asString(t.TestID).isEmpty()) {
-            const auto identity = storedFieldsWithPrefix(table_, {QStringLiteral("Project"), QStringLiteral("Wall")});
-            table_.insert();
-            for (const auto &v : identity)
-                table_.setString(v.first, v.second);
-        } else {
-            // The wall placeholder becomes the wall's first test.
-            table_.edit();
-        }
-        table_.setString(t.TestID, newID_);
-        table_.post();
-    });
-    if (!ok)
+    if (!applied(edits_.createTest(newID_)))
         return false;
     reselectNavigator(table_, lists_, hooks_, shortName, wallID);
     table_.locate({QStringLiteral("TestID")}, {newID_});
@@ -147,12 +133,7 @@ bool TFormNavigatorTest::changeItem()
         prompter_->information(QStringLiteral("TestID Number ") + newID_ + QStringLiteral(" is already in use for this wall."));
         return false;
     }
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        table_.edit();
-        table_.setString(t.TestID, newID_);
-        table_.post();
-    });
-    if (!ok)
+    if (!applied(edits_.renameTest(newID_)))
         return false;
     hooks_.shell();
     hooks_.allRecords();
@@ -165,20 +146,9 @@ bool TFormNavigatorTest::removeItem()
     const QString id = table_.asString(t.TestID);
     if (!prompter_->askOkCancel(QStringLiteral("Delete Test ") + id + u'?'))
         return false;
-    const auto identity = storedFieldsWithPrefix(table_, {QStringLiteral("Project"), QStringLiteral("Wall")});
     const QString shortName = table_.asString(t.ProjectShortName);
     const QString wallID = table_.asString(t.WallID);
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        table_.deleteRecord();
-        // The wall's last test leaves the wall placeholder behind; its post writes the
-        // file, so the delete and the placeholder reach the disk together.
-        if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}, {t.WallID, wallID}}))
-            insertWithValues(table_, identity);
-        else
-            file_.save();
-    });
-    if (!ok)
+    if (!applied(edits_.deleteTest()))
         return false;
     hooks_.plots();
     hooks_.shell();

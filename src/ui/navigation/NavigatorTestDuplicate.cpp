@@ -27,20 +27,10 @@ const QString kHelp = QStringLiteral(
 const QString kEnterNumber = QStringLiteral("Enter a one to three digit number.");
 } // namespace
 
-bool TFormNavigatorTestDuplicate::copiedField(const QString &name)
-{
-    static const QStringList kept = {
-        QStringLiteral("TestID"),        QStringLiteral("TestDate"),      QStringLiteral("TestFirstName"),
-        QStringLiteral("TestLastName"),  QStringLiteral("TestComments"),  QStringLiteral("TestStation"),
-        QStringLiteral("TestElevation"), QStringLiteral("TestNorthing"),  QStringLiteral("TestEasting"),
-        QStringLiteral("TestLatitude"),  QStringLiteral("TestLongitude")};
-    return !name.startsWith(QLatin1String("Measurement")) && !kept.contains(name);
-}
-
 TFormNavigatorTestDuplicate::TFormNavigatorTestDuplicate(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,
                                                          NavigatorDialogHooks hooks, QWidget *parent)
-    : QDialog(parent), data_(data), file_(file), table_(data.ClientDataSetDorvo), prompter_(&prompter),
-      hooks_(std::move(hooks))
+    : QDialog(parent), table_(data.ClientDataSetDorvo), prompter_(&prompter),
+      hooks_(std::move(hooks)), edits_(table_, file)
 {
     setObjectName(QStringLiteral("FormNavigatorTestDuplicate"));
     setWindowTitle(QStringLiteral("Copy Settings"));
@@ -243,41 +233,18 @@ void TFormNavigatorTestDuplicate::ButtonClearClick()
 
 void TFormNavigatorTestDuplicate::ButtonCreateCopiesClick()
 {
-    const TestFields &t = testFields();
     if (!table_.active() || table_.readOnly())
         return;
     table_.checkBrowseMode();
-    // The copy test's description, as name and text of each copied field.
-    std::vector<std::pair<int, QString>> values;
-    const Schema &schema = table_.schema();
-    for (int f : schema.storedFields())
-        if (copiedField(schema.field(f).name))
-            values.emplace_back(f, table_.asString(f));
     const QStringList ids = copyList();
-    const Table::Bookmark copyTest = table_.bookmark();
-    const QString order = table_.indexFieldNames();
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        table_.setIndexFieldNames(QString());
-        for (const QString &id : ids) {
-            // Existing tests keep their readings and identity; new ones start empty.
-            if (table_.locate({QStringLiteral("TestID")}, {id}))
-                table_.edit();
-            else
-                table_.insert();
-            for (const auto &v : values)
-                table_.setString(v.first, v.second);
-            table_.setString(t.TestID, id);
-            table_.post();
-        }
-    });
+    const EditResult result = edits_.duplicateTest(ids);
     QApplication::restoreOverrideCursor();
-    if (!ok)
+    if (!result) {
+        prompter_->error(result.message());
         return;
-    table_.setIndexFieldNames(order);
-    table_.gotoBookmark(copyTest);
+    }
     copied_ = copied_ || !ids.isEmpty();
     ListBox1->clear();
     ButtonCreateCopies->setEnabled(false);

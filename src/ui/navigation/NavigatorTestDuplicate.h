@@ -58,18 +58,14 @@ public:
     // The copy list, in list order.
     QStringList copyList() const;
 
-    // Whether a stored field is taken from the copy test.
-    static bool copiedField(const QString &name);
-
 protected:
     void reject() override;
 
 private:
-    TDataModuleDorvo &data_;
-    DataFile &file_;
     Table &table_;
     Prompter *prompter_;
     NavigatorDialogHooks hooks_;
+    RecordEdits edits_;
     bool copied_ = false;
 };
 

@@ -281,6 +281,11 @@ bool TFormNavigatorWall::validate()
     return true;
 }
 
+WallValues TFormNavigatorWall::wallValues() const
+{
+    return {postMile_, wallID_, name_, coordinates_[0], coordinates_[1], coordinates_[2], coordinates_[3]};
+}
+
 bool TFormNavigatorWall::createItem()
 {
     const TestFields &t = testFields();
@@ -290,27 +295,7 @@ bool TFormNavigatorWall::createItem()
         prompter_->information(QStringLiteral("Wall Number ") + wallID_ + QStringLiteral(" is already in the database."));
         return false;
     }
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        if (table_.asString(t.WallID).isEmpty()) {
-            // The project placeholder becomes the new wall's placeholder.
-            table_.edit();
-        } else {
-            const auto project = storedFieldsWithPrefix(table_, {QStringLiteral("Project")});
-            table_.insert();
-            for (const auto &v : project)
-                table_.setString(v.first, v.second);
-        }
-        table_.setString(t.WallPostMile, postMile_);
-        table_.setString(t.WallID, wallID_);
-        table_.setString(t.WallName, name_);
-        table_.setFloat(t.WallBegNorthing, coordinates_[0]);
-        table_.setFloat(t.WallEndNorthing, coordinates_[2]);
-        table_.setFloat(t.WallBegEasting, coordinates_[1]);
-        table_.setFloat(t.WallEndEasting, coordinates_[3]);
-        table_.post();
-    });
-    if (!ok)
+    if (!applied(edits_.createWall(wallValues())))
         return false;
     reselect(shortName_, wallID_);
     return true;
@@ -334,19 +319,8 @@ bool TFormNavigatorWall::changeItem()
         prompter_->information(QStringLiteral("Wall ") + wallID_ + QStringLiteral(" is already in the database."));
         return false;
     }
-    const QString order = table_.indexFieldNames();
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        changeEveryRecord(t.WallID, oldWallID_, [&] {
-            table_.setString(t.WallPostMile, postMile_);
-            table_.setString(t.WallID, wallID_);
-            table_.setString(t.WallName, name_);
-            for (int i = 0; i < 4; ++i)
-                table_.setFloat(fields[i], coordinates_[static_cast<size_t>(i)]);
-        });
-    });
-    if (!ok)
+    if (!applied(edits_.changeWall(oldWallID_, wallValues())))
         return false;
-    table_.setIndexFieldNames(order);
     reselect(shortName_, wallID_);
     return true;
 }
@@ -357,33 +331,11 @@ bool TFormNavigatorWall::removeItem()
     const QString wallID = table_.asString(t.WallID);
     if (!prompter_->askOkCancel(QStringLiteral("Delete Wall ") + wallID + u'?'))
         return false;
-    const auto project = storedFieldsWithPrefix(table_, {QStringLiteral("Project")});
     const QString shortName = table_.asString(t.ProjectShortName);
-    const QString order = table_.indexFieldNames();
-    const bool ok = runTableChange(table_, file_, *prompter_, [&] {
-        ControlsDisabled quiet(table_);
-        table_.setIndexFieldNames(QString());
-        table_.setFiltered(false);
-        int i = 0;
-        while (i < table_.recordCount()) {
-            table_.moveTo(i);
-            if (table_.asString(t.WallID) == wallID)
-                table_.deleteRecord();
-            else
-                ++i;
-        }
-        // The last wall of its project leaves the project placeholder behind; its post
-        // writes the file, so the deletes and the placeholder reach the disk together.
-        if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}}))
-            insertWithValues(table_, project);
-        else
-            file_.save();
-    });
-    if (!ok)
+    if (!applied(edits_.deleteWall()))
         return false;
     hooks_.plots();
     hooks_.shell();
-    table_.setIndexFieldNames(order);
     reselect(shortName, QString());
     return true;
 }

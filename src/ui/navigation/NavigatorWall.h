@@ -53,6 +53,8 @@ private:
     bool validate();
     void fillCounties();
     void setCoordinates(int i, int field);
+    // The validated values.
+    WallValues wallValues() const;
     bool createItem() override;
     bool changeItem() override;
     bool removeItem() override;

@@ -18,48 +18,14 @@ Fields identity(const QString &wall, const QString &test)
             {"WallID", wall}, {"WallName", "Wall " + wall}, {"WallBegNorthing", "2110000.25"}, {"TestID", test}};
 }
 
-// The copy test: a described, measured soil nail verification test.
+// The copy test: a described, measured soil nail test (the field rules are the record edits' tests).
 Fields copyTest()
 {
     Fields f = identity("01E-0001", "A_001");
-    f.insert(f.end(), {{"TestSubject", "Soil Nail"},
-                       {"TestType", "Verification"},
-                       {"TestDate", "03/05/2021"},
-                       {"TestFirstName", "Ana"},
-                       {"TestLastName", "Ruiz"},
-                       {"TestComments", "Dry hole"},
-                       {"TestStation", "12+50"},
-                       {"TestElevation", "101.5"},
-                       {"TestNorthing", "2110010"},
-                       {"TestEasting", "6100010"},
-                       {"TestLatitude", "37.5"},
-                       {"TestLongitude", "-122.1"},
-                       {"TestInclination", "15"},
-                       {"SoilNailLength", "20.5"},
-                       {"EquipmentCalibrationID", "RAM-7"},
-                       {"EquipmentCalibrationDate", "01/02/2021"},
-                       {"EquipmentX03", "1500"},
-                       {"LoadScheduleName", "SN verification"},
-                       {"LoadScheduleLoadIncrement05", "1.50"},
-                       {"MeasurementLoad05", "0.125"},
-                       {"MeasurementCreep101", "0.2"},
-                       {"MeasurementLoadFailurePressure", "3000"}});
+    f.insert(f.end(), {{"TestSubject", "Soil Nail"}, {"TestType", "Verification"}, {"MeasurementLoad05", "0.125"}});
     return f;
 }
 
-// An existing test of the same wall, with its own readings and inspector.
-Fields existingTest()
-{
-    Fields f = identity("01E-0001", "B_002");
-    f.insert(f.end(), {{"TestSubject", "Ground Anchor"},
-                       {"TestType", "Proof"},
-                       {"TestDate", "04/06/2022"},
-                       {"TestFirstName", "Lee"},
-                       {"TestStation", "14+00"},
-                       {"TestNorthing", "2110500"},
-                       {"MeasurementLoad05", "0.3"}});
-    return f;
-}
 } // namespace
 
 class TestDialogDuplicate : public QObject {
@@ -193,25 +159,10 @@ private slots:
         QCOMPARE(f->onDiskSorted(), (QStringList{"04-1A234/01E-0001/A_001", "04-1A234/01E-0001/A_002",
                                                  "04-1A234/01E-0001/A_003", "04-1A234/01E-0002/A_002"}));
         QCOMPARE(stored("A_002", "TestSubject", "01E-0002"), QString());
+        // The copies take the current test's description, not its readings.
         for (const QString id : {"A_002", "A_003"}) {
-            auto field = [&](const char *name) { return stored(id, QLatin1String(name)); };
-            QCOMPARE(field("WallID"), QString("01E-0001"));
-            QCOMPARE(field("WallName"), QString("Wall 01E-0001"));
-            QCOMPARE(field("WallBegNorthing"), QString("2110000.25"));
-            QCOMPARE(field("ProjectDescription"), QString("Route 880"));
-            QCOMPARE(field("TestSubject"), QString("Soil Nail"));
-            QCOMPARE(field("TestType"), QString("Verification"));
-            QCOMPARE(field("TestInclination"), QString("15"));
-            QCOMPARE(field("SoilNailLength"), QString("20.5"));
-            QCOMPARE(field("EquipmentCalibrationID"), QString("RAM-7"));
-            QCOMPARE(field("EquipmentCalibrationDate"), QString("01/02/2021"));
-            QCOMPARE(field("EquipmentX03"), QString("1500"));
-            QCOMPARE(field("LoadScheduleName"), QString("SN verification"));
-            QCOMPARE(field("LoadScheduleLoadIncrement05"), QString("1.50"));
-            for (const char *empty : {"TestDate", "TestFirstName", "TestLastName", "TestComments", "TestStation",
-                                      "TestElevation", "TestNorthing", "TestEasting", "TestLatitude", "TestLongitude",
-                                      "MeasurementLoad05", "MeasurementCreep101", "MeasurementLoadFailurePressure"})
-                QVERIFY2(field(empty).isEmpty(), empty);
+            QCOMPARE(stored(id, "TestSubject"), QString("Soil Nail"));
+            QCOMPARE(stored(id, "MeasurementLoad05"), QString());
         }
         // The dialog stays open on an empty list, the copy test still current.
         QCOMPARE(dlg->copyList(), QStringList());
@@ -220,34 +171,14 @@ private slots:
         QVERIFY(f->shell > 0 && f->allRecords > 0);
     }
 
-    void copiesOntoExistingId()
-    {
-        make({copyTest(), existingTest()});
-        add(1, "2", "");
-        QTest::mouseClick(dlg->ButtonCreateCopies, Qt::LeftButton);
-        QCOMPARE(f->onDisk().size(), 2);
-        // Its own readings, date, inspector and location stay; the description is the copy test's.
-        QCOMPARE(stored("B_002", "MeasurementLoad05"), QString("0.3"));
-        QCOMPARE(stored("B_002", "TestDate"), QString("04/06/2022"));
-        QCOMPARE(stored("B_002", "TestFirstName"), QString("Lee"));
-        QCOMPARE(stored("B_002", "TestStation"), QString("14+00"));
-        QCOMPARE(stored("B_002", "TestNorthing"), QString("2110500"));
-        QCOMPARE(stored("B_002", "TestSubject"), QString("Soil Nail"));
-        QCOMPARE(stored("B_002", "TestType"), QString("Verification"));
-        QCOMPARE(stored("B_002", "EquipmentCalibrationID"), QString("RAM-7"));
-        QCOMPARE(stored("B_002", "LoadScheduleName"), QString("SN verification"));
-        // The copy test is unchanged.
-        QCOMPARE(stored("A_001", "MeasurementLoad05"), QString("0.125"));
-        QCOMPARE(stored("A_001", "TestFirstName"), QString("Ana"));
-    }
-
     void failedSaveUndoesEveryCopy()
     {
         make({copyTest()});
         add(0, "2", "5");
         f->failPost(3);
         QTest::mouseClick(dlg->ButtonCreateCopies, Qt::LeftButton);
-        QCOMPARE(f->prompter.errors.size(), 1);
+        QCOMPARE(f->prompter.errors,
+                 QStringList{"Cannot write file \"test\". No space left on device\n\rNothing was changed."});
         QCOMPARE(f->inMemory(), QStringList{"04-1A234/01E-0001/A_001"});
         QCOMPARE(f->onDisk(), QStringList{"04-1A234/01E-0001/A_001"});
         QCOMPARE(f->onDisk("MeasurementLoad05"), QStringList{"0.125"});

@@ -345,7 +345,8 @@ private slots:
         f->prompter.answers = {true};
         f->failPost(1); // the project placeholder's post, which would write the deletes
         dlg->ButtonOKClick();
-        QCOMPARE(f->prompter.errors.size(), 1);
+        QCOMPARE(f->prompter.errors,
+                 QStringList{"Cannot write file \"test\". No space left on device\n\rNothing was changed."});
         QCOMPARE(f->inMemory(), (QStringList{"04-1A234/01E-0001/A_001", "04-1A234/01E-0001/A_002"}));
         QCOMPARE(f->onDiskSorted(), f->inMemory());
         QCOMPARE(f->data.ClientDataSetDorvo.recordCount(), 2);

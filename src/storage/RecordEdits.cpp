@@ -1,0 +1,404 @@
+#include "storage/RecordEdits.h"
+#include "model/Common.h"
+#include "model/TestRecord.h"
+#include "storage/DataFile.h"
+
+#include <memory>
+
+namespace Dorvo {
+
+namespace {
+
+const QStringList kIdentity = {QStringLiteral("ProjectShortName"), QStringLiteral("WallID"), QStringLiteral("TestID")};
+
+// The records of the table in file order, to put back after a failed edit.
+class TableSnapshot {
+public:
+    explicit TableSnapshot(const Table &table)
+    {
+        const auto rows = table.rowsInOrder(std::vector<int>());
+        rows_.reserve(rows.size());
+        for (const Row *r : rows)
+            rows_.push_back(r->stored);
+    }
+
+    // The table's order and filter stay as they are.
+    void restore(Table &table) const
+    {
+        table.cancel();
+        std::vector<std::unique_ptr<Row>> rows;
+        rows.reserve(rows_.size());
+        for (const RowData &d : rows_) {
+            auto r = table.newRow();
+            r->stored = d;
+            rows.push_back(std::move(r));
+        }
+        table.loadRows(std::move(rows));
+    }
+
+private:
+    std::vector<RowData> rows_;
+};
+
+struct ListenerScope {
+    ListenerScope(Table &t, Table::Listener l) : t_(t), id_(t.addListener(std::move(l))) {}
+    ~ListenerScope() { t_.removeListener(id_); }
+    ListenerScope(const ListenerScope &) = delete;
+    ListenerScope &operator=(const ListenerScope &) = delete;
+    Table &t_;
+    int id_;
+};
+
+void setWall(Table &table, const WallValues &w)
+{
+    const TestFields &t = testFields();
+    table.setString(t.WallPostMile, w.postMile);
+    table.setString(t.WallID, w.wallID);
+    table.setString(t.WallName, w.name);
+    table.setFloat(t.WallBegNorthing, w.begNorthing);
+    table.setFloat(t.WallBegEasting, w.begEasting);
+    table.setFloat(t.WallEndNorthing, w.endNorthing);
+    table.setFloat(t.WallEndEasting, w.endEasting);
+}
+
+void setValues(Table &table, const FieldValues &values)
+{
+    for (const auto &v : values)
+        table.setString(v.first, v.second);
+}
+
+} // namespace
+
+QString EditResult::message() const
+{
+    return error + kLineBreak +
+           (rewritten ? QStringLiteral("Nothing was changed.")
+                      : QStringLiteral("Nothing was changed in memory, but the data file could not be "
+                                       "written again. Use File > Save As to keep the data."));
+}
+
+// ---- queries ----
+
+bool existsInFile(Table &table, int field, const QString &value)
+{
+    ControlsDisabled quiet(table);
+    const Table::Bookmark bm = table.bookmark();
+    const bool wasFiltered = table.filtered();
+    table.setFiltered(false);
+    const bool found = table.locate({table.schema().field(field).name}, {value});
+    table.setFiltered(wasFiltered);
+    table.gotoBookmark(bm);
+    return found;
+}
+
+bool existsVisible(Table &table, int field, const QString &value)
+{
+    ControlsDisabled quiet(table);
+    const Table::Bookmark bm = table.bookmark();
+    const bool found = table.locate({table.schema().field(field).name}, {value});
+    table.gotoBookmark(bm);
+    return found;
+}
+
+bool anyRecordWith(const Table &table, const FieldValues &values)
+{
+    for (const Row *r : table.rowsInOrder(std::vector<int>())) {
+        // Stored fields only: no calculation pass for a search.
+        const Record rec(table.schema(), const_cast<RowData *>(&r->stored), nullptr);
+        bool all = true;
+        for (const auto &v : values)
+            all = all && rec.asString(v.first) == v.second;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+FieldValues storedFieldsWithPrefix(const Table &table, const QStringList &prefixes)
+{
+    FieldValues out;
+    const Schema &s = table.schema();
+    for (int f : s.storedFields()) {
+        const QString &name = s.field(f).name;
+        for (const QString &p : prefixes) {
+            if (name.startsWith(p)) {
+                out.emplace_back(f, table.asString(f));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// ---- the edit frame ----
+
+RecordEdits::RecordEdits(Table &table, Save save, Saving saving)
+    : table_(table), save_(std::move(save)), saving_(saving)
+{
+}
+
+RecordEdits::RecordEdits(Table &table, DataFile &file)
+    : RecordEdits(table, [&file] { file.save(); }, Saving::AfterEveryPost)
+{
+}
+
+EditResult RecordEdits::run(const std::function<void()> &change)
+{
+    const QString order = table_.indexFieldNames();
+    const QString filter = table_.filter();
+    const bool filtered = table_.filtered();
+    QStringList identity;
+    for (const QString &f : kIdentity)
+        identity << table_.asString(f);
+    const TableSnapshot before(table_);
+
+    EditResult result;
+    {
+        // Records change only by posts and deletes. When posts write the file, the
+        // edit saves only for deletes that came after the last post.
+        bool unsaved = false;
+        const ListenerScope watch(table_, [&](TableEvent e) {
+            if (e == TableEvent::AfterPost)
+                unsaved = saving_ == Saving::Once;
+            else if (e == TableEvent::AfterDelete)
+                unsaved = true;
+        });
+        try {
+            change();
+            if (unsaved)
+                save_();
+            return result;
+        } catch (const DorvoError &e) {
+            result.error = e.message();
+        } catch (const std::exception &e) {
+            result.error = QString::fromLocal8Bit(e.what());
+        }
+    }
+    result.ok = false;
+    ControlsDisabled quiet(table_);
+    before.restore(table_);
+    table_.setIndexFieldNames(order);
+    table_.setFilter(filter);
+    table_.setFiltered(filtered);
+    table_.locate(kIdentity, identity);
+    // Posts may have written part of the edit: the file follows the restored records.
+    // A single save at the end leaves the file as it was when it fails.
+    if (saving_ == Saving::AfterEveryPost) {
+        try {
+            save_();
+        } catch (...) {
+            result.rewritten = false;
+        }
+    }
+    return result;
+}
+
+void RecordEdits::toFileOrder()
+{
+    if (!table_.indexFieldNames().isEmpty())
+        table_.setIndexFieldNames(QString());
+    table_.setFiltered(false);
+}
+
+void RecordEdits::changeEveryRecord(int field, const QString &value, const std::function<void()> &change)
+{
+    ControlsDisabled quiet(table_);
+    toFileOrder();
+    table_.first();
+    while (!table_.eof()) {
+        if (table_.asString(field) == value) {
+            table_.edit();
+            change();
+            table_.post();
+        }
+        table_.next();
+    }
+}
+
+void RecordEdits::deleteEveryRecord(int field, const QString &value)
+{
+    int i = 0;
+    while (i < table_.recordCount()) {
+        table_.moveTo(i);
+        if (table_.asString(field) == value)
+            table_.deleteRecord();
+        else
+            ++i;
+    }
+}
+
+void RecordEdits::beginNew(int field, const QStringList &prefixes)
+{
+    if (table_.asString(field).isEmpty()) {
+        table_.edit();
+        return;
+    }
+    const FieldValues kept = storedFieldsWithPrefix(table_, prefixes);
+    table_.insert();
+    setValues(table_, kept);
+}
+
+EditResult RecordEdits::runInFileOrder(const std::function<void()> &change)
+{
+    const QString order = table_.indexFieldNames();
+    EditResult r = run([&] {
+        ControlsDisabled quiet(table_);
+        toFileOrder();
+        change();
+    });
+    if (r)
+        table_.setIndexFieldNames(order);
+    return r;
+}
+
+void RecordEdits::insertWithValues(const FieldValues &values)
+{
+    table_.insert(); // a new record holds every stored field empty
+    setValues(table_, values);
+    table_.post();
+}
+
+// ---- projects ----
+
+EditResult RecordEdits::createProject(const ProjectValues &p)
+{
+    const TestFields &t = testFields();
+    return run([&] {
+        ControlsDisabled quiet(table_);
+        insertWithValues({{t.ProjectShortName, p.shortName}, {t.ProjectDescription, p.description},
+                          {t.ProjectID, p.projectID}});
+    });
+}
+
+EditResult RecordEdits::changeProject(const QString &shortName, const ProjectValues &p)
+{
+    const TestFields &t = testFields();
+    return runInFileOrder([&] {
+        changeEveryRecord(t.ProjectShortName, shortName, [&] {
+            table_.setString(t.ProjectShortName, p.shortName);
+            table_.setString(t.ProjectDescription, p.description);
+            table_.setString(t.ProjectID, p.projectID);
+        });
+    });
+}
+
+EditResult RecordEdits::deleteProject(const QString &shortName)
+{
+    return runInFileOrder([&] { deleteEveryRecord(testFields().ProjectShortName, shortName); });
+}
+
+// ---- walls ----
+
+EditResult RecordEdits::createWall(const WallValues &wall)
+{
+    const TestFields &t = testFields();
+    return run([&] {
+        ControlsDisabled quiet(table_);
+        // The project placeholder becomes the new wall's placeholder.
+        beginNew(t.WallID, {QStringLiteral("Project")});
+        setWall(table_, wall);
+        table_.post();
+    });
+}
+
+EditResult RecordEdits::changeWall(const QString &wallID, const WallValues &wall)
+{
+    return runInFileOrder([&] { changeEveryRecord(testFields().WallID, wallID, [&] { setWall(table_, wall); }); });
+}
+
+EditResult RecordEdits::deleteWall()
+{
+    const TestFields &t = testFields();
+    const QString wallID = table_.asString(t.WallID);
+    const QString shortName = table_.asString(t.ProjectShortName);
+    const FieldValues project = storedFieldsWithPrefix(table_, {QStringLiteral("Project")});
+    return runInFileOrder([&] {
+        deleteEveryRecord(t.WallID, wallID);
+        // The last wall of its project leaves the project placeholder behind.
+        if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}}))
+            insertWithValues(project);
+    });
+}
+
+// ---- tests ----
+
+EditResult RecordEdits::createTest(const QString &testID)
+{
+    const TestFields &t = testFields();
+    return run([&] {
+        ControlsDisabled quiet(table_);
+        // The wall placeholder becomes the wall's first test.
+        beginNew(t.TestID, {QStringLiteral("Project"), QStringLiteral("Wall")});
+        table_.setString(t.TestID, testID);
+        table_.post();
+    });
+}
+
+EditResult RecordEdits::renameTest(const QString &testID)
+{
+    return run([&] {
+        table_.edit();
+        table_.setString(testFields().TestID, testID);
+        table_.post();
+    });
+}
+
+EditResult RecordEdits::deleteTest()
+{
+    const TestFields &t = testFields();
+    const FieldValues identity = storedFieldsWithPrefix(table_, {QStringLiteral("Project"), QStringLiteral("Wall")});
+    const QString shortName = table_.asString(t.ProjectShortName);
+    const QString wallID = table_.asString(t.WallID);
+    return run([&] {
+        ControlsDisabled quiet(table_);
+        table_.deleteRecord();
+        // The wall's last test leaves the wall placeholder behind.
+        if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}, {t.WallID, wallID}}))
+            insertWithValues(identity);
+    });
+}
+
+bool RecordEdits::copiedByDuplicate(const QString &fieldName)
+{
+    static const QStringList kept = {
+        QStringLiteral("TestID"),        QStringLiteral("TestDate"),      QStringLiteral("TestFirstName"),
+        QStringLiteral("TestLastName"),  QStringLiteral("TestComments"),  QStringLiteral("TestStation"),
+        QStringLiteral("TestElevation"), QStringLiteral("TestNorthing"),  QStringLiteral("TestEasting"),
+        QStringLiteral("TestLatitude"),  QStringLiteral("TestLongitude")};
+    return !fieldName.startsWith(QLatin1String("Measurement")) && !kept.contains(fieldName);
+}
+
+EditResult RecordEdits::duplicateTest(const QStringList &testIDs)
+{
+    const TestFields &t = testFields();
+    FieldValues values;
+    const Schema &schema = table_.schema();
+    for (int f : schema.storedFields())
+        if (copiedByDuplicate(schema.field(f).name))
+            values.emplace_back(f, table_.asString(f));
+    const QString shortName = table_.asString(t.ProjectShortName);
+    const QString wallID = table_.asString(t.WallID);
+    const Table::Bookmark copyTest = table_.bookmark();
+    const QString order = table_.indexFieldNames();
+    const EditResult r = run([&] {
+        ControlsDisabled quiet(table_);
+        table_.setIndexFieldNames(QString());
+        for (const QString &id : testIDs) {
+            // Existing tests keep their readings and identity; new ones start empty.
+            if (table_.locate(kIdentity, {shortName, wallID, id}))
+                table_.edit();
+            else
+                table_.insert();
+            setValues(table_, values);
+            table_.setString(t.TestID, id);
+            table_.post();
+        }
+    });
+    if (r) {
+        table_.setIndexFieldNames(order);
+        table_.gotoBookmark(copyTest);
+    }
+    return r;
+}
+
+} // namespace Dorvo

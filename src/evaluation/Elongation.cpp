@@ -23,17 +23,6 @@ namespace {
 constexpr double kSteelModulus = 29000; // ksi
 constexpr double kPi = 3.14159;         // the value the check is defined with
 
-bool loadReadingsComplete(const Pass &p)
-{
-    const int count = p.rec.asInteger(p.t.LoadScheduleLoadCount);
-    if (count < 1)
-        return false;
-    for (int i = 1; i <= std::min(count, kLoadSteps); ++i)
-        if (p.rec.isNull(p.t.MeasurementLoad[i]))
-            return false;
-    return true;
-}
-
 // The bar diameter from the first five characters of its text; false when missing or not a number.
 bool barDiameter(const Pass &p, double &d)
 {

@@ -72,6 +72,8 @@ inline bool creepTime(const Pass &p, int hold, int i, int &minutes)
 }
 // The load step a note points to (1 ... 21); 0 when the note is empty, not positive or beyond 21.
 int noteStep(const Record &rec, int field);
+// Every movement reading up to the load count is present (the count at least 1).
+bool loadReadingsComplete(const Pass &p);
 
 } // namespace Eval
 } // namespace Dorvo

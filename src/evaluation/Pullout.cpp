@@ -7,10 +7,7 @@
 
 namespace Dorvo::Eval {
 
-namespace {
-
-// Every reading up to the load count is present (the count at least 1).
-bool movementsComplete(const Pass &p)
+bool loadReadingsComplete(const Pass &p)
 {
     const int count = p.rec.asInteger(p.t.LoadScheduleLoadCount);
     if (count < 1)
@@ -21,13 +18,11 @@ bool movementsComplete(const Pass &p)
     return true;
 }
 
-} // namespace
-
 void pulloutCheck(Pass &p)
 {
     Record &rec = p.rec;
     const TestFields &t = p.t;
-    if (!movementsComplete(p)) {
+    if (!loadReadingsComplete(p)) {
         rec.setString(t.CalcSummaryPulloutError, QStringLiteral("Missing Load Test Movement data.") + kLineBreak);
         return;
     }

@@ -94,7 +94,7 @@ public:
     // The current record's wall with its tests; the order stays, the filter is off.
     EditResult deleteWall();
 
-    // A test in the current record's wall; it becomes the current record.
+    // A test in the current record's wall.
     EditResult createTest(const QString &testID);
     // Gives the current test another ID.
     EditResult renameTest(const QString &testID);
@@ -109,8 +109,8 @@ public:
     static bool copiedByDuplicate(const QString &fieldName);
 
     // Runs any change of the records as one edit: saved when it completes; when it
-    // throws, the records, order, filter and current record are put back and the file
-    // is written again from them.
+    // throws, the records, order, filter and current record are put back and, when
+    // posts may have written part of it, the file is written again from them.
     EditResult run(const std::function<void()> &change);
 
     // Edits and posts every record of the file whose field equals value, in file order

@@ -22,9 +22,9 @@ const QString kDiskFull = QStringLiteral("Cannot write file \"walls.dorvo\". No 
 
 // A record from "project/wall/test": each part that is given brings the project's
 // description, the wall's name and northing, a test subject.
-Fields record(const QString &spec)
+Fields record(const QString &identity)
 {
-    const QStringList p = spec.split(u'/');
+    const QStringList p = identity.split(u'/');
     Fields f = {{"ProjectShortName", p[0]}, {"ProjectID", "0412345678"}, {"ProjectDescription", "About " + p[0]}};
     if (!p[1].isEmpty())
         f.insert(f.end(), {{"WallID", p[1]}, {"WallName", "Wall " + p[1]}, {"WallBegNorthing", "2110000.25"}});
@@ -46,10 +46,10 @@ QString summary(const Table &t, const Record &r)
 }
 
 // The summary of an untouched record made by record().
-QString S(const QString &spec)
+QString S(const QString &identity)
 {
-    const QStringList p = spec.split(u'/');
-    return spec + "|About " + p[0] + u'|' + (p[1].isEmpty() ? QString() : "Wall " + p[1]) + u'|' +
+    const QStringList p = identity.split(u'/');
+    return identity + "|About " + p[0] + u'|' + (p[1].isEmpty() ? QString() : "Wall " + p[1]) + u'|' +
            (p[1].isEmpty() ? QString() : QStringLiteral("2110000.25")) + u'|' +
            (p[2].isEmpty() ? QString() : QStringLiteral("Soil Nail"));
 }

@@ -145,13 +145,5 @@ int main(int argc, char **argv)
         best = std::min(best, us / n);
     }
     std::printf("records read through the table: %.2f us per record (best of 5)\n", best);
-    if (std::getenv("DORVO_BENCH_SHOW")) {
-        for (int i = 0; i < 3; ++i) {
-            Record rec(schema, &rows[static_cast<size_t>(i)]->stored, &calc[static_cast<size_t>(i)]);
-            for (int f : schema.calculatedFields())
-                if (isTextType(schema.field(f).type) && !rec.asString(f).isEmpty())
-                    std::printf("%s: %s\n", qPrintable(schema.field(f).name), qPrintable(rec.asString(f)));
-        }
-    }
     return 0;
 }

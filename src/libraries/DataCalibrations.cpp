@@ -10,77 +10,50 @@ namespace Dorvo {
 
 namespace {
 
-Schema build()
-{
-    Schema s;
-    auto text = [&](const char *n, int size) { s.add(QString::fromLatin1(n), FieldType::Text, size); };
-    auto num = [&](const QString &n, const QString &format = {}) -> FieldDef & {
-        FieldDef &f = s.add(n, FieldType::Float);
-        f.format = format;
-        f.alignment = Alignment::Right;
-        return f;
-    };
-    text("CalibrationID", 40);
-    s.add(QStringLiteral("CalibrationDate"), FieldType::Date);
-    text("NameOfTester", 55);
-    text("LoadCell", 55);
-    text("Gauge", 55);
-    text("Ram", 55);
-    num(QStringLiteral("JackingLength"), QStringLiteral("0.000"));
-    text("TestMethod", 55);
-    num(QStringLiteral("InterceptForce"), QStringLiteral("0.00"));
-    num(QStringLiteral("SlopeForce"), QStringLiteral("0.000000"));
-    text("TestingCompany", 55);
-    {
-        FieldDef &f = s.add(QStringLiteral("Locked"), FieldType::Boolean);
-        f.display = DisplayKind::Boolean;
-        f.trueText = QStringLiteral("Locked");
-    }
-    text("Pump", 55);
-    // Point families take their formats from the test method at run time.
-    for (int i = 1; i <= 12; ++i)
-        num(familyName(QStringLiteral("X"), i));
-    for (int r = 1; r <= 3; ++r)
-        for (int i = 1; i <= 12; ++i)
-            num(familyName(QStringLiteral("Y%1").arg(r), i));
-    num(QStringLiteral("Calculated-SlopePressure"), QStringLiteral("0.000000")).calculated = true;
-    num(QStringLiteral("Calculated-InterceptPressure"), QStringLiteral("0.00")).calculated = true;
-    for (int i = 1; i <= 12; ++i)
-        num(familyName(QStringLiteral("Calculated-Yaverage"), i)).calculated = true;
-    s.finish();
-    return s;
-}
+struct CalibrationDef {
+    Schema schema;
+    CalibrationFields fields;
+};
 
-CalibrationFields resolve(const Schema &s)
+CalibrationDef build()
 {
     CalibrationFields c{};
-    auto r = [&](const QString &n) { return s.require(n); };
-    c.CalibrationID = r("CalibrationID");
-    c.CalibrationDate = r("CalibrationDate");
-    c.NameOfTester = r("NameOfTester");
-    c.LoadCell = r("LoadCell");
-    c.Gauge = r("Gauge");
-    c.Ram = r("Ram");
-    c.JackingLength = r("JackingLength");
-    c.TestMethod = r("TestMethod");
-    c.InterceptForce = r("InterceptForce");
-    c.SlopeForce = r("SlopeForce");
-    c.TestingCompany = r("TestingCompany");
-    c.Locked = r("Locked");
-    c.Pump = r("Pump");
     c.X.fill(-1);
     c.CalcYaverage.fill(-1);
     for (auto &a : c.Y)
         a.fill(-1);
-    for (int i = 1; i <= 12; ++i) {
-        c.X[i] = r(familyName(QStringLiteral("X"), i));
-        c.CalcYaverage[i] = r(familyName(QStringLiteral("Calculated-Yaverage"), i));
-        for (int run = 1; run <= 3; ++run)
-            c.Y[run][i] = r(familyName(QStringLiteral("Y%1").arg(run), i));
-    }
-    c.CalcSlopePressure = r("Calculated-SlopePressure");
-    c.CalcInterceptPressure = r("Calculated-InterceptPressure");
-    return c;
+    SchemaBuilder b;
+    b.text(c.CalibrationID, QStringLiteral("CalibrationID"), 40);
+    b.date(c.CalibrationDate, QStringLiteral("CalibrationDate"));
+    b.text(c.NameOfTester, QStringLiteral("NameOfTester"), 55);
+    b.text(c.LoadCell, QStringLiteral("LoadCell"), 55);
+    b.text(c.Gauge, QStringLiteral("Gauge"), 55);
+    b.text(c.Ram, QStringLiteral("Ram"), 55);
+    b.number(c.JackingLength, QStringLiteral("JackingLength"), QStringLiteral("0.000"));
+    b.text(c.TestMethod, QStringLiteral("TestMethod"), 55);
+    b.number(c.InterceptForce, QStringLiteral("InterceptForce"), QStringLiteral("0.00"));
+    b.number(c.SlopeForce, QStringLiteral("SlopeForce"), QStringLiteral("0.000000"));
+    b.text(c.TestingCompany, QStringLiteral("TestingCompany"), 55);
+    b.boolean(c.Locked, QStringLiteral("Locked"), QStringLiteral("Locked"));
+    b.text(c.Pump, QStringLiteral("Pump"), 55);
+    // Point families take their formats from the test method at run time.
+    for (int i = 1; i <= 12; ++i)
+        b.number(c.X[i], familyName(QStringLiteral("X"), i));
+    for (int r = 1; r <= 3; ++r)
+        for (int i = 1; i <= 12; ++i)
+            b.number(c.Y[r][i], familyName(QStringLiteral("Y%1").arg(r), i));
+    b.beginCalculated();
+    b.number(c.CalcSlopePressure, QStringLiteral("Calculated-SlopePressure"), QStringLiteral("0.000000"));
+    b.number(c.CalcInterceptPressure, QStringLiteral("Calculated-InterceptPressure"), QStringLiteral("0.00"));
+    for (int i = 1; i <= 12; ++i)
+        b.number(c.CalcYaverage[i], familyName(QStringLiteral("Calculated-Yaverage"), i));
+    return {b.finish(), c};
+}
+
+const CalibrationDef &calibrationDef()
+{
+    static const CalibrationDef def = build();
+    return def;
 }
 
 const QString kTitleImport = QStringLiteral("Import Data Sheets");
@@ -90,14 +63,12 @@ const QString kTitleExport = QStringLiteral("Export Data Sheets");
 
 const Schema &calibrationSchema()
 {
-    static const Schema schema = build();
-    return schema;
+    return calibrationDef().schema;
 }
 
 const CalibrationFields &calibrationFields()
 {
-    static const CalibrationFields fields = resolve(calibrationSchema());
-    return fields;
+    return calibrationDef().fields;
 }
 
 void calculateCalibration(Record &sheet)

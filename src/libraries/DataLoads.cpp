@@ -7,85 +7,62 @@ namespace Dorvo {
 
 namespace {
 
-Schema build()
-{
-    Schema s;
-    auto text = [&](const QString &n, int size) -> FieldDef & { return s.add(n, FieldType::Text, size); };
-    auto centred = [&](const QString &n, int size) { text(n, size).alignment = Alignment::Center; };
-    auto integer = [&](const QString &n) { s.add(n, FieldType::Integer).alignment = Alignment::Right; };
-    auto num = [&](const QString &n) { s.add(n, FieldType::Float).alignment = Alignment::Right; };
-    text(QStringLiteral("Subject"), 13);
-    text(QStringLiteral("Type"), 12);
-    text(QStringLiteral("Name"), 60);
-    text(QStringLiteral("Source"), 20);
-    integer(QStringLiteral("NoteA"));
-    integer(QStringLiteral("NoteB"));
-    integer(QStringLiteral("NoteC"));
-    text(QStringLiteral("AlignmentLoad"), 8);
-    // Increment 12 stands between 08 and 09 in the stored order.
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21})
-        centred(familyName(QStringLiteral("LoadIncrement"), i), 8);
-    for (int i = 1; i <= 21; ++i)
-        centred(familyName(QStringLiteral("HoldTime"), i), 12);
-    for (int h = 1; h <= 2; ++h)
-        for (int i = 1; i <= 16; ++i)
-            centred(familyName(QStringLiteral("Creep%1Time").arg(h), i), 2);
-    text(QStringLiteral("AcceptCreep1TimeBeg"), 2);
-    text(QStringLiteral("AcceptCreep1TimeEnd"), 2);
-    num(QStringLiteral("AcceptCreep1"));
-    text(QStringLiteral("AcceptCreep2TimeBeg"), 2);
-    text(QStringLiteral("AcceptCreep2TimeEnd"), 2);
-    num(QStringLiteral("AcceptCreep2"));
-    integer(QStringLiteral("AcceptElongation"));
-    s.finish();
-    return s;
-}
+struct LoadScheduleDef {
+    Schema schema;
+    LoadScheduleFields fields;
+};
 
-LoadScheduleFields resolve(const Schema &s)
+LoadScheduleDef build()
 {
     LoadScheduleFields l{};
-    auto r = [&](const QString &n) { return s.require(n); };
-    l.Subject = r("Subject");
-    l.Type = r("Type");
-    l.Name = r("Name");
-    l.Source = r("Source");
-    l.NoteA = r("NoteA");
-    l.NoteB = r("NoteB");
-    l.NoteC = r("NoteC");
-    l.AlignmentLoad = r("AlignmentLoad");
     l.LoadIncrement.fill(-1);
     l.HoldTime.fill(-1);
     for (auto &a : l.CreepTime)
         a.fill(-1);
-    for (int i = 1; i <= 21; ++i) {
-        l.LoadIncrement[i] = r(familyName(QStringLiteral("LoadIncrement"), i));
-        l.HoldTime[i] = r(familyName(QStringLiteral("HoldTime"), i));
-    }
+    SchemaBuilder b;
+    auto centred = [&](int &index, const QString &n, int size) { b.text(index, n, size).alignment = Alignment::Center; };
+    b.text(l.Subject, QStringLiteral("Subject"), 13);
+    b.text(l.Type, QStringLiteral("Type"), 12);
+    b.text(l.Name, QStringLiteral("Name"), 60);
+    b.text(l.Source, QStringLiteral("Source"), 20);
+    b.integer(l.NoteA, QStringLiteral("NoteA"));
+    b.integer(l.NoteB, QStringLiteral("NoteB"));
+    b.integer(l.NoteC, QStringLiteral("NoteC"));
+    b.text(l.AlignmentLoad, QStringLiteral("AlignmentLoad"), 8);
+    // Increment 12 stands between 08 and 09 in the stored order.
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21})
+        centred(l.LoadIncrement[i], familyName(QStringLiteral("LoadIncrement"), i), 8);
+    for (int i = 1; i <= 21; ++i)
+        centred(l.HoldTime[i], familyName(QStringLiteral("HoldTime"), i), 12);
     for (int h = 1; h <= 2; ++h)
         for (int i = 1; i <= 16; ++i)
-            l.CreepTime[h][i] = r(familyName(QStringLiteral("Creep%1Time").arg(h), i));
-    l.AcceptCreep1TimeBeg = r("AcceptCreep1TimeBeg");
-    l.AcceptCreep1TimeEnd = r("AcceptCreep1TimeEnd");
-    l.AcceptCreep1 = r("AcceptCreep1");
-    l.AcceptCreep2TimeBeg = r("AcceptCreep2TimeBeg");
-    l.AcceptCreep2TimeEnd = r("AcceptCreep2TimeEnd");
-    l.AcceptCreep2 = r("AcceptCreep2");
-    l.AcceptElongation = r("AcceptElongation");
-    return l;
+            centred(l.CreepTime[h][i], familyName(QStringLiteral("Creep%1Time").arg(h), i), 2);
+    b.text(l.AcceptCreep1TimeBeg, QStringLiteral("AcceptCreep1TimeBeg"), 2);
+    b.text(l.AcceptCreep1TimeEnd, QStringLiteral("AcceptCreep1TimeEnd"), 2);
+    b.number(l.AcceptCreep1, QStringLiteral("AcceptCreep1"));
+    b.text(l.AcceptCreep2TimeBeg, QStringLiteral("AcceptCreep2TimeBeg"), 2);
+    b.text(l.AcceptCreep2TimeEnd, QStringLiteral("AcceptCreep2TimeEnd"), 2);
+    b.number(l.AcceptCreep2, QStringLiteral("AcceptCreep2"));
+    b.integer(l.AcceptElongation, QStringLiteral("AcceptElongation"));
+    return {b.finish(), l};
+}
+
+const LoadScheduleDef &loadScheduleDef()
+{
+    static const LoadScheduleDef def = build();
+    return def;
 }
 
 } // namespace
 
 const Schema &loadScheduleSchema()
 {
-    static const Schema schema = build();
-    return schema;
+    return loadScheduleDef().schema;
 }
 
 const LoadScheduleFields &loadScheduleFields()
 {
-    static const LoadScheduleFields fields = resolve(loadScheduleSchema());
-    return fields;
+    return loadScheduleDef().fields;
 }
 
 TDataModuleLoads::TDataModuleLoads() : ClientDataSetLoads(loadScheduleSchema())

@@ -2,12 +2,12 @@
 #include "model/Common.h"
 #include "model/Paths.h"
 #include "storage/DataFile.h"
+#include "storage/DurableSave.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace Dorvo {
 
@@ -211,9 +211,7 @@ ImportResult importRoutesDatabase(Prompter &prompter, RoutesTable &routes, const
     try {
         const QString target = routesPath.isEmpty() ? userDataFile(kRoutesFile) : routesPath;
         // The copy keeps the file's bytes, and so its lines, unchanged.
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(target, out.errorString()));
+        saveDurably(target, bytes);
         if (!routes.load(target)) {
             prompter.error(errorText);
             return ImportResult::Failed;

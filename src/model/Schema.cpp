@@ -49,4 +49,59 @@ int Schema::require(const QString &name) const
     return i;
 }
 
+FieldDef &SchemaBuilder::add(int &index, const QString &name, FieldType type, int size, const QString &label)
+{
+    index = schema_.count();
+    FieldDef &f = schema_.add(name, type, size);
+    if (!label.isEmpty())
+        f.label = label;
+    f.calculated = calculated_;
+    return f;
+}
+
+FieldDef &SchemaBuilder::text(int &index, const QString &name, int size, const QString &label)
+{
+    return add(index, name, FieldType::Text, size, label);
+}
+
+FieldDef &SchemaBuilder::memo(int &index, const QString &name, int size, const QString &label)
+{
+    return add(index, name, FieldType::Memo, size, label);
+}
+
+FieldDef &SchemaBuilder::number(int &index, const QString &name, const QString &format, const QString &label)
+{
+    FieldDef &f = add(index, name, FieldType::Float, 0, label);
+    f.format = format;
+    f.alignment = Alignment::Right;
+    return f;
+}
+
+FieldDef &SchemaBuilder::integer(int &index, const QString &name, const QString &format, const QString &label)
+{
+    FieldDef &f = add(index, name, FieldType::Integer, 0, label);
+    f.format = format;
+    f.alignment = Alignment::Right;
+    return f;
+}
+
+FieldDef &SchemaBuilder::date(int &index, const QString &name, const QString &label)
+{
+    return add(index, name, FieldType::Date, 0, label);
+}
+
+FieldDef &SchemaBuilder::boolean(int &index, const QString &name, const QString &trueText)
+{
+    FieldDef &f = add(index, name, FieldType::Boolean, 0, {});
+    f.display = DisplayKind::Boolean;
+    f.trueText = trueText;
+    return f;
+}
+
+Schema SchemaBuilder::finish()
+{
+    schema_.finish();
+    return std::move(schema_);
+}
+
 } // namespace Dorvo

@@ -65,4 +65,26 @@ private:
     int storedNum_ = 0, storedText_ = 0, calcNum_ = 0, calcText_ = 0;
 };
 
+// Builds a schema together with the field indexes its code uses: every add writes
+// the new field's index where it is told, so each field is named exactly once.
+// Fields added after beginCalculated() are calculated (never stored).
+class SchemaBuilder {
+public:
+    FieldDef &text(int &index, const QString &name, int size, const QString &label = {});
+    FieldDef &memo(int &index, const QString &name, int size, const QString &label = {});
+    // Numbers stand right-aligned.
+    FieldDef &number(int &index, const QString &name, const QString &format = {}, const QString &label = {});
+    FieldDef &integer(int &index, const QString &name, const QString &format = {}, const QString &label = {});
+    FieldDef &date(int &index, const QString &name, const QString &label = {});
+    FieldDef &boolean(int &index, const QString &name, const QString &trueText);
+    void beginCalculated() { calculated_ = true; }
+    Schema finish();
+
+private:
+    FieldDef &add(int &index, const QString &name, FieldType type, int size, const QString &label);
+
+    Schema schema_;
+    bool calculated_ = false;
+};
+
 } // namespace Dorvo

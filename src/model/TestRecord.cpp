@@ -7,384 +7,215 @@ namespace {
 
 const QString kLatLon = QStringLiteral("+0.000000;-0.000000;0.000000");
 
-struct Builder {
-    Schema s;
-    FieldDef &text(const QString &n, int size, const QString &label = {})
-    {
-        FieldDef &f = s.add(n, FieldType::Text, size);
-        if (!label.isEmpty())
-            f.label = label;
-        return f;
-    }
-    FieldDef &num(const QString &n, const QString &format = {}, const QString &label = {})
-    {
-        FieldDef &f = s.add(n, FieldType::Float);
-        f.format = format;
-        f.alignment = Alignment::Right;
-        if (!label.isEmpty())
-            f.label = label;
-        return f;
-    }
-    FieldDef &integer(const QString &n, const QString &format = {}, const QString &label = {})
-    {
-        FieldDef &f = s.add(n, FieldType::Integer);
-        f.format = format;
-        f.alignment = Alignment::Right;
-        if (!label.isEmpty())
-            f.label = label;
-        return f;
-    }
-    FieldDef &movement(const QString &n)
-    {
-        FieldDef &f = num(n);
-        f.display = DisplayKind::Movement;
-        return f;
-    }
-};
-
-Schema build()
+// Members of a family that the record does not hold (element 0 mostly) stay -1.
+template <size_t N> void unset(std::array<int, N> &family)
 {
-    Builder b;
-    b.text("ProjectShortName", 8, "Project Short Name");
-    b.text("ProjectID", 10, "Project ID").display = DisplayKind::ProjectId;
-    b.text("ProjectDescription", 40, "Project Description");
-    b.text("WallID", 8, "Wall ID");
-    b.text("WallName", 40, "Wall Name");
-    b.text("WallPostMile", 15).display = DisplayKind::PostMile;
-    b.num("WallBegNorthing", "0.00", "Wall Beg Northing");
-    b.num("WallBegEasting", "0.00", "Wall Beg Easting");
-    b.num("WallEndNorthing", "0.00", "Wall End Northing");
-    b.num("WallEndEasting", "0.00", "Wall End Easting");
-    b.num("WallBegLatitude", kLatLon, "Wall Beg Latitude");
-    b.num("WallBegLongitude", kLatLon, "Wall Beg Longitude");
-    b.num("WallEndLatitude", kLatLon, "Wall End Latitude");
-    b.num("WallEndLongitude", kLatLon, "Wall End Longitude");
-    b.text("TestID", 5, "Test ID");
-    b.text("TestSubject", 13, "Test Subject");
-    b.text("TestType", 12, "Test Type");
-    {
-        FieldDef &f = b.s.add("TestDate", FieldType::Date);
-        f.label = "Test Date";
-    }
-    b.text("TestFirstName", 20, "Test First Name");
-    b.text("TestLastName", 20, "Test Last Name");
-    b.s.add("TestComments", FieldType::Memo, 1000).label = "Test Comments";
-    b.text("TestStation", 10, "Test Station");
-    b.num("TestElevation", "0.00", "Elevation");
-    b.num("TestNorthing", "0.00", "Northing");
-    b.num("TestEasting", "0.00", "Easting");
-    b.num("TestLatitude", kLatLon, "Latitude");
-    b.num("TestLongitude", kLatLon, "Longitude");
-    b.text("TestDrillingMethod", 20);
-    b.text("TestWaterInHole", 3);
-    b.integer("TestInclination", {}, "Inclination");
-    b.num("TestHoleDiameter", "0.000");
-    b.num("TestShotcreteThickness", "0.000");
-    b.text("SoilNailBarDiameter", 20).alignment = Alignment::Right;
-    b.integer("SoilNailBarGrade");
-    b.integer("SoilNailGroutPressure");
-    b.num("SoilNailLength", "0.00", "Length");
-    b.num("SoilNailBondedLengthLb", "0.00", "Bonded Length Lb");
-    b.num("SoilNailPulloutResistanceQb", "0.00");
-    b.integer("GroundAnchorNumberOfStrands", "0");
-    b.num("GroundAnchorAreaOfOneStrand", "0.000");
-    b.integer("GroundAnchorGroutPressureI");
-    b.integer("GroundAnchorGroutPressureF");
-    b.num("GroundAnchorUnbondedLength", "0.00", "Unbonded Length");
-    b.num("GroundAnchorBondedLength", "0.00", "Bonded Length");
-    b.integer("GroundAnchorTestSkew", {}, "Skew");
-    b.num("GroundAnchorFTL", "0.00");
-    b.text("EquipmentCalibrationID", 40);
-    b.s.add("EquipmentCalibrationDate", FieldType::Date);
-    for (const char *n : {"EquipmentTestingCompany", "EquipmentNameOfTester", "EquipmentPump", "EquipmentLoadCell",
-                          "EquipmentGauge", "EquipmentRam"})
-        b.text(n, 55);
-    b.num("EquipmentJackingLength", "0.000");
-    b.text("EquipmentTestMethod", 55);
-    b.num("EquipmentInterceptForce", "0.00");
-    b.num("EquipmentSlopeForce", "0.000000");
-    b.num("EquipmentInterceptPressure", "0.00");
-    b.num("EquipmentSlopePressure", "0.000000");
-    // Point families take their formats from the test method at run time.
-    for (int i = 1; i <= 12; ++i)
-        b.num(familyName("EquipmentX", i));
-    for (int r = 1; r <= 3; ++r)
-        for (int i = 1; i <= 12; ++i)
-            b.num(familyName(QStringLiteral("EquipmentY%1").arg(r), i));
-    for (int i = 1; i <= 12; ++i)
-        b.num(familyName("EquipmentYAverage", i));
-    b.integer("LoadScheduleLoadCount");
-    b.integer("LoadScheduleCreep1Count");
-    b.integer("LoadScheduleCreep2Count");
-    b.text("LoadScheduleAlignmentLoad", 8);
-    b.text("LoadScheduleSource", 20);
-    b.text("LoadScheduleName", 60);
-    b.integer("LoadScheduleNoteA");
-    b.integer("LoadScheduleNoteB");
-    b.integer("LoadScheduleNoteC");
-    // Increment 12 stands between 08 and 09 in the stored order.
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21})
-        b.text(familyName("LoadScheduleLoadIncrement", i), 12);
-    for (int i = 1; i <= 21; ++i)
-        b.text(familyName("LoadScheduleHoldTime", i), 12);
-    for (int h = 1; h <= 2; ++h)
-        for (int i = 1; i <= 16; ++i)
-            b.text(familyName(QStringLiteral("LoadScheduleCreep%1Time").arg(h), i), 2).alignment = Alignment::Center;
-    b.text("LoadScheduleAcceptCreep1TimeBeg", 2);
-    b.text("LoadScheduleAcceptCreep1TimeEnd", 2);
-    b.num("LoadScheduleAcceptCreep1");
-    b.text("LoadScheduleAcceptCreep2TimeBeg", 2);
-    b.text("LoadScheduleAcceptCreep2TimeEnd", 2);
-    b.num("LoadScheduleAcceptCreep2");
-    b.integer("LoadScheduleAcceptElongation");
-    b.num("MeasurementLoadFailurePressure", "###0");
-    for (int i = 1; i <= 21; ++i)
-        b.movement(familyName("MeasurementLoad", i));
-    for (int h = 1; h <= 2; ++h)
-        for (int i = 1; i <= 16; ++i)
-            b.movement(familyName(QStringLiteral("MeasurementCreep%1").arg(h), i));
-
-    // Calculated fields: never written, recomputed on every read.
-    const int firstCalc = b.s.count();
-    b.integer("Calculated-Row", "0", "Row");
-    b.num("Calculated-LoadSoilNailT", "0.00");
-    b.integer("Calculated-LoadLastDataIndex");
-    for (int i = 1; i <= 21; ++i)
-        b.num(familyName("Calculated-LoadRam", i), "0.00");
-    for (int i = 1; i <= 21; ++i)
-        b.num(familyName("Calculated-LoadGauge", i), "0");
-    for (int i = 1; i <= 21; ++i)
-        b.movement(familyName("Calculated-LoadMovement", i));
-    b.text("Calculated-LoadFailureForce", 20).alignment = Alignment::Right;
-    b.text("Calculated-CreepTitle1", 10);
-    b.text("Calculated-CreepTitle2", 10);
-    b.integer("Calculated-CreepLastIndex1");
-    b.integer("Calculated-CreepLastIndex2");
-    b.movement("Calculated-CreepMeasurement100");
-    b.movement("Calculated-CreepMeasurement200");
-    b.movement("Calculated-CreepMovement100");
-    b.movement("Calculated-CreepMovement200");
-    for (int h = 1; h <= 2; ++h)
-        for (int i = 1; i <= 16; ++i)
-            b.movement(familyName(QStringLiteral("Calculated-CreepMovement%1").arg(h), i));
-    for (int h = 1; h <= 2; ++h)
-        for (int i = 1; i <= 16; ++i)
-            b.movement(familyName(QStringLiteral("Calculated-CreepDelta%1").arg(h), i));
-    for (int h = 1; h <= 2; ++h)
-        for (int i = 1; i <= 16; ++i)
-            b.num(familyName(QStringLiteral("Calculated-CreepRate%1").arg(h), i)).display = DisplayKind::CreepRate;
-    b.num("Calculated-CreepRateMax");
-    b.num("Calculated-CreepRateMin");
-    b.num("Calculated-CreepRateLRYIntercept", "0.00000000");
-    b.num("Calculated-CreepRateLRSlope", "0.00000000");
-    b.num("Calculated-CreepRateLRr", "0.00000000");
-    {
-        FieldDef &f = b.s.add("Calculated-CreepWarning", FieldType::Boolean);
-        f.display = DisplayKind::Boolean;
-        f.trueText = QStringLiteral("WARNING:  Creep values decrease.");
-    }
-    b.text("Calculated-SummaryPulloutEquation", 100);
-    b.text("Calculated-SummaryPulloutError", 100);
-    b.text("Calculated-SummaryPulloutResult", 7, "Pullout").alignment = Alignment::Center;
-    for (int i = 1; i <= 3; ++i)
-        b.text(QStringLiteral("Calculated-SummaryCreepError%1").arg(i), 100);
-    for (int i = 1; i <= 3; ++i)
-        b.text(QStringLiteral("Calculated-SummaryCreepSpec%1").arg(i), 100);
-    for (int i = 1; i <= 3; ++i)
-        b.text(QStringLiteral("Calculated-SummaryCreepEquation%1").arg(i), 90);
-    for (int i = 1; i <= 3; ++i)
-        b.text(QStringLiteral("Calculated-SummaryCreepResult%1").arg(i), 2);
-    b.text("Calculated-SummaryCreepResult", 7, "Creep").alignment = Alignment::Center;
-    b.text("Calculated-SummaryElongationError", 600);
-    for (int i = 1; i <= 3; ++i)
-        b.text(QStringLiteral("Calculated-SummaryElongationEquation%1").arg(i), 100);
-    b.text("Calculated-SummaryElongationEquation4", 15);
-    b.text("Calculated-SummaryElongationEquation5", 20);
-    b.movement("Calculated-SummaryElongationDeltaM");
-    b.movement("Calculated-SummaryElongationDeltaT");
-    b.text("Calculated-SummaryElongationResult", 7, "Elongation").alignment = Alignment::Center;
-    b.text("Calculated-SummaryConclusion", 7);
-    for (int i = firstCalc; i < b.s.count(); ++i)
-        const_cast<FieldDef &>(b.s.field(i)).calculated = true;
-    b.s.finish();
-    return b.s;
+    family.fill(-1);
+}
+template <size_t N, size_t M> void unset(std::array<std::array<int, N>, M> &family)
+{
+    for (auto &f : family)
+        f.fill(-1);
 }
 
-TestFields resolve(const Schema &s)
+struct TestRecordDef {
+    Schema schema;
+    TestFields fields;
+};
+
+TestRecordDef build()
 {
     TestFields t{};
-    auto r = [&](const QString &n) { return s.require(n); };
-    t.ProjectShortName = r("ProjectShortName");
-    t.ProjectID = r("ProjectID");
-    t.ProjectDescription = r("ProjectDescription");
-    t.WallID = r("WallID");
-    t.WallName = r("WallName");
-    t.WallPostMile = r("WallPostMile");
-    t.WallBegNorthing = r("WallBegNorthing");
-    t.WallBegEasting = r("WallBegEasting");
-    t.WallEndNorthing = r("WallEndNorthing");
-    t.WallEndEasting = r("WallEndEasting");
-    t.WallBegLatitude = r("WallBegLatitude");
-    t.WallBegLongitude = r("WallBegLongitude");
-    t.WallEndLatitude = r("WallEndLatitude");
-    t.WallEndLongitude = r("WallEndLongitude");
-    t.TestID = r("TestID");
-    t.TestSubject = r("TestSubject");
-    t.TestType = r("TestType");
-    t.TestDate = r("TestDate");
-    t.TestFirstName = r("TestFirstName");
-    t.TestLastName = r("TestLastName");
-    t.TestComments = r("TestComments");
-    t.TestStation = r("TestStation");
-    t.TestElevation = r("TestElevation");
-    t.TestNorthing = r("TestNorthing");
-    t.TestEasting = r("TestEasting");
-    t.TestLatitude = r("TestLatitude");
-    t.TestLongitude = r("TestLongitude");
-    t.TestDrillingMethod = r("TestDrillingMethod");
-    t.TestWaterInHole = r("TestWaterInHole");
-    t.TestInclination = r("TestInclination");
-    t.TestHoleDiameter = r("TestHoleDiameter");
-    t.TestShotcreteThickness = r("TestShotcreteThickness");
-    t.SoilNailBarDiameter = r("SoilNailBarDiameter");
-    t.SoilNailBarGrade = r("SoilNailBarGrade");
-    t.SoilNailGroutPressure = r("SoilNailGroutPressure");
-    t.SoilNailLength = r("SoilNailLength");
-    t.SoilNailBondedLengthLb = r("SoilNailBondedLengthLb");
-    t.SoilNailPulloutResistanceQb = r("SoilNailPulloutResistanceQb");
-    t.GroundAnchorNumberOfStrands = r("GroundAnchorNumberOfStrands");
-    t.GroundAnchorAreaOfOneStrand = r("GroundAnchorAreaOfOneStrand");
-    t.GroundAnchorGroutPressureI = r("GroundAnchorGroutPressureI");
-    t.GroundAnchorGroutPressureF = r("GroundAnchorGroutPressureF");
-    t.GroundAnchorUnbondedLength = r("GroundAnchorUnbondedLength");
-    t.GroundAnchorBondedLength = r("GroundAnchorBondedLength");
-    t.GroundAnchorTestSkew = r("GroundAnchorTestSkew");
-    t.GroundAnchorFTL = r("GroundAnchorFTL");
-    t.EquipmentCalibrationID = r("EquipmentCalibrationID");
-    t.EquipmentCalibrationDate = r("EquipmentCalibrationDate");
-    t.EquipmentTestingCompany = r("EquipmentTestingCompany");
-    t.EquipmentNameOfTester = r("EquipmentNameOfTester");
-    t.EquipmentPump = r("EquipmentPump");
-    t.EquipmentLoadCell = r("EquipmentLoadCell");
-    t.EquipmentGauge = r("EquipmentGauge");
-    t.EquipmentRam = r("EquipmentRam");
-    t.EquipmentJackingLength = r("EquipmentJackingLength");
-    t.EquipmentTestMethod = r("EquipmentTestMethod");
-    t.EquipmentInterceptForce = r("EquipmentInterceptForce");
-    t.EquipmentSlopeForce = r("EquipmentSlopeForce");
-    t.EquipmentInterceptPressure = r("EquipmentInterceptPressure");
-    t.EquipmentSlopePressure = r("EquipmentSlopePressure");
-    t.EquipmentX.fill(-1);
-    t.EquipmentYAverage.fill(-1);
-    for (auto &a : t.EquipmentY)
-        a.fill(-1);
-    for (int i = 1; i <= 12; ++i) {
-        t.EquipmentX[i] = r(familyName("EquipmentX", i));
-        t.EquipmentYAverage[i] = r(familyName("EquipmentYAverage", i));
-        for (int run = 1; run <= 3; ++run)
-            t.EquipmentY[run][i] = r(familyName(QStringLiteral("EquipmentY%1").arg(run), i));
-    }
-    t.LoadScheduleLoadCount = r("LoadScheduleLoadCount");
-    t.LoadScheduleCreep1Count = r("LoadScheduleCreep1Count");
-    t.LoadScheduleCreep2Count = r("LoadScheduleCreep2Count");
-    t.LoadScheduleAlignmentLoad = r("LoadScheduleAlignmentLoad");
-    t.LoadScheduleSource = r("LoadScheduleSource");
-    t.LoadScheduleName = r("LoadScheduleName");
-    t.LoadScheduleNoteA = r("LoadScheduleNoteA");
-    t.LoadScheduleNoteB = r("LoadScheduleNoteB");
-    t.LoadScheduleNoteC = r("LoadScheduleNoteC");
-    t.LoadScheduleLoadIncrement.fill(-1);
-    t.LoadScheduleHoldTime.fill(-1);
-    t.MeasurementLoad.fill(-1);
-    t.CalcLoadRam.fill(-1);
-    t.CalcLoadGauge.fill(-1);
-    t.CalcLoadMovement.fill(-1);
-    for (int i = 1; i <= 21; ++i) {
-        t.LoadScheduleLoadIncrement[i] = r(familyName("LoadScheduleLoadIncrement", i));
-        t.LoadScheduleHoldTime[i] = r(familyName("LoadScheduleHoldTime", i));
-        t.MeasurementLoad[i] = r(familyName("MeasurementLoad", i));
-        t.CalcLoadRam[i] = r(familyName("Calculated-LoadRam", i));
-        t.CalcLoadGauge[i] = r(familyName("Calculated-LoadGauge", i));
-        t.CalcLoadMovement[i] = r(familyName("Calculated-LoadMovement", i));
-    }
-    for (auto *fam : {&t.LoadScheduleCreepTime, &t.MeasurementCreep, &t.CalcCreepMovement, &t.CalcCreepDelta,
-                      &t.CalcCreepRate})
-        for (auto &a : *fam)
-            a.fill(-1);
-    t.CalcCreepTitle.fill(-1);
-    t.CalcCreepLastIndex.fill(-1);
-    t.CalcCreepMeasurement00.fill(-1);
-    t.CalcCreepMovement00.fill(-1);
-    for (int h = 1; h <= 2; ++h) {
-        const QString hs = QString::number(h);
-        for (int i = 1; i <= 16; ++i) {
-            t.LoadScheduleCreepTime[h][i] = r(familyName("LoadScheduleCreep" + hs + "Time", i));
-            t.MeasurementCreep[h][i] = r(familyName("MeasurementCreep" + hs, i));
-            t.CalcCreepMovement[h][i] = r(familyName("Calculated-CreepMovement" + hs, i));
-            t.CalcCreepDelta[h][i] = r(familyName("Calculated-CreepDelta" + hs, i));
-            t.CalcCreepRate[h][i] = r(familyName("Calculated-CreepRate" + hs, i));
-        }
-        t.CalcCreepTitle[h] = r("Calculated-CreepTitle" + hs);
-        t.CalcCreepLastIndex[h] = r("Calculated-CreepLastIndex" + hs);
-        t.CalcCreepMeasurement00[h] = r("Calculated-CreepMeasurement" + hs + "00");
-        t.CalcCreepMovement00[h] = r("Calculated-CreepMovement" + hs + "00");
-    }
-    t.LoadScheduleAcceptCreep1TimeBeg = r("LoadScheduleAcceptCreep1TimeBeg");
-    t.LoadScheduleAcceptCreep1TimeEnd = r("LoadScheduleAcceptCreep1TimeEnd");
-    t.LoadScheduleAcceptCreep1 = r("LoadScheduleAcceptCreep1");
-    t.LoadScheduleAcceptCreep2TimeBeg = r("LoadScheduleAcceptCreep2TimeBeg");
-    t.LoadScheduleAcceptCreep2TimeEnd = r("LoadScheduleAcceptCreep2TimeEnd");
-    t.LoadScheduleAcceptCreep2 = r("LoadScheduleAcceptCreep2");
-    t.LoadScheduleAcceptElongation = r("LoadScheduleAcceptElongation");
-    t.MeasurementLoadFailurePressure = r("MeasurementLoadFailurePressure");
-    t.CalcRow = r("Calculated-Row");
-    t.CalcLoadSoilNailT = r("Calculated-LoadSoilNailT");
-    t.CalcLoadLastDataIndex = r("Calculated-LoadLastDataIndex");
-    t.CalcLoadFailureForce = r("Calculated-LoadFailureForce");
-    t.CalcCreepRateMax = r("Calculated-CreepRateMax");
-    t.CalcCreepRateMin = r("Calculated-CreepRateMin");
-    t.CalcCreepRateLRYIntercept = r("Calculated-CreepRateLRYIntercept");
-    t.CalcCreepRateLRSlope = r("Calculated-CreepRateLRSlope");
-    t.CalcCreepRateLRr = r("Calculated-CreepRateLRr");
-    t.CalcCreepWarning = r("Calculated-CreepWarning");
-    t.CalcSummaryPulloutEquation = r("Calculated-SummaryPulloutEquation");
-    t.CalcSummaryPulloutError = r("Calculated-SummaryPulloutError");
-    t.CalcSummaryPulloutResult = r("Calculated-SummaryPulloutResult");
-    t.CalcSummaryCreepError.fill(-1);
-    t.CalcSummaryCreepSpec.fill(-1);
-    t.CalcSummaryCreepEquation.fill(-1);
-    t.CalcSummaryCreepResultN.fill(-1);
-    for (int i = 1; i <= 3; ++i) {
-        const QString is = QString::number(i);
-        t.CalcSummaryCreepError[i] = r("Calculated-SummaryCreepError" + is);
-        t.CalcSummaryCreepSpec[i] = r("Calculated-SummaryCreepSpec" + is);
-        t.CalcSummaryCreepEquation[i] = r("Calculated-SummaryCreepEquation" + is);
-        t.CalcSummaryCreepResultN[i] = r("Calculated-SummaryCreepResult" + is);
-    }
-    t.CalcSummaryCreepResult = r("Calculated-SummaryCreepResult");
-    t.CalcSummaryElongationError = r("Calculated-SummaryElongationError");
-    t.CalcSummaryElongationEquation.fill(-1);
+    auto unsetAll = [](auto &...families) { (unset(families), ...); };
+    unsetAll(t.EquipmentX, t.EquipmentY, t.EquipmentYAverage, t.LoadScheduleLoadIncrement, t.LoadScheduleHoldTime,
+             t.LoadScheduleCreepTime, t.MeasurementLoad, t.MeasurementCreep, t.CalcLoadRam, t.CalcLoadGauge,
+             t.CalcLoadMovement, t.CalcCreepTitle, t.CalcCreepLastIndex, t.CalcCreepMeasurement00,
+             t.CalcCreepMovement00, t.CalcCreepMovement, t.CalcCreepDelta, t.CalcCreepRate, t.CalcSummaryCreepError,
+             t.CalcSummaryCreepSpec, t.CalcSummaryCreepEquation, t.CalcSummaryCreepResultN,
+             t.CalcSummaryElongationEquation);
+
+    SchemaBuilder b;
+    auto movement = [&](int &index, const QString &name) {
+        b.number(index, name).display = DisplayKind::Movement;
+    };
+    auto hs = [](int h) { return QString::number(h); };
+
+    b.text(t.ProjectShortName, "ProjectShortName", 8, "Project Short Name");
+    b.text(t.ProjectID, "ProjectID", 10, "Project ID").display = DisplayKind::ProjectId;
+    b.text(t.ProjectDescription, "ProjectDescription", 40, "Project Description");
+    b.text(t.WallID, "WallID", 8, "Wall ID");
+    b.text(t.WallName, "WallName", 40, "Wall Name");
+    b.text(t.WallPostMile, "WallPostMile", 15).display = DisplayKind::PostMile;
+    b.number(t.WallBegNorthing, "WallBegNorthing", "0.00", "Wall Beg Northing");
+    b.number(t.WallBegEasting, "WallBegEasting", "0.00", "Wall Beg Easting");
+    b.number(t.WallEndNorthing, "WallEndNorthing", "0.00", "Wall End Northing");
+    b.number(t.WallEndEasting, "WallEndEasting", "0.00", "Wall End Easting");
+    b.number(t.WallBegLatitude, "WallBegLatitude", kLatLon, "Wall Beg Latitude");
+    b.number(t.WallBegLongitude, "WallBegLongitude", kLatLon, "Wall Beg Longitude");
+    b.number(t.WallEndLatitude, "WallEndLatitude", kLatLon, "Wall End Latitude");
+    b.number(t.WallEndLongitude, "WallEndLongitude", kLatLon, "Wall End Longitude");
+    b.text(t.TestID, "TestID", 5, "Test ID");
+    b.text(t.TestSubject, "TestSubject", 13, "Test Subject");
+    b.text(t.TestType, "TestType", 12, "Test Type");
+    b.date(t.TestDate, "TestDate", "Test Date");
+    b.text(t.TestFirstName, "TestFirstName", 20, "Test First Name");
+    b.text(t.TestLastName, "TestLastName", 20, "Test Last Name");
+    b.memo(t.TestComments, "TestComments", 1000, "Test Comments");
+    b.text(t.TestStation, "TestStation", 10, "Test Station");
+    b.number(t.TestElevation, "TestElevation", "0.00", "Elevation");
+    b.number(t.TestNorthing, "TestNorthing", "0.00", "Northing");
+    b.number(t.TestEasting, "TestEasting", "0.00", "Easting");
+    b.number(t.TestLatitude, "TestLatitude", kLatLon, "Latitude");
+    b.number(t.TestLongitude, "TestLongitude", kLatLon, "Longitude");
+    b.text(t.TestDrillingMethod, "TestDrillingMethod", 20);
+    b.text(t.TestWaterInHole, "TestWaterInHole", 3);
+    b.integer(t.TestInclination, "TestInclination", {}, "Inclination");
+    b.number(t.TestHoleDiameter, "TestHoleDiameter", "0.000");
+    b.number(t.TestShotcreteThickness, "TestShotcreteThickness", "0.000");
+    b.text(t.SoilNailBarDiameter, "SoilNailBarDiameter", 20).alignment = Alignment::Right;
+    b.integer(t.SoilNailBarGrade, "SoilNailBarGrade");
+    b.integer(t.SoilNailGroutPressure, "SoilNailGroutPressure");
+    b.number(t.SoilNailLength, "SoilNailLength", "0.00", "Length");
+    b.number(t.SoilNailBondedLengthLb, "SoilNailBondedLengthLb", "0.00", "Bonded Length Lb");
+    b.number(t.SoilNailPulloutResistanceQb, "SoilNailPulloutResistanceQb", "0.00");
+    b.integer(t.GroundAnchorNumberOfStrands, "GroundAnchorNumberOfStrands", "0");
+    b.number(t.GroundAnchorAreaOfOneStrand, "GroundAnchorAreaOfOneStrand", "0.000");
+    b.integer(t.GroundAnchorGroutPressureI, "GroundAnchorGroutPressureI");
+    b.integer(t.GroundAnchorGroutPressureF, "GroundAnchorGroutPressureF");
+    b.number(t.GroundAnchorUnbondedLength, "GroundAnchorUnbondedLength", "0.00", "Unbonded Length");
+    b.number(t.GroundAnchorBondedLength, "GroundAnchorBondedLength", "0.00", "Bonded Length");
+    b.integer(t.GroundAnchorTestSkew, "GroundAnchorTestSkew", {}, "Skew");
+    b.number(t.GroundAnchorFTL, "GroundAnchorFTL", "0.00");
+    b.text(t.EquipmentCalibrationID, "EquipmentCalibrationID", 40);
+    b.date(t.EquipmentCalibrationDate, "EquipmentCalibrationDate");
+    b.text(t.EquipmentTestingCompany, "EquipmentTestingCompany", 55);
+    b.text(t.EquipmentNameOfTester, "EquipmentNameOfTester", 55);
+    b.text(t.EquipmentPump, "EquipmentPump", 55);
+    b.text(t.EquipmentLoadCell, "EquipmentLoadCell", 55);
+    b.text(t.EquipmentGauge, "EquipmentGauge", 55);
+    b.text(t.EquipmentRam, "EquipmentRam", 55);
+    b.number(t.EquipmentJackingLength, "EquipmentJackingLength", "0.000");
+    b.text(t.EquipmentTestMethod, "EquipmentTestMethod", 55);
+    b.number(t.EquipmentInterceptForce, "EquipmentInterceptForce", "0.00");
+    b.number(t.EquipmentSlopeForce, "EquipmentSlopeForce", "0.000000");
+    b.number(t.EquipmentInterceptPressure, "EquipmentInterceptPressure", "0.00");
+    b.number(t.EquipmentSlopePressure, "EquipmentSlopePressure", "0.000000");
+    // Point families take their formats from the test method at run time.
+    for (int i = 1; i <= 12; ++i)
+        b.number(t.EquipmentX[i], familyName("EquipmentX", i));
+    for (int r = 1; r <= 3; ++r)
+        for (int i = 1; i <= 12; ++i)
+            b.number(t.EquipmentY[r][i], familyName("EquipmentY" + hs(r), i));
+    for (int i = 1; i <= 12; ++i)
+        b.number(t.EquipmentYAverage[i], familyName("EquipmentYAverage", i));
+    b.integer(t.LoadScheduleLoadCount, "LoadScheduleLoadCount");
+    b.integer(t.LoadScheduleCreep1Count, "LoadScheduleCreep1Count");
+    b.integer(t.LoadScheduleCreep2Count, "LoadScheduleCreep2Count");
+    b.text(t.LoadScheduleAlignmentLoad, "LoadScheduleAlignmentLoad", 8);
+    b.text(t.LoadScheduleSource, "LoadScheduleSource", 20);
+    b.text(t.LoadScheduleName, "LoadScheduleName", 60);
+    b.integer(t.LoadScheduleNoteA, "LoadScheduleNoteA");
+    b.integer(t.LoadScheduleNoteB, "LoadScheduleNoteB");
+    b.integer(t.LoadScheduleNoteC, "LoadScheduleNoteC");
+    // Increment 12 stands between 08 and 09 in the stored order.
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21})
+        b.text(t.LoadScheduleLoadIncrement[i], familyName("LoadScheduleLoadIncrement", i), 12);
+    for (int i = 1; i <= 21; ++i)
+        b.text(t.LoadScheduleHoldTime[i], familyName("LoadScheduleHoldTime", i), 12);
+    for (int h = 1; h <= 2; ++h)
+        for (int i = 1; i <= 16; ++i)
+            b.text(t.LoadScheduleCreepTime[h][i], familyName("LoadScheduleCreep" + hs(h) + "Time", i), 2).alignment =
+                Alignment::Center;
+    b.text(t.LoadScheduleAcceptCreep1TimeBeg, "LoadScheduleAcceptCreep1TimeBeg", 2);
+    b.text(t.LoadScheduleAcceptCreep1TimeEnd, "LoadScheduleAcceptCreep1TimeEnd", 2);
+    b.number(t.LoadScheduleAcceptCreep1, "LoadScheduleAcceptCreep1");
+    b.text(t.LoadScheduleAcceptCreep2TimeBeg, "LoadScheduleAcceptCreep2TimeBeg", 2);
+    b.text(t.LoadScheduleAcceptCreep2TimeEnd, "LoadScheduleAcceptCreep2TimeEnd", 2);
+    b.number(t.LoadScheduleAcceptCreep2, "LoadScheduleAcceptCreep2");
+    b.integer(t.LoadScheduleAcceptElongation, "LoadScheduleAcceptElongation");
+    b.number(t.MeasurementLoadFailurePressure, "MeasurementLoadFailurePressure", "###0");
+    for (int i = 1; i <= 21; ++i)
+        movement(t.MeasurementLoad[i], familyName("MeasurementLoad", i));
+    for (int h = 1; h <= 2; ++h)
+        for (int i = 1; i <= 16; ++i)
+            movement(t.MeasurementCreep[h][i], familyName("MeasurementCreep" + hs(h), i));
+
+    // Calculated fields: never written, recomputed on every read.
+    b.beginCalculated();
+    b.integer(t.CalcRow, "Calculated-Row", "0", "Row");
+    b.number(t.CalcLoadSoilNailT, "Calculated-LoadSoilNailT", "0.00");
+    b.integer(t.CalcLoadLastDataIndex, "Calculated-LoadLastDataIndex");
+    for (int i = 1; i <= 21; ++i)
+        b.number(t.CalcLoadRam[i], familyName("Calculated-LoadRam", i), "0.00");
+    for (int i = 1; i <= 21; ++i)
+        b.number(t.CalcLoadGauge[i], familyName("Calculated-LoadGauge", i), "0");
+    for (int i = 1; i <= 21; ++i)
+        movement(t.CalcLoadMovement[i], familyName("Calculated-LoadMovement", i));
+    b.text(t.CalcLoadFailureForce, "Calculated-LoadFailureForce", 20).alignment = Alignment::Right;
+    for (int h = 1; h <= 2; ++h)
+        b.text(t.CalcCreepTitle[h], "Calculated-CreepTitle" + hs(h), 10);
+    for (int h = 1; h <= 2; ++h)
+        b.integer(t.CalcCreepLastIndex[h], "Calculated-CreepLastIndex" + hs(h));
+    for (int h = 1; h <= 2; ++h)
+        movement(t.CalcCreepMeasurement00[h], "Calculated-CreepMeasurement" + hs(h) + "00");
+    for (int h = 1; h <= 2; ++h)
+        movement(t.CalcCreepMovement00[h], "Calculated-CreepMovement" + hs(h) + "00");
+    for (int h = 1; h <= 2; ++h)
+        for (int i = 1; i <= 16; ++i)
+            movement(t.CalcCreepMovement[h][i], familyName("Calculated-CreepMovement" + hs(h), i));
+    for (int h = 1; h <= 2; ++h)
+        for (int i = 1; i <= 16; ++i)
+            movement(t.CalcCreepDelta[h][i], familyName("Calculated-CreepDelta" + hs(h), i));
+    for (int h = 1; h <= 2; ++h)
+        for (int i = 1; i <= 16; ++i)
+            b.number(t.CalcCreepRate[h][i], familyName("Calculated-CreepRate" + hs(h), i)).display =
+                DisplayKind::CreepRate;
+    b.number(t.CalcCreepRateMax, "Calculated-CreepRateMax");
+    b.number(t.CalcCreepRateMin, "Calculated-CreepRateMin");
+    b.number(t.CalcCreepRateLRYIntercept, "Calculated-CreepRateLRYIntercept", "0.00000000");
+    b.number(t.CalcCreepRateLRSlope, "Calculated-CreepRateLRSlope", "0.00000000");
+    b.number(t.CalcCreepRateLRr, "Calculated-CreepRateLRr", "0.00000000");
+    b.boolean(t.CalcCreepWarning, "Calculated-CreepWarning", "WARNING:  Creep values decrease.");
+    b.text(t.CalcSummaryPulloutEquation, "Calculated-SummaryPulloutEquation", 100);
+    b.text(t.CalcSummaryPulloutError, "Calculated-SummaryPulloutError", 100);
+    b.text(t.CalcSummaryPulloutResult, "Calculated-SummaryPulloutResult", 7, "Pullout").alignment = Alignment::Center;
+    for (int i = 1; i <= 3; ++i)
+        b.text(t.CalcSummaryCreepError[i], "Calculated-SummaryCreepError" + hs(i), 100);
+    for (int i = 1; i <= 3; ++i)
+        b.text(t.CalcSummaryCreepSpec[i], "Calculated-SummaryCreepSpec" + hs(i), 100);
+    for (int i = 1; i <= 3; ++i)
+        b.text(t.CalcSummaryCreepEquation[i], "Calculated-SummaryCreepEquation" + hs(i), 90);
+    for (int i = 1; i <= 3; ++i)
+        b.text(t.CalcSummaryCreepResultN[i], "Calculated-SummaryCreepResult" + hs(i), 2);
+    b.text(t.CalcSummaryCreepResult, "Calculated-SummaryCreepResult", 7, "Creep").alignment = Alignment::Center;
+    b.text(t.CalcSummaryElongationError, "Calculated-SummaryElongationError", 600);
     for (int i = 1; i <= 5; ++i)
-        t.CalcSummaryElongationEquation[i] = r(QStringLiteral("Calculated-SummaryElongationEquation%1").arg(i));
-    t.CalcSummaryElongationDeltaM = r("Calculated-SummaryElongationDeltaM");
-    t.CalcSummaryElongationDeltaT = r("Calculated-SummaryElongationDeltaT");
-    t.CalcSummaryElongationResult = r("Calculated-SummaryElongationResult");
-    t.CalcSummaryConclusion = r("Calculated-SummaryConclusion");
-    return t;
+        b.text(t.CalcSummaryElongationEquation[i], "Calculated-SummaryElongationEquation" + hs(i),
+               i <= 3 ? 100 : i == 4 ? 15 : 20);
+    movement(t.CalcSummaryElongationDeltaM, "Calculated-SummaryElongationDeltaM");
+    movement(t.CalcSummaryElongationDeltaT, "Calculated-SummaryElongationDeltaT");
+    b.text(t.CalcSummaryElongationResult, "Calculated-SummaryElongationResult", 7, "Elongation").alignment =
+        Alignment::Center;
+    b.text(t.CalcSummaryConclusion, "Calculated-SummaryConclusion", 7);
+    return {b.finish(), t};
+}
+
+const TestRecordDef &testRecord()
+{
+    static const TestRecordDef def = build();
+    return def;
 }
 
 } // namespace
 
 const Schema &testRecordSchema()
 {
-    static const Schema s = build();
-    return s;
+    return testRecord().schema;
 }
 
 const TestFields &testFields()
 {
-    static const TestFields t = resolve(testRecordSchema());
-    return t;
+    return testRecord().fields;
 }
 
 std::pair<QString, QString> equipmentFormats(const QString &testMethod)

@@ -1,5 +1,6 @@
 #include "storage/DataPacket.h"
 #include "model/Common.h"
+#include "storage/DurableSave.h"
 
 #include <QFile>
 #include <QHash>
@@ -7,12 +8,8 @@
 #include <QDate>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <malloc.h>
@@ -38,16 +35,13 @@ const char *fieldTypeName(FieldType t)
 
 namespace {
 
-// Output buffer without zero-filling or per-character capacity checks. With a file
-// descriptor it drains into the file whenever it fills, so it stays small and
-// hot in the cache; without one it grows to hold everything.
+// Output buffer without zero-filling or per-character capacity checks. With a device
+// it drains into the device whenever it fills, so it stays small and hot in the
+// cache; without one it grows to hold everything.
 class OutBuf {
 public:
-    struct WriteError {
-        int code;
-    };
     OutBuf() = default;
-    explicit OutBuf(int fd, size_t chunk) : fd_(fd) { reserve(chunk); }
+    explicit OutBuf(QIODevice &device, size_t chunk) : device_(&device) { reserve(chunk); }
     OutBuf(const OutBuf &) = delete;
     OutBuf &operator=(const OutBuf &) = delete;
     ~OutBuf() { std::free(p_); }
@@ -65,32 +59,19 @@ public:
     char *room(size_t extra)
     {
         if (n_ + extra > cap_) {
-            if (fd_ >= 0)
+            if (device_)
                 flush();
             if (n_ + extra > cap_)
                 reserve(std::max(cap_ * 2, n_ + extra));
         }
         return p_ + n_;
     }
-    // Writes what the buffer holds to the file; throws WriteError.
+    // Writes what the buffer holds to the device; throws WriteFailed.
     void flush()
     {
-        const char *q = p_;
-        size_t left = n_;
-        while (left > 0) {
-            const ssize_t w = ::write(fd_, q, left);
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw WriteError{errno};
-            }
-            q += w;
-            left -= static_cast<size_t>(w);
-        }
-        flushed_ += n_;
+        writeAll(*device_, p_, static_cast<qint64>(n_));
         n_ = 0;
     }
-    size_t flushed() const { return flushed_; }
     void commit(size_t k) { n_ += k; }
     void append(const char *s, size_t len)
     {
@@ -119,8 +100,7 @@ public:
 private:
     char *p_ = nullptr;
     size_t n_ = 0, cap_ = 0;
-    size_t flushed_ = 0;
-    int fd_ = -1;
+    QIODevice *device_ = nullptr;
 };
 
 // UTF-16 to UTF-8 with the packet's escapes.
@@ -197,13 +177,6 @@ void appendDouble(OutBuf &out, double v)
     char *o = out.room(32);
     auto r = std::to_chars(o, o + 32, v);
     out.commit(static_cast<size_t>(r.ptr - o));
-}
-
-mode_t currentUmask()
-{
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
 }
 
 [[noreturn]] void fail(const char *why)
@@ -354,64 +327,16 @@ std::string write(const Table &table)
     return std::string(out.data(), out.size());
 }
 
+void write(const Table &table, QIODevice &device)
+{
+    OutBuf out(device, size_t(1) << 20);
+    serialise(table, out);
+    out.flush();
+}
+
 void writeFile(const Table &table, const QString &path)
 {
-    // The bytes go to a temporary file beside the target, which then replaces it in one
-    // rename: a program that dies mid-save leaves the previous file whole. A file of
-    // ordinary size is on the disk before the rename, so a power cut keeps it too; for
-    // a very large one write-back only starts, since waiting for it after every post
-    // would take seconds.
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray tmp = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        throw DorvoError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    else
-        ::fchmod(fd, 0666 & ~currentUmask());
-    int err = 0;
-    size_t written = 0;
-    try {
-        OutBuf out(fd, size_t(1) << 20);
-        serialise(table, out);
-        out.flush();
-        written = out.flushed();
-    } catch (const OutBuf::WriteError &e) {
-        err = e.code;
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.constData());
-        throw;
-    }
-    constexpr size_t kSyncedSize = size_t(16) << 20;
-    const bool durable = written <= kSyncedSize;
-    if (!err) {
-        if (durable) {
-            if (::fdatasync(fd) != 0)
-                err = errno;
-        } else {
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        }
-    }
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(tmp.constData(), target.constData()) != 0)
-        err = errno;
-    if (!err && durable) {
-        // The rename itself lives in the folder.
-        const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    if (err) {
-        ::unlink(tmp.constData());
-        throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
-    }
+    saveDurably(path, [&table](QIODevice &file) { write(table, file); });
 }
 
 void readBuffer(Table &table, char *data, size_t size)

@@ -3,6 +3,7 @@
 
 #include "model/Table.h"
 
+#include <QIODevice>
 #include <QString>
 #include <string>
 
@@ -12,7 +13,9 @@ namespace DataPacket {
 
 // Serialises every record of the table (current order, filter ignored).
 std::string write(const Table &table);
-// Writes the table to path through a temporary file and rename. Throws DorvoError on failure.
+// Writes the packet into a device; throws WriteFailed when the device refuses bytes.
+void write(const Table &table, QIODevice &device);
+// Saves the table to path durably (see saveDurably). Throws DorvoError on failure.
 void writeFile(const Table &table, const QString &path);
 
 // Parses a packet held in memory and replaces the table's records. Throws DorvoError

@@ -627,16 +627,13 @@ void TestCalibrations::importFailurePartWayKeepsPosted()
     m.setCalculation(true);
     m.setScrollRefresh(true);
     Table &t = m.ClientDataSetCalibrations;
-    // The second post fails after the record was posted (as a failed write does).
-    int posts = 0;
-    const int l = t.addListener([&](TableEvent e) {
-        if (e == TableEvent::AfterPost && ++posts == 2)
-            throw DorvoError("disk full");
-    });
     ScriptedPrompter p;
     p.files = {in};
-    QCOMPARE(m.importDataSheets(p), ImportResult::Failed);
-    t.removeListener(l);
+    {
+        // The disk fills up: the save after the second post fails, the record stays posted.
+        FailingSaves full(100, 1);
+        QCOMPARE(m.importDataSheets(p), ImportResult::Failed);
+    }
     QCOMPARE(p.errors, QStringList{transferError(in)});
     QCOMPARE(column(t, "CalibrationID"), (QStringList{"S1", "S2"}));
     QVERIFY(!t.editing());

@@ -310,15 +310,13 @@ void TestLoadSchedules::importFailurePartWayKeepsPosted()
     m.open();
     m.setRefreshEnabled(true);
     Table &t = m.ClientDataSetLoads;
-    int posts = 0;
-    const int l = t.addListener([&](TableEvent e) {
-        if (e == TableEvent::AfterPost && ++posts == 2)
-            throw DorvoError("disk full");
-    });
     ScriptedPrompter p;
     p.files = {in};
-    QCOMPARE(m.importLoadSchedules(p), ImportResult::Failed);
-    t.removeListener(l);
+    {
+        // The disk fills up: the save after the second post fails, the record stays posted.
+        FailingSaves full(100, 1);
+        QCOMPARE(m.importLoadSchedules(p), ImportResult::Failed);
+    }
     QCOMPARE(p.errors, QStringList{transferError(in)});
     QCOMPARE(column(t, "Name"), (QStringList{"1", "2"}));
     QVERIFY(!t.editing());

@@ -15,6 +15,8 @@ private slots:
     void fieldTypes_data();
     void fieldTypes();
     void calculatedFieldsNotWritten();
+    void familyIndexes_data();
+    void familyIndexes();
     void labels_data();
     void labels();
     void displayRules_data();
@@ -103,6 +105,39 @@ void TestSchema::calculatedFieldsNotWritten()
     const Schema &s = testRecordSchema();
     QVERIFY(s.indexOf(QString("Calculated-SummaryConclusion")) > 0);
     QVERIFY(s.field(s.indexOf(QString("Calculated-SummaryConclusion"))).calculated);
+}
+
+void TestSchema::familyIndexes_data()
+{
+    // The indexes the code uses name the fields they stand for, the stored and calculated ones alike.
+    const TestFields &t = testFields();
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("calculated");
+    QTest::newRow("first") << t.ProjectShortName << "ProjectShortName" << false;
+    QTest::newRow("increment 12 out of order") << t.LoadScheduleLoadIncrement[12] << "LoadScheduleLoadIncrement12"
+                                               << false;
+    QTest::newRow("increment 09") << t.LoadScheduleLoadIncrement[9] << "LoadScheduleLoadIncrement09" << false;
+    QTest::newRow("equipment run 3") << t.EquipmentY[3][12] << "EquipmentY312" << false;
+    QTest::newRow("creep time hold 2") << t.LoadScheduleCreepTime[2][16] << "LoadScheduleCreep2Time16" << false;
+    QTest::newRow("last stored") << t.MeasurementCreep[2][16] << "MeasurementCreep216" << false;
+    QTest::newRow("first calculated") << t.CalcRow << "Calculated-Row" << true;
+    QTest::newRow("creep start hold 2") << t.CalcCreepMovement00[2] << "Calculated-CreepMovement200" << true;
+    QTest::newRow("creep rate") << t.CalcCreepRate[2][1] << "Calculated-CreepRate201" << true;
+    QTest::newRow("creep result 3") << t.CalcSummaryCreepResultN[3] << "Calculated-SummaryCreepResult3" << true;
+    QTest::newRow("elongation equation 5") << t.CalcSummaryElongationEquation[5]
+                                           << "Calculated-SummaryElongationEquation5" << true;
+    QTest::newRow("last") << t.CalcSummaryConclusion << "Calculated-SummaryConclusion" << true;
+}
+
+void TestSchema::familyIndexes()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(bool, calculated);
+    const Schema &s = testRecordSchema();
+    QCOMPARE(s.field(index).name, name);
+    QCOMPARE(s.field(index).calculated, calculated);
 }
 
 void TestSchema::labels_data()

@@ -1,6 +1,7 @@
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/DataPacket.h"
+#include "storage/DurableSave.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -25,6 +26,9 @@ private slots:
     void deeplyNestedDoesNotCrash();
     void externalEntityNeverResolved();
     void saveFailureKeepsPreviousFile();
+    void deviceFailureKeepsPreviousFile_data();
+    void deviceFailureKeepsPreviousFile();
+    void deviceGetsTheFileBytes();
     void booleanFields_data();
     void booleanFields();
 };
@@ -265,6 +269,76 @@ void TestDataPacket::saveFailureKeepsPreviousFile()
     QCOMPARE(Test::readAll(path), before);
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.dorvo"});
+}
+
+void TestDataPacket::deviceFailureKeepsPreviousFile_data()
+{
+    // The writer hands its buffer over a megabyte at a time: fail within, at and around that.
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("first byte") << qint64(0);
+    QTest::newRow("in the header") << qint64(1);
+    QTest::newRow("in the rows") << qint64(5000);
+    QTest::newRow("end of first chunk") << qint64((1 << 20) - 1);
+    QTest::newRow("first chunk whole") << qint64(1 << 20);
+    QTest::newRow("into the second chunk") << qint64((1 << 20) + 1);
+    QTest::newRow("one byte short") << qint64(-1);
+}
+
+void TestDataPacket::deviceFailureKeepsPreviousFile()
+{
+    QFETCH(qint64, limit);
+    Test::UserDir dir;
+    const QString path = dir.file("data.dorvo");
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    Test::addTest(t, "P", "W", "T1");
+    DataPacket::writeFile(t, path);
+    const QByteArray before = Test::readAll(path);
+    // Enough for more than one chunk of the writer.
+    for (int i = 2; i < 1200; ++i)
+        Test::addRecord(t, {{"ProjectShortName", "P"}, {"WallID", "W"}, {"TestID", QString::number(i)},
+                            {"TestComments", QString(1000, u'c')}});
+    const qint64 size = static_cast<qint64>(DataPacket::write(t).size());
+    QVERIFY(size > (1 << 20) + 1);
+    if (limit < 0)
+        limit = size - 1;
+    QString error;
+    {
+        Test::FailingSaves full(limit);
+        try {
+            DataPacket::writeFile(t, path);
+        } catch (const DorvoError &e) {
+            error = e.message();
+        }
+    }
+    QCOMPARE(error, QStringLiteral("Cannot write file \"%1\". No space left on device").arg(path));
+    QCOMPARE(Test::readAll(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.dorvo"});
+    // With room again the same save goes through.
+    DataPacket::writeFile(t, path);
+    QCOMPARE(Test::readAll(path).size(), size);
+}
+
+void TestDataPacket::deviceGetsTheFileBytes()
+{
+    TDataModuleDorvo data;
+    Test::addRecord(data.ClientDataSetDorvo, {{"ProjectShortName", "P"}, {"WallName", "Caf\u00e9 <1>"}});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    DataPacket::write(data.ClientDataSetDorvo, buffer);
+    QCOMPARE(buffer.data(), QByteArray::fromStdString(DataPacket::write(data.ClientDataSetDorvo)));
+    // A device that refuses reports its own reason.
+    QBuffer target;
+    target.open(QIODevice::WriteOnly);
+    Test::FailingDevice full(target, 10);
+    QString reason;
+    try {
+        DataPacket::write(data.ClientDataSetDorvo, full);
+    } catch (const WriteFailed &e) {
+        reason = e.reason;
+    }
+    QCOMPARE(reason, QString("No space left on device"));
+    QCOMPARE(target.data().size(), 10);
 }
 
 // Library tables carry booleans; the test record has none.

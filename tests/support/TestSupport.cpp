@@ -1,9 +1,41 @@
 #include "support/TestSupport.h"
+#include "storage/DurableSave.h"
 
 #include <QFile>
 #include <QtTest>
 
 namespace Dorvo::Test {
+
+FailingDevice::FailingDevice(QIODevice &target, qint64 limit) : target_(target), limit_(limit)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 FailingDevice::writeData(const char *data, qint64 size)
+{
+    if (passed_ >= limit_) {
+        setErrorString(QStringLiteral("No space left on device"));
+        return -1;
+    }
+    const qint64 w = target_.write(data, std::min(size, limit_ - passed_));
+    if (w > 0)
+        passed_ += w;
+    return w;
+}
+
+FailingSaves::FailingSaves(qint64 limit, int intact)
+{
+    setSaveFilter([this, limit, intact](QIODevice &file) -> std::unique_ptr<QIODevice> {
+        if (++saves_ <= intact)
+            return nullptr;
+        return std::make_unique<FailingDevice>(file, limit);
+    });
+}
+
+FailingSaves::~FailingSaves()
+{
+    setSaveFilter(nullptr);
+}
 
 bool ScriptedPrompter::askOkCancel(const QString &text)
 {

@@ -4,6 +4,7 @@
 #include "model/DataDorvo.h"
 #include "storage/Prompter.h"
 
+#include <QIODevice>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
@@ -34,6 +35,34 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// Passes bytes on to another device until `limit` bytes went through, then refuses
+// them as a full disk does ("No space left on device").
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(QIODevice &target, qint64 limit);
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    QIODevice &target_;
+    qint64 limit_, passed_ = 0;
+};
+
+// While alive, durable saves write through a FailingDevice: the first `intact` saves
+// go through, every later one fails after `limit` bytes.
+class FailingSaves {
+public:
+    explicit FailingSaves(qint64 limit, int intact = 0);
+    ~FailingSaves();
+    FailingSaves(const FailingSaves &) = delete;
+    FailingSaves &operator=(const FailingSaves &) = delete;
+
+private:
+    int saves_ = 0;
 };
 
 // Appends a record with the given field values (name, text form) and posts it.

@@ -188,8 +188,6 @@ void TEvaluateCli::errors_data()
                                                << "Could not open " + missing + ".";
     QTest::newRow("not a data packet") << QStringList{"evaluate", QStringLiteral(DORVO_FIXTURES "/evaluation/not-a-packet.dorvo")}
                                        << 2 << "Could not open " DORVO_FIXTURES "/evaluation/not-a-packet.dorvo.";
-    QTest::newRow("json not yet read") << QStringList{"evaluate", QStringLiteral(DORVO_FIXTURES "/evaluation/records.json")}
-                                       << 2 << "Could not open " DORVO_FIXTURES "/evaluation/records.json.";
 }
 
 void TEvaluateCli::errors()

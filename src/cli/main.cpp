@@ -1,4 +1,5 @@
 // dorvo-cli: batch work on data files for a quality office.
+#include "cli/PlotCommand.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "session/Session.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 using namespace Dorvo;
 
@@ -32,9 +34,12 @@ int usage()
     printErr(QStringLiteral("usage: dorvo-cli evaluate [--unit inches|thou] FILE\n"
                             "       dorvo-cli summary FILE\n"
                             "       dorvo-cli convert IN OUT\n"
+                            "       dorvo-cli plot [--unit inches|thou] [--kind load|creep|rate|both] [--size WxH]\n"
+                            "                      [--wall WALLID --test TESTID] FILE (OUT.png|OUT.pdf|--frame)\n"
                             "  evaluate  print every record of FILE (.dorvo) after the calculation pass as a JSON array\n"
                             "  summary   print a table of the results of every record of FILE (.dorvo)\n"
-                            "  convert   read IN (.dorvo) and write OUT by its extension (.dorvo)"));
+                            "  convert   read IN (.dorvo) and write OUT by its extension (.dorvo)\n"
+                            "  plot      draw a test of FILE as the plot panel does, or print its plot frames as JSON"));
     return kUsage;
 }
 
@@ -244,6 +249,9 @@ int summary(const QString &path)
 
 int main(int argc, char **argv)
 {
+    // Drawing needs the windowing platform: the plot command owns its application object.
+    if (argc > 1 && std::string_view(argv[1]) == "plot")
+        return plotMain(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

@@ -401,14 +401,18 @@ void axes(Canvas &c, const PlotFrame &f, const PlotView &v)
     // Titles.
     c.setFont(boldFont());
     p.setPen(Qt::black);
-    c.text((f.width - c.textWidth(f.plotTitle)) / 2, pix(0.25 * f.textHeight), f.plotTitle);
-    c.text((f.width - c.textWidth(f.xAxisTitle)) / 2, pix(1.75 * f.textHeight), f.xAxisTitle);
+    // A title longer than its side of a small surface is shortened rather than cut off.
+    const QString plotTitle = c.fm().elidedText(f.plotTitle, Qt::ElideRight, f.width);
+    const QString xTitle = c.fm().elidedText(f.xAxisTitle, Qt::ElideRight, f.width);
+    const QString yTitle = c.fm().elidedText(f.yAxisTitle, Qt::ElideRight, f.height);
+    c.text((f.width - c.textWidth(plotTitle)) / 2, pix(0.25 * f.textHeight), plotTitle);
+    c.text((f.width - c.textWidth(xTitle)) / 2, pix(1.75 * f.textHeight), xTitle);
     {
-        const int w = c.textWidth(f.yAxisTitle);
+        const int w = c.textWidth(yTitle);
         p.save();
         p.translate(0, f.height - (f.height - w) / 2);
         p.rotate(-90);
-        c.text(0, 0, f.yAxisTitle);
+        c.text(0, 0, yTitle);
         p.restore();
     }
     c.setFont(plotFont());

@@ -1,0 +1,95 @@
+// The measurements panel: the readings of the current test entered against its
+// load schedule, with what the schedule prescribes and what the evaluation derives.
+#pragma once
+
+#include "ui/panels/PanelControls.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTabWidget;
+class QToolButton;
+
+namespace Dorvo {
+
+class TDataModuleLoads;
+class TFormMeasurementsLoadSchedule;
+
+class TFormMeasurements : public QMainWindow {
+    Q_OBJECT
+public:
+    // loads may be null (no library: the schedule button says how to get one).
+    TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *loads, Prompter *prompter, QWidget *parent = nullptr);
+    ~TFormMeasurements() override;
+
+    // Opens the load schedule editor when the library holds no schedule; unset, a message says how to import one.
+    void setLoadScheduleEditor(std::function<void()> open) { openLoadScheduleEditor_ = std::move(open); }
+
+    // Rebuilds the layout from the current record and shows its values (the shell refresh calls it).
+    void rebuild();
+    void refresh() { rebuild(); }
+    // The movement unit changed: relabel the units and show the values in the new unit.
+    void unitChanged();
+    void setReadOnly(bool on);
+    bool readOnly() const { return readOnly_; }
+    void normalView();
+    void compactView();
+    bool compact() const;
+    // Focuses the first shown movement edit whose reading is empty (DM01 when none is).
+    void focusFirstEdit();
+    void ButtonLoadScheduleNameClick();
+
+    TFormMeasurementsLoadSchedule *chooser() const { return chooser_.get(); }
+
+    // The content, placed into the main window's Measurements page in the single-window view.
+    QWidget *PanelMeasurements = nullptr;
+    QWidget *PanelLoadSchedule = nullptr, *PanelLoadTest = nullptr, *PanelCreepTest = nullptr;
+    QWidget *PanelLoadTestNotesSN = nullptr, *PanelLoadTestNotesGA = nullptr, *PanelLoadTestFailure = nullptr;
+    QTabWidget *PageControlMeasurements = nullptr;
+    TDBText *DBTextTestSubject = nullptr, *DBTextTestType = nullptr, *DBTextLoadScheduleSource = nullptr,
+            *DBTextLoadScheduleName = nullptr;
+    QLabel *LabelTest = nullptr;
+    QToolButton *ButtonLoadScheduleName = nullptr;
+    QLabel *LabelNoteALSN = nullptr, *LabelNoteBSN = nullptr, *LabelNoteCSN = nullptr, *LabelNoteALGA = nullptr;
+    std::array<TDBText *, 22> DT{}, DH{}, DL{}, DG{}, DA{};
+    std::array<QLabel *, 22> LabelType{};
+    std::array<TDBEdit *, 22> DM{};
+    TDBEdit *DGFL = nullptr;
+    // Creep blocks [1..2], rows [1..16].
+    std::array<std::array<TDBText *, 17>, 3> CT{}, CA{}, CD{}, CR{};
+    std::array<std::array<TDBEdit *, 17>, 3> CM{};
+    std::array<TDBText *, 3> CreepTitle{};
+    // Unit labels: 1..8 movement columns, 9 and 10 the rate columns.
+    std::array<QLabel *, 11> LabelMovement{};
+    PanelViewMenu view;
+
+private:
+    void buildLoadSchedule();
+    void buildLoadTest();
+    QWidget *buildCreepBlock(int h);
+    void placeNormal();
+    void placeCompact();
+    void tableEvent(int e);
+    void refreshValues();
+    void relabel();
+    QLabel *header(const QStringList &lines, int unitIndex = 0);
+
+    PanelContext ctx_;
+    Table &table_;
+    TDataModuleLoads *loads_;
+    std::function<void()> openLoadScheduleEditor_;
+    std::unique_ptr<TFormMeasurementsLoadSchedule> chooser_;
+    QWidget *normalSurface_ = nullptr;
+    std::vector<TDBEdit *> edits_;
+    std::vector<TDBText *> texts_;
+    std::array<std::array<std::vector<QWidget *>, 17>, 3> creepRows_;
+    std::array<QStringList, 11> unitLines_;
+    int listener_ = 0;
+    bool readOnly_ = false;
+    bool thouShown_ = false;
+};
+
+} // namespace Dorvo

@@ -1,0 +1,171 @@
+#include "ui/panels/MeasurementsLoadSchedules.h"
+#include "libraries/DataLoads.h"
+#include "model/Common.h"
+#include "model/DataDorvo.h"
+#include "storage/Prompter.h"
+#include "ui/navigation/NavigatorDialogs.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace Dorvo {
+
+void copyLoadSchedule(const Record &schedule, Table &test)
+{
+    const LoadScheduleFields &s = loadScheduleFields();
+    const TestFields &t = testFields();
+    test.setString(t.LoadScheduleSource, schedule.asString(s.Source));
+    test.setString(t.LoadScheduleName, schedule.asString(s.Name));
+    const Schema &lib = schedule.schema();
+    const Schema &rec = test.schema();
+    for (int f : lib.storedFields()) {
+        if (f == s.Subject || f == s.Type)
+            continue;
+        const int to = rec.indexOf(QStringLiteral("LoadSchedule") + lib.field(f).name);
+        if (to < 0)
+            continue;
+        if (schedule.isNull(f))
+            test.clear(to);
+        else if (lib.field(f).type == FieldType::Float && rec.field(to).type == FieldType::Float)
+            test.setFloat(to, schedule.asFloat(f));
+        else
+            test.setString(to, schedule.asString(f));
+    }
+    int loads = 0;
+    while (loads < 21 && !schedule.asString(s.LoadIncrement[loads + 1]).isEmpty())
+        ++loads;
+    test.setInteger(t.LoadScheduleLoadCount, loads);
+    const int endTimes[3] = {0, s.AcceptCreep1TimeEnd, s.AcceptCreep2TimeEnd};
+    const int counts[3] = {0, t.LoadScheduleCreep1Count, t.LoadScheduleCreep2Count};
+    for (int h = 1; h <= 2; ++h) {
+        int c = 0;
+        while (c < 16 && !schedule.asString(s.CreepTime[h][c + 1]).isEmpty())
+            ++c;
+        // The end of the acceptance span is the hold's last reading; a full list of
+        // sixteen times leaves no place for it and keeps its own sixteenth.
+        if (c < 16) {
+            const int to = t.LoadScheduleCreepTime[h][c + 1];
+            if (schedule.isNull(endTimes[h]))
+                test.clear(to);
+            else
+                test.setString(to, schedule.asString(endTimes[h]));
+            test.setInteger(counts[h], c + 1);
+        } else {
+            test.setInteger(counts[h], 16);
+        }
+    }
+}
+
+TFormMeasurementsLoadSchedule::TFormMeasurementsLoadSchedule(TDataModuleDorvo &data, TDataModuleLoads &loads,
+                                                             Prompter &prompter, QWidget *parent)
+    : QDialog(parent), data_(data), loads_(loads), prompter_(prompter)
+{
+    setObjectName(QStringLiteral("FormMeasurementsLoadSchedule"));
+    setWindowTitle(QStringLiteral("Load Schedule"));
+    DBGridSchedules = new QTableWidget(0, 2);
+    DBGridSchedules->setObjectName(QStringLiteral("DBGridSchedules"));
+    DBGridSchedules->setHorizontalHeaderLabels({QStringLiteral("Source"), QStringLiteral("Name")});
+    DBGridSchedules->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridSchedules->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridSchedules->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridSchedules->verticalHeader()->hide();
+    DBGridSchedules->setTabKeyNavigation(false);
+    DBGridSchedules->setColumnWidth(0, 160);
+    DBGridSchedules->horizontalHeader()->setStretchLastSection(true);
+    DBGridSchedules->setFixedSize(520, 260);
+    ButtonOK = new QPushButton(QStringLiteral("&OK"));
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonOK->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(new QLabel(QStringLiteral("Locked Load Schedules:")));
+    outer->addWidget(DBGridSchedules);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridSchedules, &QTableWidget::cellDoubleClicked, this, [this] { ButtonOKClick(); });
+}
+
+void TFormMeasurementsLoadSchedule::prepare()
+{
+    const Table &test = data_.ClientDataSetDorvo;
+    const QString subject = test.asString(testFields().TestSubject);
+    const QString type = test.asString(testFields().TestType);
+    setWindowTitle(QStringLiteral("Load Schedules Available for ") + subject + u' ' + type + QStringLiteral(" Tests"));
+    Table &lib = loads_.ClientDataSetLoads;
+    // The values go into the filter with their quotes doubled: a name from a file selects only itself.
+    lib.setFilter(Table::filterText({{QStringLiteral("Subject"), subject}, {QStringLiteral("Type"), type}}));
+    lib.setFiltered(true);
+    const LoadScheduleFields &s = loadScheduleFields();
+    const int n = lib.recordCount();
+    DBGridSchedules->setRowCount(n);
+    for (int i = 0; i < n; ++i) {
+        const Record rec = lib.visibleRecord(i);
+        DBGridSchedules->setItem(i, 0, new QTableWidgetItem(rec.asString(s.Source)));
+        DBGridSchedules->setItem(i, 1, new QTableWidgetItem(rec.asString(s.Name)));
+    }
+    if (n > 0) {
+        lib.first();
+        DBGridSchedules->selectRow(0);
+    }
+    ButtonOK->setEnabled(n > 0);
+    DBGridSchedules->setFocus();
+}
+
+void TFormMeasurementsLoadSchedule::execute()
+{
+    prepare();
+    centreOnScreen(this);
+    exec();
+}
+
+bool TFormMeasurementsLoadSchedule::ButtonOKClick()
+{
+    Table &lib = loads_.ClientDataSetLoads;
+    const int row = DBGridSchedules->currentRow();
+    if (row < 0 || row >= lib.recordCount())
+        return false;
+    lib.moveTo(row);
+    Table &test = data_.ClientDataSetDorvo;
+    try {
+        if (!test.editing())
+            test.edit();
+        {
+            ControlsDisabled off(test);
+            copyLoadSchedule(lib.currentRecord(), test);
+        }
+        test.post();
+    } catch (const DorvoError &e) {
+        if (test.editing())
+            test.cancel();
+        prompter_.error(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TFormMeasurementsLoadSchedule::finish()
+{
+    Table &lib = loads_.ClientDataSetLoads;
+    lib.setFiltered(false);
+    lib.setFilter(QString());
+    loads_.setRefreshEnabled(true);
+}
+
+void TFormMeasurementsLoadSchedule::done(int r)
+{
+    finish();
+    QDialog::done(r);
+}
+
+} // namespace Dorvo

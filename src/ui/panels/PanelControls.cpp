@@ -1,0 +1,359 @@
+#include "ui/panels/PanelControls.h"
+#include "model/Common.h"
+#include "model/DataDorvo.h"
+#include "storage/Prompter.h"
+#include "ui/navigation/NavigatorDialogs.h"
+
+#include <QActionGroup>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+
+namespace Dorvo {
+
+Table &PanelContext::table() const
+{
+    return data.ClientDataSetDorvo;
+}
+
+void PanelContext::error(const QString &text) const
+{
+    if (prompter)
+        prompter->error(text);
+}
+
+void PanelContext::information(const QString &text) const
+{
+    if (prompter)
+        prompter->information(text);
+}
+
+void PanelContext::postIfEditing() const
+{
+    Table &t = table();
+    if (!t.editing())
+        return;
+    try {
+        t.post();
+    } catch (const DorvoError &e) {
+        error(e.message());
+    } catch (const std::exception &e) {
+        error(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void setTextIfChanged(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// ---- edits ----
+
+TDBEdit::TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent)
+    : QLineEdit(parent), ctx_(ctx), field_(field), kind_(kind), label_(fieldLabel)
+{
+    if (kind != Kind::Text)
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+bool TDBEdit::accepts(QChar c) const
+{
+    switch (kind_) {
+    case Kind::Text:
+        return true;
+    case Kind::Integer:
+        return numericKeyAllowed(c, false, false);
+    case Kind::Number:
+        return numericKeyAllowed(c, true, false);
+    case Kind::Movement:
+        return numericKeyAllowed(c, !ctx_.data.thou(), false);
+    }
+    return false;
+}
+
+void TDBEdit::refresh()
+{
+    const Table &t = ctx_.table();
+    shown_ = t.active() && t.hasCurrent() ? ctx_.data.displayText(field_) : QString();
+    // A text the user is typing is not overwritten by a refresh from elsewhere.
+    if (hasFocus() && isModified())
+        return;
+    if (text() != shown_)
+        setText(shown_);
+}
+
+bool TDBEdit::commit()
+{
+    // Only a text the user changed is written: leaving an edit must not store the rounded display.
+    if (committing_ || !isModified() || text() == shown_)
+        return true;
+    Table &t = ctx_.table();
+    if (!t.active() || !t.hasCurrent())
+        return true;
+    committing_ = true;
+    const QString typed = text();
+    const bool started = !t.editing();
+    try {
+        if (started)
+            t.edit();
+        ctx_.data.setEntryText(field_, typed);
+    } catch (const DorvoError &e) {
+        if (started && t.editing())
+            t.cancel();
+        setText(shown_);
+        committing_ = false;
+        if (t.readOnly())
+            ctx_.error(e.message());
+        else
+            ctx_.error(QStringLiteral("'%1' is not a valid value for %2.").arg(typed.trimmed(), label_));
+        return false;
+    }
+    setModified(false);
+    committing_ = false;
+    return true;
+}
+
+void TDBEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    remembered_ = text().trimmed();
+    // A mouse click places the caret after focus-in; select once it has.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            selectAll();
+    });
+    selectAll();
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    // A pop-up (context menu) taking the focus is not leaving the edit.
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
+    if (commit())
+        ctx_.postIfEditing();
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent *e)
+{
+    const int key = e->key();
+    if (key == Qt::Key_Escape) {
+        setText(remembered_);
+        selectAll();
+        e->accept();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        e->accept();
+        if (postOnEnter_ && commit())
+            ctx_.postIfEditing();
+        focusNextChild();
+        return;
+    }
+    const QString typed = e->text();
+    if (!typed.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        for (QChar c : typed) {
+            if (c.isPrint() && !accepts(c)) {
+                e->accept();
+                return;
+            }
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+// ---- texts ----
+
+TDBText::TDBText(const PanelContext &ctx, int field, Qt::Alignment align, QWidget *parent)
+    : QLabel(parent), ctx_(ctx), field_(field)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(align | Qt::AlignVCenter);
+}
+
+void TDBText::refresh()
+{
+    const Table &t = ctx_.table();
+    setTextIfChanged(this, t.active() && t.hasCurrent() ? ctx_.data.displayText(field_) : QString());
+}
+
+// ---- drop-down lists ----
+
+TDBComboBox::TDBComboBox(const PanelContext &ctx, int field, const QStringList &items, QWidget *parent)
+    : QComboBox(parent), ctx_(ctx), field_(field)
+{
+    addItems(items);
+    setCurrentIndex(-1);
+    setFocusPolicy(Qt::StrongFocus);
+    enterMovesOn(this);
+}
+
+void TDBComboBox::refresh()
+{
+    const Table &t = ctx_.table();
+    const QString v = t.active() && t.hasCurrent() ? t.asString(field_) : QString();
+    const int i = v.isEmpty() ? -1 : findText(v, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (currentIndex() != i)
+        setCurrentIndex(i);
+}
+
+// ---- memo ----
+
+TDBMemo::TDBMemo(const PanelContext &ctx, int field, QWidget *parent) : QPlainTextEdit(parent), ctx_(ctx), field_(field)
+{
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TDBMemo::refresh()
+{
+    const Table &t = ctx_.table();
+    shown_ = t.active() && t.hasCurrent() ? t.asString(field_) : QString();
+    if (hasFocus() && document()->isModified())
+        return;
+    if (toPlainText() != shown_) {
+        setPlainText(shown_);
+        document()->setModified(false);
+    }
+}
+
+bool TDBMemo::commit()
+{
+    if (!document()->isModified() || toPlainText() == shown_)
+        return true;
+    Table &t = ctx_.table();
+    if (!t.active() || !t.hasCurrent())
+        return true;
+    const bool started = !t.editing();
+    try {
+        if (started)
+            t.edit();
+        t.setString(field_, toPlainText());
+    } catch (const DorvoError &e) {
+        if (started && t.editing())
+            t.cancel();
+        setPlainText(shown_);
+        ctx_.error(e.message());
+        return false;
+    }
+    document()->setModified(false);
+    return true;
+}
+
+void TDBMemo::focusInEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusInEvent(e);
+    remembered_ = toPlainText().trimmed();
+    selectAll();
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
+    if (commit())
+        ctx_.postIfEditing();
+}
+
+void TDBMemo::keyPressEvent(QKeyEvent *e)
+{
+    const int key = e->key();
+    if (key == Qt::Key_Escape) {
+        setPlainText(remembered_);
+        document()->setModified(remembered_ != shown_);
+        e->accept();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        e->accept();
+        focusNextChild();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+// ---- shared ----
+
+QString calibrationAgeText(const QDate &calibration, const QDate &test)
+{
+    if (!calibration.isValid() || !test.isValid())
+        return QString();
+    if (calibration > test)
+        return QStringLiteral("Calibration date is after the test date.");
+    const qint64 days = calibration.daysTo(test);
+    if (days > 365)
+        return QStringLiteral("Calibration is %1 days older than the test.").arg(days);
+    return QString();
+}
+
+QString calibrationAgeText(const Table &table)
+{
+    if (!table.active() || !table.hasCurrent())
+        return QString();
+    const TestFields &f = testFields();
+    return calibrationAgeText(table.asDate(f.EquipmentCalibrationDate), table.asDate(f.TestDate));
+}
+
+QColor warningColour()
+{
+    return QColor(128, 0, 0);
+}
+
+PanelViewMenu addViewMenu(QMainWindow *window, const std::function<void()> &normal,
+                          const std::function<void()> &compact)
+{
+    PanelViewMenu m;
+    m.MenuItemView = window->menuBar()->addMenu(QStringLiteral("&View"));
+    m.MenuItemView->setObjectName(QStringLiteral("MenuItemView"));
+    m.MenuItemViewNormal = m.MenuItemView->addAction(QStringLiteral("&Normal"));
+    m.MenuItemViewNormal->setObjectName(QStringLiteral("MenuItemViewNormal"));
+    m.MenuItemViewCompact = m.MenuItemView->addAction(QStringLiteral("&Compact"));
+    m.MenuItemViewCompact->setObjectName(QStringLiteral("MenuItemViewCompact"));
+    auto *group = new QActionGroup(window);
+    for (QAction *a : {m.MenuItemViewNormal, m.MenuItemViewCompact}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    m.MenuItemViewNormal->setChecked(true);
+    QObject::connect(m.MenuItemViewNormal, &QAction::triggered, window, [normal] { normal(); });
+    QObject::connect(m.MenuItemViewCompact, &QAction::triggered, window, [compact] { compact(); });
+    return m;
+}
+
+void fitPanelWindow(QMainWindow *window, QWidget *content)
+{
+    // Docked into the main window, the page owns the size and place.
+    if (content->parentWidget() != window)
+        return;
+    content->adjustSize();
+    const QSize need = content->sizeHint() + QSize(4, 4);
+    const int menu = window->menuBar() ? window->menuBar()->sizeHint().height() : 0;
+    window->resize(need.width(), need.height() + menu);
+    if (const QScreen *s = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = s->availableGeometry();
+        window->move(area.left() + s->geometry().width() / 10,
+                     area.top() + std::max(0, (area.height() - window->frameGeometry().height()) / 2));
+    }
+}
+
+QString emptyCalibrationLibraryMessage()
+{
+    return QStringLiteral("The calibration library holds no calibration data sheets.") + kLineBreak +
+           QStringLiteral("Import data sheets into it with Tools > Calibration Data Sheets Editor, "
+                          "File > Import Data Sheets, then lock the sheet to use.");
+}
+
+QString emptyLoadScheduleLibraryMessage()
+{
+    return QStringLiteral("The load schedule library holds no load schedules.") + kLineBreak +
+           QStringLiteral("Import load schedules into it with Tools > Load Schedules Editor, "
+                          "File > Import Load Schedules.");
+}
+
+} // namespace Dorvo

@@ -1,0 +1,149 @@
+// Controls of the data-entry panels bound to one field of the current test
+// record: edits with their entry rules, texts, drop-down lists and the memo,
+// plus what the panels share (posting, the calibration age line).
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <functional>
+
+class QDate;
+class QMainWindow;
+class QMenu;
+class QAction;
+
+namespace Dorvo {
+
+class Prompter;
+class Table;
+class TDataModuleDorvo;
+
+// What the bound controls of one panel share: the test data and where messages go.
+struct PanelContext {
+    TDataModuleDorvo &data;
+    Prompter *prompter = nullptr;
+    Table &table() const;
+    // Shows a failure; the panels' handlers never let an exception escape.
+    void error(const QString &text) const;
+    void information(const QString &text) const;
+    // Posts the record when it is being edited or inserted; a failure is shown.
+    void postIfEditing() const;
+};
+
+// An edit bound to a field. Entering selects the text and remembers it trimmed;
+// Escape puts it back; Enter moves on (and, when asked, posts); leaving writes
+// the text to the field, only when the user changed it, and posts.
+class TDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class Kind {
+        Text,     // all keys
+        Integer,  // 0-9 and backspace
+        Number,   // 0-9, "." and backspace
+        Movement  // 0-9 and backspace, "." only while the movement unit is inches
+    };
+    TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent = nullptr);
+
+    int field() const { return field_; }
+    void setPostOnEnter(bool on) { postOnEnter_ = on; }
+    // Shows the field of the current record; a text the user is changing stays.
+    void refresh();
+    // Writes a changed text to the field and posts; false when the text was refused.
+    bool commit();
+    // Whether the key (a typed character) passes the edit's filter.
+    bool accepts(QChar c) const;
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    const PanelContext &ctx_;
+    int field_;
+    Kind kind_;
+    QString label_;
+    QString shown_;      // the text last shown from the field
+    QString remembered_; // for Escape
+    bool postOnEnter_ = false;
+    bool committing_ = false;
+};
+
+// A text showing a field of the current record.
+class TDBText : public QLabel {
+    Q_OBJECT
+public:
+    TDBText(const PanelContext &ctx, int field, Qt::Alignment align = Qt::AlignLeft, QWidget *parent = nullptr);
+    int field() const { return field_; }
+    void refresh();
+
+private:
+    const PanelContext &ctx_;
+    int field_;
+};
+
+// A drop-down list offering only its items; the entry equal to the field's value
+// is shown, none when the value is not among the items. Enter moves on.
+class TDBComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TDBComboBox(const PanelContext &ctx, int field, const QStringList &items, QWidget *parent = nullptr);
+    int field() const { return field_; }
+    void refresh();
+
+private:
+    const PanelContext &ctx_;
+    int field_;
+};
+
+// The comments memo: Enter moves on instead of breaking the line, Escape puts the
+// remembered text back, leaving writes a changed text and posts.
+class TDBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    TDBMemo(const PanelContext &ctx, int field, QWidget *parent = nullptr);
+    void refresh();
+    bool commit();
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    const PanelContext &ctx_;
+    int field_;
+    QString shown_;
+    QString remembered_;
+};
+
+// Sets a label's text only when it differs (the panels refresh on every move).
+void setTextIfChanged(QLabel *label, const QString &text);
+
+// The line shown when the calibration is older than a year before the test or
+// dated after it; empty when either date is empty or the age is within the year.
+QString calibrationAgeText(const QDate &calibration, const QDate &test);
+QString calibrationAgeText(const Table &table);
+// The colour of warnings in the panels (dark red).
+QColor warningColour();
+
+// The View menu of a panel window: "&Normal" and "&Compact" as one radio group.
+struct PanelViewMenu {
+    QMenu *MenuItemView = nullptr;
+    QAction *MenuItemViewNormal = nullptr;
+    QAction *MenuItemViewCompact = nullptr;
+};
+PanelViewMenu addViewMenu(QMainWindow *window, const std::function<void()> &normal,
+                          const std::function<void()> &compact);
+
+// Fits a floating panel window to its content and places it as the panels are placed:
+// one tenth of the screen width from the left, centred vertically in the work area.
+void fitPanelWindow(QMainWindow *window, QWidget *content);
+
+// Messages for the pickers while their library is empty.
+QString emptyCalibrationLibraryMessage();
+QString emptyLoadScheduleLibraryMessage();
+
+} // namespace Dorvo

@@ -1,0 +1,51 @@
+// The equipment calibration picker: chooses a locked calibration data sheet and
+// copies it into the test record's Equipment fields.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class QTableWidget;
+
+namespace Dorvo {
+
+class Prompter;
+class Record;
+class Table;
+class TDataModuleCalibrations;
+class TDataModuleDorvo;
+
+// Copies a calibration data sheet (with its pressure line and averages) into the
+// test record being edited; empty values stay empty.
+void copyCalibration(const Record &sheet, Table &test);
+
+class TFormSettingsCalibration : public QDialog {
+    Q_OBJECT
+public:
+    TFormSettingsCalibration(TDataModuleDorvo &data, TDataModuleCalibrations &calibrations, Prompter &prompter,
+                             QWidget *parent = nullptr);
+
+    // Shows the picker modally; true when a sheet was copied.
+    bool execute();
+    // On show: only locked sheets, first one current, grid focused.
+    void prepare();
+    // Copies the current sheet into the test and closes; false when nothing was copied.
+    bool ButtonOKClick();
+    // On every close: all sheets visible again.
+    void finish();
+
+    QTableWidget *DBGridCalibrations = nullptr;
+    QPushButton *ButtonOK = nullptr;
+    QPushButton *ButtonCancel = nullptr;
+
+protected:
+    void done(int r) override;
+
+private:
+    TDataModuleDorvo &data_;
+    TDataModuleCalibrations &calibrations_;
+    Prompter &prompter_;
+    bool copied_ = false;
+};
+
+} // namespace Dorvo

@@ -1,0 +1,72 @@
+// The summary panel: the evaluation of the current test as a report reads it,
+// each criterion with its equation and result word, the conclusion and the comments.
+#pragma once
+
+#include "ui/panels/PanelControls.h"
+
+#include <QMainWindow>
+#include <array>
+
+class QFrame;
+class QGroupBox;
+class QTabWidget;
+
+namespace Dorvo {
+
+class TFormSummary : public QMainWindow {
+    Q_OBJECT
+public:
+    TFormSummary(TDataModuleDorvo &data, Prompter *prompter, QWidget *parent = nullptr);
+    ~TFormSummary() override;
+
+    void refresh();
+    void setReadOnly(bool on);
+    bool readOnly() const { return readOnly_; }
+    void normalView();
+    void compactView();
+    bool compact() const;
+    void focusFirstEdit();
+
+    // The content, placed into the main window's Summary page in the single-window view.
+    QWidget *PanelSummary = nullptr;
+    QWidget *PanelNormal = nullptr;
+    QTabWidget *PageControlSummary = nullptr;
+    QGroupBox *GroupBoxPullout = nullptr, *GroupBoxCreep = nullptr, *GroupBoxReinforcement = nullptr,
+              *GroupBoxSummary = nullptr;
+    QLabel *LabelPullout = nullptr, *DBTextPulloutError = nullptr, *DBTextPulloutEquation = nullptr;
+    QWidget *PanelPullout = nullptr;
+    std::array<QLabel *, 4> DBTextCreep{}, DBTextCreepError{}, DBTextCreepEquation{}, DT{};
+    std::array<QWidget *, 4> PanelCreep{};
+    QLabel *DBTextCreepWarning = nullptr;
+    QLabel *LabelElongationSpec = nullptr, *DBTextElongationError = nullptr;
+    QWidget *PanelElongation = nullptr;
+    std::array<QLabel *, 6> ElongationEquation{};
+    QLabel *ElongationDeltaM = nullptr, *ElongationDeltaT = nullptr;
+    QLabel *LabelCalibrationAge = nullptr;
+    TDBMemo *DBMemoComments = nullptr;
+    // Evaluation boxes 1..4 and their words.
+    std::array<QFrame *, 5> PanelEvaluation{};
+    std::array<QLabel *, 5> DM{};
+    PanelViewMenu view;
+
+private:
+    QGroupBox *box(const char *name, const QString &caption);
+    QFrame *evaluationBox(int n);
+    void buildPullout();
+    void buildCreep();
+    void buildElongation();
+    void buildSummary();
+    void placeNormal();
+    void placeCompact();
+    void tableEvent(int e);
+
+    PanelContext ctx_;
+    Table &table_;
+    std::array<QGroupBox *, 4> boxes_{};
+    std::array<QString, 4> captions_;
+    std::array<int, 4> designHeights_{};
+    int listener_ = 0;
+    bool readOnly_ = false;
+};
+
+} // namespace Dorvo

@@ -179,7 +179,7 @@ QToolButton *dotsButton(const QString &hint, const char *name)
 } // namespace
 
 TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, Shell &shell)
-    : data_(data), file_(file), table_(data.ClientDataSetDorvo), lists_(file.navigator()), shell_(shell)
+    : data_(data), table_(data.ClientDataSetDorvo), lists_(file.navigator()), shell_(shell)
 {
     setObjectName(QStringLiteral("FormNavigator"));
     setWindowTitle(QStringLiteral("ID"));
@@ -353,10 +353,9 @@ void TFormNavigator::buildMenus()
     // The items run through the shell, as the main window's Data menu does.
     MenuData = menuBar()->addMenu(QStringLiteral("&Data"));
     buildMenu(MenuData, dataSubmenuEntries(), shell_);
-    const QList<QAction *> submenus = MenuData->actions();
-    MenuDataProject = submenus.at(0)->menu();
-    MenuDataWall = submenus.at(1)->menu();
-    MenuDataTest = submenus.at(2)->menu();
+    MenuDataProject = findActions(MenuData, ActionId::DataProject).value(0)->menu();
+    MenuDataWall = findActions(MenuData, ActionId::DataWall).value(0)->menu();
+    MenuDataTest = findActions(MenuData, ActionId::DataTest).value(0)->menu();
     PopupMenuDataProject = new QMenu(this);
     PopupMenuDataWall = new QMenu(this);
     PopupMenuDataTest = new QMenu(this);

@@ -101,7 +101,6 @@ private:
     void fillCombo(QComboBox *combo, const QStringList &items, int index);
 
     TDataModuleDorvo &data_;
-    DataFile &file_;
     Table &table_;
     NavigatorLists &lists_;
     Shell &shell_;

@@ -264,7 +264,7 @@ void TFormDorvoMain::dockPanels()
         ScrollBoxLeft->setWidget(navigator_->PanelNavigator);
     navigator_->PanelNavigator->show();
     MenuItemPanelsNavigator->setVisible(false);
-    ToolBarPanels->actions().first()->setVisible(false);
+    ToolBarPanels->findChild<QAction *>(QStringLiteral("ToolButtonPanelsNavigator"))->setVisible(false);
     MenuItemPanelsSeparator->setVisible(false);
     MenuItemPanelsAll->setVisible(false);
     MenuItemViewSingleWindow->setChecked(true);

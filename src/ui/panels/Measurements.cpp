@@ -78,8 +78,7 @@ TFormMeasurements::TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *l
     outer->addStretch();
     PageControlMeasurements->hide();
 
-    if (loads && prompter)
-        chooser_ = std::make_unique<TFormMeasurementsLoadSchedule>(data, *loads, *prompter, this);
+    setLoads(loads);
     view = addViewMenu(this, [this] { normalView(); }, [this] { compactView(); });
     setCentralWidget(PanelMeasurements);
     placeNormal();
@@ -97,13 +96,31 @@ TFormMeasurements::TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *l
             chain(CM[static_cast<size_t>(h)][static_cast<size_t>(i)]);
 
     relabel();
-    listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    setFollowTable(true);
     rebuild();
 }
 
 TFormMeasurements::~TFormMeasurements()
 {
-    table_.removeListener(listener_);
+    setFollowTable(false);
+}
+
+void TFormMeasurements::setLoads(TDataModuleLoads *loads)
+{
+    loads_ = loads;
+    chooser_.reset();
+    if (loads && ctx_.prompter)
+        chooser_ = std::make_unique<TFormMeasurementsLoadSchedule>(ctx_.data, *loads, *ctx_.prompter, this);
+}
+
+void TFormMeasurements::setFollowTable(bool on)
+{
+    if (on && !listener_)
+        listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    else if (!on && listener_) {
+        table_.removeListener(listener_);
+        listener_ = 0;
+    }
 }
 
 QLabel *TFormMeasurements::header(const QStringList &lines, int unitIndex)
@@ -185,7 +202,7 @@ void TFormMeasurements::buildLoadTest()
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(1);
     const int digit = PanelLoadTest->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int col = digit * 8 + 8;
+    const int col = digit * 7 + 8;
     g->addWidget(header({QStringLiteral("Load"), QStringLiteral("Increment")}), 0, 0, 1, 2);
     g->addWidget(header({QStringLiteral("Hold"), QStringLiteral("Time"), QStringLiteral("minutes")}), 0, 2);
     g->addWidget(header({QStringLiteral("Ram"), QStringLiteral("Force"), QStringLiteral("kips")}), 0, 3);
@@ -196,10 +213,10 @@ void TFormMeasurements::buildLoadTest()
         const auto n = static_cast<size_t>(i);
         DT[n] = new TDBText(ctx_, f.LoadScheduleLoadIncrement[n], Qt::AlignHCenter);
         DT[n]->setObjectName(QStringLiteral("DT") + two(i));
-        DT[n]->setFixedWidth(digit * 6);
+        DT[n]->setFixedWidth(digit * 5);
         LabelType[n] = plain();
         LabelType[n]->setObjectName(QStringLiteral("LabelType") + two(i));
-        LabelType[n]->setFixedWidth(digit * 6);
+        LabelType[n]->setFixedWidth(digit * 5);
         DH[n] = new TDBText(ctx_, f.LoadScheduleHoldTime[n], Qt::AlignRight);
         DH[n]->setObjectName(QStringLiteral("DH") + two(i));
         DL[n] = new TDBText(ctx_, f.CalcLoadRam[n], Qt::AlignRight);
@@ -295,7 +312,7 @@ QWidget *TFormMeasurements::buildCreepBlock(int h)
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(1);
     const int digit = w->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int col = digit * 8 + 8;
+    const int col = digit * 7 + 8;
     const int base = h == 1 ? 3 : 6; // unit labels 3..5 and 6..8
     g->addWidget(header({QStringLiteral("Hold"), QStringLiteral("Time"),
                          h == 1 ? QStringLiteral("minutes") : QStringLiteral("minute")}),

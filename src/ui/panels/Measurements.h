@@ -25,6 +25,10 @@ public:
     TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *loads, Prompter *prompter, QWidget *parent = nullptr);
     ~TFormMeasurements() override;
 
+    // The load schedule library, once it is open.
+    void setLoads(TDataModuleLoads *loads);
+    // Whether the panel rebuilds on the test table's own events (docked, it follows the shell refresh).
+    void setFollowTable(bool on);
     // Opens the load schedule editor when the library holds no schedule; unset, a message says how to import one.
     void setLoadScheduleEditor(std::function<void()> open) { openLoadScheduleEditor_ = std::move(open); }
 

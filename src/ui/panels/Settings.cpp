@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,22 +95,38 @@ TFormSettings::TFormSettings(TDataModuleDorvo &data, TDataModuleCalibrations *ca
     buildEquipment();
 
     date_ = std::make_unique<TFormDate>(this);
-    if (prompter) {
+    if (prompter)
         station_ = std::make_unique<TFormSettingsStation>(data, *prompter, this);
-        if (calibrations)
-            calibration_ = std::make_unique<TFormSettingsCalibration>(data, *calibrations, *prompter, this);
-    }
+    setCalibrations(calibrations);
 
     view = addViewMenu(this, [this] { normalView(); }, [this] { compactView(); });
     setCentralWidget(PanelSettings);
     placeNormal();
-    listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    setFollowTable(true);
     refresh();
 }
 
 TFormSettings::~TFormSettings()
 {
-    table_.removeListener(listener_);
+    setFollowTable(false);
+}
+
+void TFormSettings::setCalibrations(TDataModuleCalibrations *calibrations)
+{
+    calibrations_ = calibrations;
+    calibration_.reset();
+    if (calibrations && ctx_.prompter)
+        calibration_ = std::make_unique<TFormSettingsCalibration>(ctx_.data, *calibrations, *ctx_.prompter, this);
+}
+
+void TFormSettings::setFollowTable(bool on)
+{
+    if (on && !listener_)
+        listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    else if (!on && listener_) {
+        table_.removeListener(listener_);
+        listener_ = 0;
+    }
 }
 
 QGroupBox *TFormSettings::box(const char *name, const QString &caption)
@@ -189,6 +206,7 @@ void TFormSettings::buildTest()
 
     DBTextTestDate = new TDBText(ctx_, f.TestDate);
     DBTextTestDate->setObjectName(QStringLiteral("DBTextTestDate"));
+    DBTextTestDate->setMinimumWidth(DBTextTestDate->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")));
     texts_.push_back(DBTextTestDate);
     ButtonTestDate = dotsButton("ButtonTestDate", QStringLiteral("Select Test Date"));
     auto *dateRow = new QHBoxLayout;
@@ -211,6 +229,7 @@ void TFormSettings::buildLocation()
     QGridLayout *g = boxGrid(GroupBoxLocation);
     DBTextRWLWLStation = new TDBText(ctx_, f.TestStation);
     DBTextRWLWLStation->setObjectName(QStringLiteral("DBTextRWLWLStation"));
+    DBTextRWLWLStation->setMinimumWidth(DBTextRWLWLStation->fontMetrics().horizontalAdvance(QStringLiteral("000+00.000")));
     texts_.push_back(DBTextRWLWLStation);
     ButtonTestStation = dotsButton("ButtonTestStation", QStringLiteral("Select RW LOL Station"));
     auto *row = new QHBoxLayout;
@@ -368,9 +387,18 @@ void TFormSettings::buildEquipment()
     infoRow(QStringLiteral("Load Cell:"), f.EquipmentLoadCell);
     infoRow(QStringLiteral("Gauge:"), f.EquipmentGauge);
     infoRow(QStringLiteral("Ram:"), f.EquipmentRam);
-    TDBText *jack = text(info, QStringLiteral("Jack Length:"), f.EquipmentJackingLength, QStringLiteral("inches"),
-                         Qt::AlignRight);
-    jack->setFixedWidth(editWidth(jack, TDBEdit::Kind::Number));
+    {
+        auto *jack = new TDBText(ctx_, f.EquipmentJackingLength);
+        texts_.push_back(jack);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(jack);
+        line->addWidget(unitLabel(QStringLiteral("inches")));
+        line->addStretch();
+        const int row = info->rowCount();
+        info->addWidget(new QLabel(QStringLiteral("Jack Length:")), row, 0);
+        info->addLayout(line, row, 1, 1, 3);
+    }
     info->setRowStretch(info->rowCount(), 1);
     PageControlTestEquipment->addTab(TabSheetInformation, QStringLiteral("Equipment and Calibration Information"));
 
@@ -447,6 +475,8 @@ void TFormSettings::buildEquipment()
     rv->addLayout(lines);
     rv->addStretch();
     PageControlTestEquipment->addTab(TabSheetReadings, QStringLiteral("Calibration Readings and Results"));
+    // Both page titles stay readable: no scroll arrows on the tabs.
+    PageControlTestEquipment->setMinimumWidth(PageControlTestEquipment->tabBar()->sizeHint().width() + 8);
     v->addWidget(PageControlTestEquipment);
 }
 

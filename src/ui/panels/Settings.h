@@ -31,6 +31,11 @@ public:
                   QWidget *parent = nullptr);
     ~TFormSettings() override;
 
+    // The calibration library, once it is open (the start-up timer opens it after the window exists).
+    void setCalibrations(TDataModuleCalibrations *calibrations);
+    // Whether the panel refreshes on the test table's own events; docked in the main
+    // window it follows the shell refresh instead.
+    void setFollowTable(bool on);
     // Opens the calibration editor when the library holds no sheet; unset, a message says how to import one.
     void setCalibrationEditor(std::function<void()> open) { openCalibrationEditor_ = std::move(open); }
 

@@ -17,7 +17,7 @@ namespace Dorvo {
 namespace {
 
 constexpr int kGap = 14;
-constexpr int kBoxWidth = 760;
+constexpr int kBoxWidth = 900;
 
 QLabel *plain(const QString &text = QString())
 {
@@ -105,13 +105,23 @@ TFormSummary::TFormSummary(TDataModuleDorvo &data, Prompter *prompter, QWidget *
     view = addViewMenu(this, [this] { normalView(); }, [this] { compactView(); });
     setCentralWidget(PanelSummary);
     placeNormal();
-    listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    setFollowTable(true);
     refresh();
 }
 
 TFormSummary::~TFormSummary()
 {
-    table_.removeListener(listener_);
+    setFollowTable(false);
+}
+
+void TFormSummary::setFollowTable(bool on)
+{
+    if (on && !listener_)
+        listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
+    else if (!on && listener_) {
+        table_.removeListener(listener_);
+        listener_ = 0;
+    }
 }
 
 QGroupBox *TFormSummary::box(const char *name, const QString &caption)

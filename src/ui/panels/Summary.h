@@ -20,6 +20,8 @@ public:
     ~TFormSummary() override;
 
     void refresh();
+    // Whether the panel refreshes on the test table's own events (docked, it follows the shell refresh).
+    void setFollowTable(bool on);
     void setReadOnly(bool on);
     bool readOnly() const { return readOnly_; }
     void normalView();

@@ -37,6 +37,9 @@ class TFormNavigatorWall;
 class TFormNavigatorTest;
 class TFormNavigatorTestDuplicate;
 class TFormAbout;
+class TFormSettings;
+class TFormMeasurements;
+class TFormSummary;
 class TDataModuleCalibrations;
 class TDataModuleLoads;
 enum class TableEvent;
@@ -62,6 +65,7 @@ public:
     {
         calibrations_ = calibrations;
         loads_ = loads;
+        attachLibraries();
     }
 
     // Shell
@@ -88,6 +92,9 @@ public:
     TFormNavigator *navigator() const { return navigator_.get(); }
     TFormNavigatorAllRecords *allRecords() const { return allRecords_.get(); }
     TFormRoutesManager *routesWindow() const { return routes_.get(); }
+    TFormSettings *settingsPanel() const { return settings_.get(); }
+    TFormMeasurements *measurementsPanel() const { return measurements_.get(); }
+    TFormSummary *summaryPanel() const { return summary_.get(); }
     Prompter &prompter() { return *prompter_; }
     QString userDataFolder() const { return userDataDir_; }
     bool startupTimerActive() const;
@@ -188,6 +195,10 @@ private:
     void buildLayout();
     void createWindows();
     void createPanels();
+    // The pickers of the panels reach the libraries once they are set.
+    void attachLibraries();
+    // Focus on the first edit of a panel brought forward from the Panels menu or its tab.
+    void focusPanel(MainPage page);
     void followDataFile();
     void dockPanels();
     void tableEvent(TableEvent event);
@@ -212,6 +223,9 @@ private:
     std::unique_ptr<TFormNavigatorWall> wallDialog_;
     std::unique_ptr<TFormNavigatorTest> testDialog_;
     std::unique_ptr<TFormNavigatorTestDuplicate> duplicateDialog_;
+    std::unique_ptr<TFormSettings> settings_;
+    std::unique_ptr<TFormMeasurements> measurements_;
+    std::unique_ptr<TFormSummary> summary_;
     StateTable states_;
     // Panel contents placed in the pages, with the window each came from.
     std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> placed_;

@@ -355,6 +355,7 @@ void TFormDorvoMain::MenuItemPanelsPageClick(MainPage p)
         return;
     PageControlMain->setCurrentIndex(static_cast<int>(p));
     PageControlMainChange();
+    focusPanel(p);
 }
 
 // Splitter

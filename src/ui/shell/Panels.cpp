@@ -3,11 +3,67 @@
 // fileOpened, fileClosed, readOnlyChanged, unitsChanged); it reaches the main window
 // through the Shell interface only.
 #include "ui/shell/DorvoMain.h"
+#include "ui/panels/Measurements.h"
+#include "ui/panels/Settings.h"
+#include "ui/panels/Summary.h"
+
+#include <QTabWidget>
+#include <QTimer>
 
 namespace Dorvo {
 
 void TFormDorvoMain::createPanels()
 {
+    // Settings, measurements and summary: docked, they follow the shell refresh rather than
+    // the table's own events, so a move refreshes each once.
+    settings_ = std::make_unique<TFormSettings>(data_, calibrations_, prompter_);
+    measurements_ = std::make_unique<TFormMeasurements>(data_, loads_, prompter_);
+    summary_ = std::make_unique<TFormSummary>(data_, prompter_);
+    settings_->setFollowTable(false);
+    measurements_->setFollowTable(false);
+    summary_->setFollowTable(false);
+    placeInPage(MainPage::Settings, settings_->PanelSettings);
+    placeInPage(MainPage::Measurements, measurements_->PanelMeasurements);
+    placeInPage(MainPage::Summary, summary_->PanelSummary);
+    connect(this, &TFormDorvoMain::refreshed, settings_.get(), &TFormSettings::refresh);
+    connect(this, &TFormDorvoMain::refreshed, measurements_.get(), &TFormMeasurements::rebuild);
+    connect(this, &TFormDorvoMain::refreshed, summary_.get(), &TFormSummary::refresh);
+    connect(this, &TFormDorvoMain::readOnlyChanged, settings_.get(), &TFormSettings::setReadOnly);
+    connect(this, &TFormDorvoMain::readOnlyChanged, measurements_.get(), &TFormMeasurements::setReadOnly);
+    connect(this, &TFormDorvoMain::readOnlyChanged, summary_.get(), &TFormSummary::setReadOnly);
+    connect(this, &TFormDorvoMain::unitsChanged, measurements_.get(), &TFormMeasurements::unitChanged);
+    // A click on a page tab brings the panel forward with the focus on its first edit.
+    connect(PageControlMain, &QTabWidget::tabBarClicked, this, [this](int index) {
+        QTimer::singleShot(0, this, [this, index] {
+            if (PageControlMain->currentIndex() == index)
+                focusPanel(static_cast<MainPage>(index));
+        });
+    });
+}
+
+void TFormDorvoMain::attachLibraries()
+{
+    if (settings_)
+        settings_->setCalibrations(calibrations_);
+    if (measurements_)
+        measurements_->setLoads(loads_);
+}
+
+void TFormDorvoMain::focusPanel(MainPage page)
+{
+    switch (page) {
+    case MainPage::Settings:
+        settings_->focusFirstEdit();
+        break;
+    case MainPage::Measurements:
+        measurements_->focusFirstEdit();
+        break;
+    case MainPage::Summary:
+        summary_->focusFirstEdit();
+        break;
+    case MainPage::Plot:
+        break;
+    }
 }
 
 } // namespace Dorvo

@@ -1,11 +1,8 @@
 #include "ui/plots/Plot.h"
 
 #include "model/DataDorvo.h"
-#if __has_include("ui/commands/Icons.h")
+#include "model/TestRecord.h"
 #include "ui/commands/Icons.h"
-#else
-#include "ui/shell/Icons.h"
-#endif
 #include "ui/plots/PlotOptions.h"
 
 #include <QActionGroup>
@@ -203,9 +200,20 @@ TFormPlot::TFormPlot(TDataModuleDorvo &data, QWidget *parent) : QMainWindow(pare
     optionsWindow_->setUnit(data_.thou());
     resize(800, 600);
     MenuItemPlotFitClick();
+
+    // Editing begins: the load-test and creep-test plots show the record being edited.
+    listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) {
+        if (e == TableEvent::AfterEdit) {
+            redrawLoadTest();
+            redrawCreepTest();
+        }
+    });
 }
 
-TFormPlot::~TFormPlot() = default;
+TFormPlot::~TFormPlot()
+{
+    data_.ClientDataSetDorvo.removeListener(listener_);
+}
 
 void TFormPlot::buildMenus()
 {
@@ -329,8 +337,29 @@ void TFormPlot::MenuItemViewToolBarClick()
 {
     toolBarShown_ = !toolBarShown_;
     MenuItemViewToolBar->setText(toolBarShown_ ? QStringLiteral("Hide &Tool Bar") : QStringLiteral("Show &Tool Bar"));
-    PanelToolBar->setVisible(toolBarShown_);
+    PanelToolBar->setVisible(toolBarShown_ && !singleWindow_);
     MenuItemViewButtonSize->menuAction()->setVisible(toolBarShown_);
+}
+
+void TFormPlot::setSingleWindowView(bool on)
+{
+    singleWindow_ = on;
+    PanelToolBar->setVisible(toolBarShown_ && !singleWindow_);
+}
+
+void TFormPlot::refresh()
+{
+    const Table &table = data_.ClientDataSetDorvo;
+    const TestFields &t = testFields();
+    const bool shown = table.active() && table.hasCurrent() && !table.asString(t.TestSubject).isEmpty() &&
+                       !table.asString(t.TestType).isEmpty();
+    MenuView->menuAction()->setVisible(shown);
+    MenuPlot->menuAction()->setVisible(shown);
+    if (shown == !PanelPlot->isHidden())
+        return;
+    PanelPlot->setVisible(shown);
+    if (shown)
+        MenuItemPlotFitClick();
 }
 
 void TFormPlot::MenuItemViewButtonSizeClick(ButtonSize size)
@@ -546,10 +575,10 @@ void TFormPlot::unitChanged()
 
 // ---- The main window's copies ----
 
-void TFormPlot::attachActions(const PlotActions &a)
+void TFormPlot::attachActions(const PlotActions &a, bool runCommands)
 {
-    const auto hook = [this](QAction *action, auto handler) {
-        if (action)
+    const auto hook = [this, runCommands](QAction *action, auto handler) {
+        if (action && runCommands)
             connect(action, &QAction::triggered, this, handler);
     };
     for (int i = 0; i < 4; ++i) {

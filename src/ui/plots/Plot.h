@@ -120,10 +120,17 @@ public:
     void redraw(PlotKind kind);
     // The movement unit changed: relabel the options and redraw.
     void unitChanged();
+    // After the shell refresh: the plot area and the panel's menus are shown exactly while the
+    // current test has a subject and a type (as the summary); shown again, the area is fitted.
+    void refresh();
+    // Docked in the main window's single-window view, the main window's plot tool bar serves
+    // and the panel's own tool bar panel stays hidden.
+    void setSingleWindowView(bool on);
 
-    // Takes over a set of copies of the commands (the main window's): they run the panel's
-    // commands and follow its check marks, captions, hints, images and visibility.
-    void attachActions(const PlotActions &actions);
+    // Takes over a set of copies of the commands (the main window's): they follow the panel's
+    // check marks, captions, hints, images and visibility, and run its commands unless their
+    // owner runs them itself.
+    void attachActions(const PlotActions &actions, bool runCommands = true);
 
     View view() const { return view_; }
     bool gridShown() const { return view_state_.grid; }
@@ -161,6 +168,8 @@ private:
     ButtonSize buttonSize_ = ButtonSize::Medium;
     std::vector<PlotActions> attached_;
     QIcon reboundShownIcon_, reboundHiddenIcon_;
+    int listener_ = 0;
+    bool singleWindow_ = false;
 };
 
 } // namespace Dorvo

@@ -3,6 +3,7 @@
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
+#include "ui/plots/Plot.h"
 #include "ui/shell/About.h"
 #include "ui/shell/DorvoMain.h"
 
@@ -60,6 +61,18 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::NavigationLast: MenuItemNavigationLastClick(); break;
     case A::SplitterMoveLeft: MenuItemSplitterMoveLeftClick(); break;
     case A::SplitterMoveRight: MenuItemSplitterMoveRightClick(); break;
+    case A::PlotLoadTest: plot_->selectView(TFormPlot::View::LoadTest); break;
+    case A::PlotCreepTest: plot_->selectView(TFormPlot::View::CreepTest); break;
+    case A::PlotCreepRate: plot_->selectView(TFormPlot::View::CreepRate); break;
+    case A::PlotCreepTestAndCreepRate: plot_->selectView(TFormPlot::View::Both); break;
+    case A::PlotOptions: plot_->MenuItemPlotOptionsClick(); break;
+    case A::PlotShowGrid: plot_->MenuItemPlotShowGridClick(); break;
+    case A::PlotShowRebound: plot_->MenuItemPlotShowReboundClick(); break;
+    case A::PlotZoomFit: plot_->MenuItemPlotFitClick(); break;
+    case A::PlotZoomIn: plot_->MenuItemPlotZoomInClick(); break;
+    case A::PlotZoomOut: plot_->MenuItemPlotZoomOutClick(); break;
+    case A::PlotScaleVerUp: plot_->MenuItemPlotScaleVerUpClick(); break;
+    case A::PlotScaleVerDown: plot_->MenuItemPlotScaleVerDownClick(); break;
     case A::UnitsInches:
     case A::UnitsThou: MenuItemUnitsClick(); break;
     case A::ToolsRoutesDatabase: MenuItemToolsRoutesDatabaseClick(); break;

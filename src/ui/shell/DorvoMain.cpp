@@ -13,6 +13,7 @@
 #include "ui/navigation/NavigatorTestDuplicate.h"
 #include "ui/navigation/NavigatorWall.h"
 #include "ui/navigation/RoutesManager.h"
+#include "ui/plots/Plot.h"
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"
 #include "ui/panels/Summary.h"

@@ -40,6 +40,7 @@ class TFormAbout;
 class TFormSettings;
 class TFormMeasurements;
 class TFormSummary;
+class TFormPlot;
 class TDataModuleCalibrations;
 class TDataModuleLoads;
 enum class TableEvent;
@@ -95,6 +96,7 @@ public:
     TFormSettings *settingsPanel() const { return settings_.get(); }
     TFormMeasurements *measurementsPanel() const { return measurements_.get(); }
     TFormSummary *summaryPanel() const { return summary_.get(); }
+    TFormPlot *plot() const { return plot_.get(); }
     Prompter &prompter() { return *prompter_; }
     QString userDataFolder() const { return userDataDir_; }
     bool startupTimerActive() const;
@@ -226,6 +228,7 @@ private:
     std::unique_ptr<TFormSettings> settings_;
     std::unique_ptr<TFormMeasurements> measurements_;
     std::unique_ptr<TFormSummary> summary_;
+    std::unique_ptr<TFormPlot> plot_;
     StateTable states_;
     // Panel contents placed in the pages, with the window each came from.
     std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> placed_;

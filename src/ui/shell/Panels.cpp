@@ -6,9 +6,11 @@
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"
 #include "ui/panels/Summary.h"
+#include "ui/plots/Plot.h"
 
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 
 namespace Dorvo {
 
@@ -39,6 +41,42 @@ void TFormDorvoMain::createPanels()
                 focusPanel(static_cast<MainPage>(index));
         });
     });
+
+    // Plot: the main window's Plot menu, pop-up and plot tool bar follow the panel; their
+    // commands arrive at runAction.
+    plot_ = std::make_unique<TFormPlot>(data_);
+    placeInPage(MainPage::Plot, plot_->PanelPlot);
+    plot_->setSingleWindowView(true);
+    PlotActions copies;
+    const ActionId views[4] = {ActionId::PlotLoadTest, ActionId::PlotCreepTest, ActionId::PlotCreepRate,
+                               ActionId::PlotCreepTestAndCreepRate};
+    for (size_t i = 0; i < 4; ++i) {
+        const QList<QAction *> both = findActions(this, views[i]); // menu item, pop-up item
+        copies.views[i] = both.value(0);
+        copies.popupViews[i] = both.value(1);
+    }
+    copies.options = action(ActionId::PlotOptions);
+    copies.showGrid = action(ActionId::PlotShowGrid);
+    copies.showRebound = action(ActionId::PlotShowRebound);
+    copies.fit = action(ActionId::PlotZoomFit);
+    copies.zoomIn = action(ActionId::PlotZoomIn);
+    copies.zoomOut = action(ActionId::PlotZoomOut);
+    copies.scaleUp = action(ActionId::PlotScaleVerUp);
+    copies.scaleDown = action(ActionId::PlotScaleVerDown);
+    const auto button = [this](const char *name) { return ToolBarPlot->findChild<QAction *>(QLatin1String(name)); };
+    copies.toolOptions = button("ToolButtonPlotSettings");
+    copies.toolShowGrid = button("ToolButtonPlotShowGrid");
+    copies.toolShowRebound = button("ToolButtonPlotShowRebound");
+    copies.toolScaleUp = button("ToolButtonPlotScaleVerUp");
+    copies.toolScaleDown = button("ToolButtonPlotScaleVerDown");
+    copies.toolZoomIn = button("ToolButtonPlotZoomIn");
+    copies.toolZoomOut = button("ToolButtonPlotZoomOut");
+    copies.toolZoomFit = button("ToolButtonPlotZoomFit");
+    plot_->attachActions(copies, false);
+    connect(this, &TFormDorvoMain::recordChanged, plot_.get(), &TFormPlot::redrawAll);
+    connect(this, &TFormDorvoMain::refreshed, plot_.get(), &TFormPlot::refresh);
+    connect(this, &TFormDorvoMain::unitsChanged, plot_.get(), &TFormPlot::unitChanged);
+    connect(this, &TFormDorvoMain::fileOpened, plot_.get(), &TFormPlot::MenuItemPlotFitClick);
 }
 
 void TFormDorvoMain::attachLibraries()

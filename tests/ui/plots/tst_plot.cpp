@@ -1,7 +1,12 @@
 // The plot panel and the plot options window: views, switches, zoom, vertical scale,
 // the options' effect, read-outs and the main window's copies of the commands.
+#include "model/TestRecord.h"
 #include "storage/DataPacket.h"
 #include "support/DataWithPass.h"
+#include "support/TestSupport.h"
+#include "ui/commands/Actions.h"
+#include "ui/shell/DorvoMain.h"
+#include "ui/shell/Program.h"
 #include "ui/UiTestSupport.h"
 #include "ui/plots/Plot.h"
 #include "ui/plots/PlotOptions.h"
@@ -13,6 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -57,6 +64,7 @@ private slots:
     void drawsCurrentRecord();
     void readoutErasedByNextMove();
     void noDrawingDuringBatch();
+    void mainWindowFollowsThePanel();
 
 private:
     void openDemo(const QString &wall, const QString &test);
@@ -421,6 +429,83 @@ void TestPlot::noDrawingDuringBatch()
     QVERIFY(!plot->PaintBoxLoadTest->redraw());
     data->ClientDataSetDorvo.enableControls();
     QVERIFY(plot->PaintBoxLoadTest->redraw());
+}
+
+void TestPlot::mainWindowFollowsThePanel()
+{
+    plot.reset();
+    Test::UserDir dir;
+    const QString path = dir.file("demo.dorvo");
+    QVERIFY(QFile::copy(QStringLiteral(DORVO_SAMPLES "/demo.dorvo"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    Test::ScriptedPrompter prompter;
+    DorvoProgram program({path}, &prompter);
+    TFormDorvoMain &m = program.main();
+    m.show();
+    m.TimerStartup->stop();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    QCOMPARE(m.state(), TFormDorvoMain::State::Test);
+    TFormPlot *panel = m.plot();
+    QVERIFY(panel);
+    m.runAction(ActionId::PanelsPlot);
+    QCOMPARE(m.PageControlMain->currentIndex(), 3);
+    QVERIFY(panel->PanelPlot->isVisible());
+    QVERIFY(m.MenuPlot->menuAction()->isVisible());
+    // Docked, the main window's plot tool bar serves: the panel's own stays hidden.
+    QVERIFY(m.ToolBarPlot->isVisible());
+    QVERIFY(!panel->PanelToolBar->isVisible());
+    const auto item = [&m](const char *name) { return m.findChild<QAction *>(QLatin1String(name)); };
+
+    // The copies carry the panel's captions and hints from the start.
+    QCOMPARE(item("MenuItemPlotShowGrid")->text(), QStringLiteral("Hide &Grid Lines"));
+    QCOMPARE(item("MenuItemPlotShowRebound")->text(), QStringLiteral("Hide Re&bound Lines"));
+    QCOMPARE(item("ToolButtonPlotShowGrid")->toolTip(), QStringLiteral("Hide Grid Lines"));
+    for (const char *name : {"ToolButtonPlotZoomIn", "ToolButtonPlotZoomOut", "ToolButtonPlotZoomFit"})
+        QVERIFY(!item(name)->isVisible());
+
+    // A view chosen in the main window's menu: the panel, its menus and the pop-up follow.
+    item("MenuItemPlotCreepRate")->trigger();
+    QCOMPARE(panel->view(), TFormPlot::View::CreepRate);
+    QVERIFY(panel->MenuItemPlotCreepRate->isChecked());
+    const QList<QAction *> rateItems = findActions(&m, ActionId::PlotCreepRate);
+    QCOMPARE(rateItems.size(), 2);
+    for (QAction *a : rateItems)
+        QVERIFY(a->isChecked());
+    QVERIFY(!findActions(&m, ActionId::PlotLoadTest).back()->isChecked());
+    QVERIFY(!item("MenuItemPlotShowRebound")->isVisible());
+    QVERIFY(item("ToolButtonPlotScaleVerUp")->isVisible());
+    findActions(&m, ActionId::PlotCreepTestAndCreepRate).back()->trigger(); // the pop-up's item
+    QCOMPARE(panel->view(), TFormPlot::View::Both);
+    QVERIFY(!item("ToolButtonPlotScaleVerDown")->isVisible());
+    QVERIFY(item("MenuItemPlotCreepTestAndCreepRate")->isChecked());
+
+    // The grid tool button of the main window runs the panel's command once.
+    item("ToolButtonPlotShowGrid")->trigger();
+    QVERIFY(!panel->gridShown());
+    QCOMPARE(item("MenuItemPlotShowGrid")->text(), QStringLiteral("Show &Grid Lines"));
+    QCOMPARE(panel->MenuItemPlotShowGrid->text(), QStringLiteral("Show &Grid Lines"));
+
+    // A move to another test repaints the plots from that test.
+    Table &table = program.data().ClientDataSetDorvo;
+    const TestFields &t = testFields();
+    const auto count = [&] { return table.asInteger(t.CalcCreepLastIndex[1]); };
+    const auto drawn = [&] {
+        const PlotSeries *s = panel->PaintBoxCreepTest->frame().findSeries("test1");
+        return s ? int(s->points.size()) : 0;
+    };
+    QCOMPARE(drawn(), count());
+    const QString before = table.asString(t.TestID);
+    m.MenuItemNavigationLastClick();
+    QVERIFY(table.asString(t.TestID) != before);
+    QCOMPARE(drawn(), count());
+    QCOMPARE(panel->PaintBoxCreepRate->frame().yMaximum, table.asFloat(t.CalcCreepRateMax));
+
+    // Units: labels, options and plots in thou.
+    item("MenuItemUnitsThou")->trigger();
+    QCOMPARE(panel->PaintBoxCreepTest->frame().yAxisTitle, QStringLiteral("Movement From First AL (thou)"));
+    QCOMPARE(panel->plotOptionsWindow()->LabelUnits5->text(), QStringLiteral("thou"));
+    QCOMPARE(panel->PaintBoxCreepRate->frame().yMaximum, 1000 * table.asFloat(t.CalcCreepRateMax));
+    Test::screenshot(&m, "plot-in-main-window");
 }
 
 QTEST_MAIN(TestPlot)

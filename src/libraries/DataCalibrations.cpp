@@ -10,18 +10,12 @@ namespace Dorvo {
 
 namespace {
 
-struct CalibrationDef {
-    Schema schema;
-    CalibrationFields fields;
-};
+using CalibrationDef = SchemaDef<CalibrationFields>;
 
 CalibrationDef build()
 {
     CalibrationFields c{};
-    c.X.fill(-1);
-    c.CalcYaverage.fill(-1);
-    for (auto &a : c.Y)
-        a.fill(-1);
+    unsetFamilies(c.X, c.Y, c.CalcYaverage);
     SchemaBuilder b;
     b.text(c.CalibrationID, QStringLiteral("CalibrationID"), 40);
     b.date(c.CalibrationDate, QStringLiteral("CalibrationDate"));

@@ -7,18 +7,12 @@ namespace Dorvo {
 
 namespace {
 
-struct LoadScheduleDef {
-    Schema schema;
-    LoadScheduleFields fields;
-};
+using LoadScheduleDef = SchemaDef<LoadScheduleFields>;
 
 LoadScheduleDef build()
 {
     LoadScheduleFields l{};
-    l.LoadIncrement.fill(-1);
-    l.HoldTime.fill(-1);
-    for (auto &a : l.CreepTime)
-        a.fill(-1);
+    unsetFamilies(l.LoadIncrement, l.HoldTime, l.CreepTime);
     SchemaBuilder b;
     auto centred = [&](int &index, const QString &n, int size) { b.text(index, n, size).alignment = Alignment::Center; };
     b.text(l.Subject, QStringLiteral("Subject"), 13);

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <vector>
 
 namespace Dorvo {
@@ -64,6 +65,27 @@ private:
     std::vector<int> stored_, calculated_;
     int storedNum_ = 0, storedText_ = 0, calcNum_ = 0, calcText_ = 0;
 };
+
+// A schema and the field indexes its code uses, made together by a SchemaBuilder.
+template <typename Fields> struct SchemaDef {
+    Schema schema;
+    Fields fields;
+};
+
+// Members of index families that a record does not hold (element 0 mostly) stay -1.
+template <size_t N> void unsetFamily(std::array<int, N> &family)
+{
+    family.fill(-1);
+}
+template <size_t N, size_t M> void unsetFamily(std::array<std::array<int, N>, M> &family)
+{
+    for (auto &f : family)
+        f.fill(-1);
+}
+template <typename... Families> void unsetFamilies(Families &...families)
+{
+    (unsetFamily(families), ...);
+}
 
 // Builds a schema together with the field indexes its code uses: every add writes
 // the new field's index where it is told, so each field is named exactly once.

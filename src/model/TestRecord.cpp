@@ -7,32 +7,17 @@ namespace {
 
 const QString kLatLon = QStringLiteral("+0.000000;-0.000000;0.000000");
 
-// Members of a family that the record does not hold (element 0 mostly) stay -1.
-template <size_t N> void unset(std::array<int, N> &family)
-{
-    family.fill(-1);
-}
-template <size_t N, size_t M> void unset(std::array<std::array<int, N>, M> &family)
-{
-    for (auto &f : family)
-        f.fill(-1);
-}
-
-struct TestRecordDef {
-    Schema schema;
-    TestFields fields;
-};
+using TestRecordDef = SchemaDef<TestFields>;
 
 TestRecordDef build()
 {
     TestFields t{};
-    auto unsetAll = [](auto &...families) { (unset(families), ...); };
-    unsetAll(t.EquipmentX, t.EquipmentY, t.EquipmentYAverage, t.LoadScheduleLoadIncrement, t.LoadScheduleHoldTime,
-             t.LoadScheduleCreepTime, t.MeasurementLoad, t.MeasurementCreep, t.CalcLoadRam, t.CalcLoadGauge,
-             t.CalcLoadMovement, t.CalcCreepTitle, t.CalcCreepLastIndex, t.CalcCreepMeasurement00,
-             t.CalcCreepMovement00, t.CalcCreepMovement, t.CalcCreepDelta, t.CalcCreepRate, t.CalcSummaryCreepError,
-             t.CalcSummaryCreepSpec, t.CalcSummaryCreepEquation, t.CalcSummaryCreepResultN,
-             t.CalcSummaryElongationEquation);
+    unsetFamilies(t.EquipmentX, t.EquipmentY, t.EquipmentYAverage, t.LoadScheduleLoadIncrement, t.LoadScheduleHoldTime,
+                  t.LoadScheduleCreepTime, t.MeasurementLoad, t.MeasurementCreep, t.CalcLoadRam, t.CalcLoadGauge,
+                  t.CalcLoadMovement, t.CalcCreepTitle, t.CalcCreepLastIndex, t.CalcCreepMeasurement00,
+                  t.CalcCreepMovement00, t.CalcCreepMovement, t.CalcCreepDelta, t.CalcCreepRate,
+                  t.CalcSummaryCreepError, t.CalcSummaryCreepSpec, t.CalcSummaryCreepEquation,
+                  t.CalcSummaryCreepResultN, t.CalcSummaryElongationEquation);
 
     SchemaBuilder b;
     auto movement = [&](int &index, const QString &name) {

@@ -2,7 +2,6 @@
 #include "storage/DataPacket.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QtTest>
 
 using namespace Dorvo;
@@ -16,19 +15,6 @@ private slots:
     void convertErrors();
 };
 
-struct Run {
-    int code = -1;
-    QString err;
-};
-
-static Run cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(DORVO_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
-}
-
 void TestCli::convertRoundTrip()
 {
     UserDir dir;
@@ -40,8 +26,8 @@ void TestCli::convertRoundTrip()
     const QString in = dir.file("in.dorvo");
     DataPacket::writeFile(data.ClientDataSetDorvo, in);
     const QString out = dir.file("OUT.DORVO");
-    const Run r = cli({"convert", in, out});
-    QCOMPARE(r.code, 0);
+    const CliRun r = runCli({"convert", in, out});
+    QCOMPARE(r.exitCode, 0);
     QCOMPARE(readAll(out), readAll(in));
 }
 
@@ -76,9 +62,9 @@ void TestCli::convertErrors()
         a = paths.value(a, a);
     for (auto it = paths.begin(); it != paths.end(); ++it)
         message.replace(it.key(), it.value());
-    const Run r = cli(args);
-    QCOMPARE(r.code, code);
-    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    const CliRun r = runCli(args);
+    QCOMPARE(r.exitCode, code);
+    QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
     QVERIFY(!QFile::exists(dir.file("out.dorvo")));
 }
 

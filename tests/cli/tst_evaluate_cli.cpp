@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 using namespace Dorvo;
@@ -15,24 +14,6 @@ using namespace Dorvo;
 namespace {
 
 const QString kFixture = QStringLiteral(DORVO_FIXTURES "/evaluation/three-records.dorvo");
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-Run runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(DORVO_CLI), args);
-    Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 QJsonArray parse(const QByteArray &out)
 {
@@ -63,7 +44,7 @@ private:
 
 void TEvaluateCli::evaluateInFileOrder()
 {
-    const Run r = runCli({"evaluate", kFixture});
+    const Test::CliRun r = Test::runCli({"evaluate", kFixture});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.err.isEmpty());
     const QJsonArray a = parse(r.out);
@@ -100,7 +81,7 @@ void TEvaluateCli::evaluateInFileOrder()
 
 void TEvaluateCli::evaluateValues()
 {
-    const Run r = runCli({"evaluate", "--unit", "inches", kFixture});
+    const Test::CliRun r = Test::runCli({"evaluate", "--unit", "inches", kFixture});
     QCOMPARE(r.exitCode, 0);
     const QJsonArray a = parse(r.out);
     QCOMPARE(a.size(), 3);
@@ -142,7 +123,7 @@ void TEvaluateCli::evaluateValues()
 
 void TEvaluateCli::evaluateInThou()
 {
-    const Run r = runCli({"evaluate", "--unit", "thou", kFixture});
+    const Test::CliRun r = Test::runCli({"evaluate", "--unit", "thou", kFixture});
     QCOMPARE(r.exitCode, 0);
     const QJsonArray a = parse(r.out);
     QCOMPARE(a.size(), 3);
@@ -156,7 +137,7 @@ void TEvaluateCli::evaluateInThou()
 
 void TEvaluateCli::summaryTable()
 {
-    const Run r = runCli({"summary", kFixture});
+    const Test::CliRun r = Test::runCli({"summary", kFixture});
     QCOMPARE(r.exitCode, 0);
     const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
@@ -195,7 +176,7 @@ void TEvaluateCli::errors()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
-    const Run r = runCli(args);
+    const Test::CliRun r = Test::runCli(args);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());

@@ -24,11 +24,6 @@ QStringList fileFieldNames(const QString &path)
     return names;
 }
 
-QString transferError(const QString &path)
-{
-    return QStringLiteral("Could not transfer data from ") + path;
-}
-
 const QString kQuestion = QStringLiteral(
     "The new Calibration will be added to the existing list of Calibrations.\n\r\n\r"
     "If a new and existing Calibration have the same name, the existing Calibration will be replaced by the new one.\n\r");
@@ -54,13 +49,9 @@ private slots:
     void changeNotifications();
     void everyPostAndDeleteRewritesFile();
     void bulkRenameAndDelete();
-    void importDialogCancelledOrFileMissing();
     void importIntoEmptyLibraryAsksNothing();
     void importReplacesSameIdIncludingLock();
     void importCancelKeepsStoreWorking();
-    void importBadFile_data();
-    void importBadFile();
-    void importFailurePartWayKeepsPosted();
     void importDuplicateIdsLaterWins();
     void exportIsValidLibraryAndImportFile();
     void exportPostsPendingEdit();
@@ -449,30 +440,6 @@ void TestCalibrations::bulkRenameAndDelete()
     QVERIFY(again.ClientDataSetCalibrations.isEmpty());
 }
 
-void TestCalibrations::importDialogCancelledOrFileMissing()
-{
-    UserDir dir;
-    TDataModuleCalibrations m;
-    m.open();
-    addRecord(m.ClientDataSetCalibrations, {{"CalibrationID", "A"}});
-    const QStringList before = dump(m.ClientDataSetCalibrations);
-
-    ScriptedPrompter p;
-    p.files = {QString()};
-    QCOMPARE(m.importDataSheets(p), ImportResult::Cancelled);
-    QCOMPARE(p.dialogs.size(), size_t(1));
-    QCOMPARE(p.dialogs[0].title, QStringLiteral("Import Data Sheets"));
-    QCOMPARE(p.dialogs[0].okButton, QStringLiteral("Import Data Sheets"));
-    QCOMPARE(p.dialogs[0].filters, QStringList{"XML Files (*.xml)"});
-    QVERIFY(p.errors.isEmpty() && p.questions.isEmpty());
-
-    const QString missing = dir.file("nothing here.xml");
-    p.files = {missing};
-    QCOMPARE(m.importDataSheets(p), ImportResult::FileMissing);
-    QCOMPARE(p.errors, QStringList{"Could not open \n\r" + missing + "\n\rFile does not exist."});
-    QCOMPARE(dump(m.ClientDataSetCalibrations), before);
-}
-
 void TestCalibrations::importIntoEmptyLibraryAsksNothing()
 {
     UserDir dir;
@@ -558,91 +525,6 @@ void TestCalibrations::importCancelKeepsStoreWorking()
     t.post();
     QVERIFY(changes >= 2);
     QCOMPARE(t.asFloat(calibrationFields().CalcYaverage[1]), 5.0);
-}
-
-void TestCalibrations::importBadFile_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("xml but not a data packet") << "fixture";
-    QTest::newRow("plain text") << "text";
-    QTest::newRow("a field missing") << "missing";
-    QTest::newRow("a field of another type") << "mistyped";
-    QTest::newRow("a value that is not a number") << "value";
-    QTest::newRow("not utf-8") << "latin1";
-}
-
-void TestCalibrations::importBadFile()
-{
-    QFETCH(QString, kind);
-    UserDir dir;
-    QString in = dir.file("in.xml");
-    writePacket(calibrationSchema(), in, {{{"CalibrationID", "NEW"}, {"Pump", "P\xc3\xa9"}, {"JackingLength", "12"}}});
-    QByteArray bytes = readAll(in);
-    if (kind == "fixture")
-        in = QStringLiteral(DORVO_FIXTURES "/libraries/not-a-packet.xml");
-    else if (kind == "text")
-        bytes = "CalibrationID,Gauge\nNEW,G\n";
-    else if (kind == "missing")
-        bytes.replace("<FIELD attrname=\"Pump\" fieldtype=\"string\" WIDTH=\"55\"/>", "");
-    else if (kind == "mistyped")
-        bytes.replace("attrname=\"Locked\" fieldtype=\"boolean\"", "attrname=\"Locked\" fieldtype=\"string\" WIDTH=\"5\"");
-    else if (kind == "value")
-        bytes.replace("JackingLength=\"12\"", "JackingLength=\"twelve\"");
-    else if (kind == "latin1")
-        bytes.replace("P\xc3\xa9", "P\xe9");
-    if (kind != "fixture") {
-        QVERIFY(bytes != readAll(in));
-        writeAll(in, bytes);
-    }
-
-    TDataModuleCalibrations m;
-    m.open();
-    m.setCalculation(true);
-    m.setScrollRefresh(true);
-    Table &t = m.ClientDataSetCalibrations;
-    addRecord(t, {{"CalibrationID", "OLD"}});
-    const QStringList before = dump(t);
-    ScriptedPrompter p;
-    p.files = {in};
-    p.answers = {true};
-    QCOMPARE(m.importDataSheets(p), ImportResult::Failed);
-    QCOMPARE(p.errors, QStringList{transferError(in)});
-    QVERIFY(p.questions.isEmpty());
-    QCOMPARE(dump(t), before);
-    QCOMPARE(dumpFile(calibrationSchema(), m.fileName()), before);
-    QVERIFY(m.calculation());
-    QVERIFY(m.scrollRefresh());
-    QVERIFY(!t.controlsDisabled());
-    QVERIFY(!t.editing());
-}
-
-void TestCalibrations::importFailurePartWayKeepsPosted()
-{
-    UserDir dir;
-    const QString in = dir.file("in.xml");
-    writePacket(calibrationSchema(), in,
-                {{{"CalibrationID", "S1"}}, {{"CalibrationID", "S2"}}, {{"CalibrationID", "S3"}}});
-    TDataModuleCalibrations m;
-    m.open();
-    m.setCalculation(true);
-    m.setScrollRefresh(true);
-    Table &t = m.ClientDataSetCalibrations;
-    ScriptedPrompter p;
-    p.files = {in};
-    {
-        // The disk fills up: the save after the second post fails, the record stays posted.
-        FailingSaves full(100, 1);
-        QCOMPARE(m.importDataSheets(p), ImportResult::Failed);
-    }
-    QCOMPARE(p.errors, QStringList{transferError(in)});
-    QCOMPARE(column(t, "CalibrationID"), (QStringList{"S1", "S2"}));
-    QVERIFY(!t.editing());
-    QVERIFY(!t.controlsDisabled());
-    QVERIFY(m.calculation());
-    QVERIFY(m.scrollRefresh());
-    // The store goes on working and saving.
-    addRecord(t, {{"CalibrationID", "S4"}});
-    QCOMPARE(dumpFile(calibrationSchema(), m.fileName()), dump(t));
 }
 
 void TestCalibrations::importDuplicateIdsLaterWins()

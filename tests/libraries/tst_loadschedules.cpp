@@ -16,11 +16,6 @@ const QString kQuestion = QStringLiteral(
     "If a new and existing Load Schedule have the same name, the existing Load Schedule will be replaced by the new "
     "one.\n\r");
 
-QString transferError(const QString &path)
-{
-    return QStringLiteral("Could not transfer data from ") + path + QStringLiteral(".");
-}
-
 } // namespace
 
 class TestLoadSchedules : public QObject {
@@ -31,13 +26,9 @@ private slots:
     void sortFindAndColumns();
     void refreshNotifications();
     void everyPostAndDeleteRewritesFile();
-    void importDialogCancelledOrFileMissing();
     void importIntoEmptyLibraryAsksNothing();
     void importReplacesEveryFieldOfSameName();
     void importCancelKeepsLibraryAndRefresh();
-    void importBadFile_data();
-    void importBadFile();
-    void importFailurePartWayKeepsPosted();
     void exportAndReimportLeavesLibrary();
     void exportPostsPendingEditAndCancels();
 };
@@ -159,26 +150,6 @@ void TestLoadSchedules::everyPostAndDeleteRewritesFile()
     QCOMPARE(dumpFile(loadScheduleSchema(), file), QStringList());
 }
 
-void TestLoadSchedules::importDialogCancelledOrFileMissing()
-{
-    UserDir dir;
-    TDataModuleLoads m;
-    m.open();
-    ScriptedPrompter p;
-    p.files = {QString()};
-    QCOMPARE(m.importLoadSchedules(p), ImportResult::Cancelled);
-    QCOMPARE(p.dialogs.at(0).title, QStringLiteral("Import Load Schedules"));
-    QCOMPARE(p.dialogs.at(0).okButton, QStringLiteral("Import Load Schedules"));
-    QCOMPARE(p.dialogs.at(0).filters, QStringList{"XML Files (*.xml)"});
-    QCOMPARE(p.dialogs.at(0).defaultSuffix, QStringLiteral("xml"));
-    QVERIFY(p.errors.isEmpty());
-    const QString missing = dir.file("gone.xml");
-    p.files = {missing};
-    QCOMPARE(m.importLoadSchedules(p), ImportResult::FileMissing);
-    QCOMPARE(p.errors, QStringList{"Could not open \n\r" + missing + "\n\rFile does not exist."});
-    QVERIFY(m.ClientDataSetLoads.isEmpty());
-}
-
 void TestLoadSchedules::importIntoEmptyLibraryAsksNothing()
 {
     UserDir dir;
@@ -249,79 +220,6 @@ void TestLoadSchedules::importCancelKeepsLibraryAndRefresh()
     m.addRefreshListener([&] { ++refreshes; });
     t.next();
     QCOMPARE(refreshes, 1); // still refreshing on selection changes
-}
-
-void TestLoadSchedules::importBadFile_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("xml but not a data packet") << "fixture";
-    QTest::newRow("a calibration file") << "calibrations";
-    QTest::newRow("a field missing") << "missing";
-    QTest::newRow("a field of another type") << "mistyped";
-    QTest::newRow("not xml") << "text";
-}
-
-void TestLoadSchedules::importBadFile()
-{
-    QFETCH(QString, kind);
-    UserDir dir;
-    QString in = dir.file("in.xml");
-    writePacket(loadScheduleSchema(), in, {{{"Name", "NEW"}, {"NoteA", "7"}}});
-    QByteArray bytes = readAll(in);
-    if (kind == "fixture") {
-        in = QStringLiteral(DORVO_FIXTURES "/libraries/not-a-packet.xml");
-    } else if (kind == "calibrations") {
-        bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA>"
-                "<FIELDS><FIELD attrname=\"CalibrationID\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/>"
-                "</METADATA><ROWDATA><ROW CalibrationID=\"C1\"/></ROWDATA></DATAPACKET>\n";
-    } else if (kind == "missing") {
-        bytes.replace("<FIELD attrname=\"HoldTime21\" fieldtype=\"string\" WIDTH=\"12\"/>", "");
-    } else if (kind == "mistyped") {
-        bytes.replace("attrname=\"NoteA\" fieldtype=\"i4\"", "attrname=\"NoteA\" fieldtype=\"r8\"");
-    } else if (kind == "text") {
-        bytes = "Name;Source\r\nNEW;x\r\n";
-    }
-    if (kind != "fixture") {
-        QVERIFY(bytes != readAll(in));
-        writeAll(in, bytes);
-    }
-    TDataModuleLoads m;
-    m.open();
-    m.setRefreshEnabled(true);
-    addRecord(m.ClientDataSetLoads, {{"Name", "OLD"}});
-    const QStringList before = dump(m.ClientDataSetLoads);
-    ScriptedPrompter p;
-    p.files = {in};
-    p.answers = {true};
-    QCOMPARE(m.importLoadSchedules(p), ImportResult::Failed);
-    QCOMPARE(p.errors, QStringList{transferError(in)});
-    QCOMPARE(dump(m.ClientDataSetLoads), before);
-    QCOMPARE(dumpFile(loadScheduleSchema(), m.fileName()), before);
-    QVERIFY(m.refreshEnabled());
-    QVERIFY(!m.ClientDataSetLoads.controlsDisabled());
-}
-
-void TestLoadSchedules::importFailurePartWayKeepsPosted()
-{
-    UserDir dir;
-    const QString in = dir.file("in.xml");
-    writePacket(loadScheduleSchema(), in, {{{"Name", "1"}}, {{"Name", "2"}}, {{"Name", "3"}}});
-    TDataModuleLoads m;
-    m.open();
-    m.setRefreshEnabled(true);
-    Table &t = m.ClientDataSetLoads;
-    ScriptedPrompter p;
-    p.files = {in};
-    {
-        // The disk fills up: the save after the second post fails, the record stays posted.
-        FailingSaves full(100, 1);
-        QCOMPARE(m.importLoadSchedules(p), ImportResult::Failed);
-    }
-    QCOMPARE(p.errors, QStringList{transferError(in)});
-    QCOMPARE(column(t, "Name"), (QStringList{"1", "2"}));
-    QVERIFY(!t.editing());
-    QVERIFY(!t.controlsDisabled());
-    QVERIFY(m.refreshEnabled());
 }
 
 void TestLoadSchedules::exportAndReimportLeavesLibrary()

@@ -2,6 +2,7 @@
 #include "storage/DurableSave.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 namespace Dorvo::Test {
@@ -83,6 +84,19 @@ void addTest(Table &table, const QString &project, const QString &wall, const QS
                       {"TestID", test},
                       {"TestSubject", subject},
                       {"TestType", type}});
+}
+
+CliRun runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(DORVO_CLI), args);
+    CliRun r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
 }
 
 QByteArray readAll(const QString &path)

@@ -71,6 +71,13 @@ void addRecord(Table &table, const std::vector<std::pair<QString, QString>> &val
 void addTest(Table &table, const QString &project, const QString &wall, const QString &test,
              const QString &subject = QStringLiteral("Soil Nail"), const QString &type = QStringLiteral("Verification"));
 
+// dorvo-cli run to its end: the exit code (-1 when it crashed or hung), stdout and stderr.
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+CliRun runCli(const QStringList &args);
+
 QByteArray readAll(const QString &path);
 void writeAll(const QString &path, const QByteArray &bytes);
 // The identities (project/wall/test) of the visible records in order.

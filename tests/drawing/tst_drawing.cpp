@@ -100,6 +100,7 @@ private slots:
     void rateFrame();
     void optionsChangeFrame();
     void readingsBelowOneMinuteLeftOut();
+    void rangeWithoutBaseNotDrawn();
     void minimumSurface();
     void readouts_data();
     void readouts();
@@ -458,6 +459,24 @@ void TestDrawing::readingsBelowOneMinuteLeftOut()
         QCOMPARE(times, kind == PlotKind::CreepTest ? QList<double>({1, 10}) : QList<double>({10}));
         // Nothing hangs at a pixel that came from minus infinity.
         QVERIFY(!plotReadout(f, QPoint(f.originX, f.originY), false) || kind == PlotKind::CreepTest);
+    }
+}
+
+void TestDrawing::rangeWithoutBaseNotDrawn()
+{
+    // Test 1 of a failed anchor has no reading at 1 minute: range 1 has no base, range 2 has one.
+    const std::vector<Reading> hold1{{"2", 0.004}, {"6", 0.010}, {"10", 0.015}};
+    const TestPlotData d = creepTest("Ground Anchor", "Proof", "NG", hold1, kHold2);
+    const QImage device(QSize(900, 600), QImage::Format_RGB32);
+    const PlotFrame f = plotFrame(PlotKind::CreepTest, d, PlotOptions(), {}, device.size(), &device);
+    QCOMPARE(f.ranges.size(), size_t(1));
+    QCOMPARE(f.ranges[0].start, 6);
+    QCOMPARE(f.ranges[0].base, 0.010);
+    // Where range 1's bar would stand there is no read-out.
+    const int left = int(std::log10(10.0) * f.xScale + f.originX - 2);
+    for (int y = f.originY; y < f.originY + f.dataHeight; y += 2) {
+        const auto r = plotReadout(f, QPoint(left + 2, y), false);
+        QVERIFY(!r || !r->text.startsWith(QStringLiteral("Creep Allowable Range 1 ")));
     }
 }
 

@@ -119,7 +119,8 @@ void TPaintBox::paintEvent(QPaintEvent *e)
         redraw();
     QPainter p(this);
     p.setClipRect(e->rect());
-    if (stale_) {
+    // Nothing may be drawn now (a batch is running): the last drawing stays while it fits.
+    if (stale_ && (frame_.width != width() || frame_.height != height())) {
         p.fillRect(rect(), Qt::white);
         return;
     }

@@ -58,7 +58,9 @@ TFormPlotOptions::TFormPlotOptions(PlotOptions &options, std::function<void(Plot
                                                                         : row.units == &LabelUnits4 ? 4
                                                                                                     : 5));
             }
-            grid->addWidget(new QLabel(row.label, g), r, 0);
+            auto *label = new QLabel(row.label, g);
+            captions_.push_back(label);
+            grid->addWidget(label, r, 0);
             grid->addWidget(combo, r, 1);
             grid->addWidget(units, r, 2);
             const PlotOption option = row.option;
@@ -69,7 +71,6 @@ TFormPlotOptions::TFormPlotOptions(PlotOptions &options, std::function<void(Plot
             });
             ++r;
         }
-        g->adjustSize();
         return g;
     };
     const QString maxLabel = QStringLiteral("Movement Maximum Value:");
@@ -103,10 +104,6 @@ TFormPlotOptions::TFormPlotOptions(PlotOptions &options, std::function<void(Plot
     ButtonCancel->setAutoDefault(false);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::close);
 
-    // All groups as wide as the widest, so the boxes line up whichever are shown.
-    const int width = std::max({GroupBoxLoadTest->width(), GroupBoxCreepTest->width(), GroupBoxCreepRate->width()});
-    for (QGroupBox *g : {GroupBoxLoadTest, GroupBoxCreepTest, GroupBoxCreepRate})
-        g->resize(width, g->height());
     fill();
     arrange(View::LoadTest);
 }
@@ -180,6 +177,22 @@ void TFormPlotOptions::arrange(View view)
     }
     for (QGroupBox *g : {GroupBoxLoadTest, GroupBoxCreepTest, GroupBoxCreepRate})
         g->setVisible(std::find(shown.begin(), shown.end(), g) != shown.end());
+    // The boxes line up in one column and every group is as wide as the widest.
+    ensurePolished();
+    int labelWidth = 0;
+    for (QLabel *l : captions_) {
+        l->ensurePolished();
+        labelWidth = std::max(labelWidth, l->sizeHint().width());
+    }
+    for (QLabel *l : captions_)
+        l->setMinimumWidth(labelWidth);
+    int width = 0;
+    for (QGroupBox *g : {GroupBoxLoadTest, GroupBoxCreepTest, GroupBoxCreepRate}) {
+        g->ensurePolished();
+        width = std::max(width, g->sizeHint().width());
+    }
+    for (QGroupBox *g : {GroupBoxLoadTest, GroupBoxCreepTest, GroupBoxCreepRate})
+        g->resize(width, g->sizeHint().height());
     int top = kGap;
     for (QGroupBox *g : shown) {
         g->move(kGap, top);

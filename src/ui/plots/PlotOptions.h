@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -48,6 +49,7 @@ protected:
 private:
     void fill();
 
+    std::vector<QLabel *> captions_;
     PlotOptions &options_;
     std::function<void(PlotKind)> changed_;
     bool thou_ = false;

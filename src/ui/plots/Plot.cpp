@@ -469,18 +469,20 @@ void TFormPlot::MenuItemPlotZoomOutClick()
 
 void TFormPlot::MenuItemPlotScaleVerUpClick()
 {
-    if (view_ == View::LoadTest && options_.stepUp(PlotOption::LoadMovementMaximum))
-        redrawLoadTest();
-    else if (view_ == View::CreepTest && options_.stepUp(PlotOption::CreepMovementMaximum))
-        redrawCreepTest();
-    optionsWindow_->refresh();
+    scaleVertical(&PlotOptions::stepUp);
 }
 
 void TFormPlot::MenuItemPlotScaleVerDownClick()
 {
-    if (view_ == View::LoadTest && options_.stepDown(PlotOption::LoadMovementMaximum))
+    scaleVertical(&PlotOptions::stepDown);
+}
+
+void TFormPlot::scaleVertical(bool (PlotOptions::*step)(PlotOption))
+{
+    // The movement maximum of the plot in view moves one item; the other views keep theirs.
+    if (view_ == View::LoadTest && (options_.*step)(PlotOption::LoadMovementMaximum))
         redrawLoadTest();
-    else if (view_ == View::CreepTest && options_.stepDown(PlotOption::CreepMovementMaximum))
+    else if (view_ == View::CreepTest && (options_.*step)(PlotOption::CreepMovementMaximum))
         redrawCreepTest();
     optionsWindow_->refresh();
 }

@@ -156,6 +156,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void setPlotArea(QSize size);
+    void scaleVertical(bool (PlotOptions::*step)(PlotOption));
     void layoutSurfaces();
     void syncCommands();
 

@@ -392,6 +392,30 @@ void verticalLabel(Canvas &c, const PlotFrame &f, int py, const QString &label, 
     c.text(pix(f.originX - 1.1 * f.tickLength - c.textWidth(label)), py - f.textHeight / 2, label);
 }
 
+// A title is centred on the surface; where the legends on its left or the best-fit captions on
+// its right would run into it (narrow surfaces), it is centred in the room between them.
+int titleX(const PlotFrame &f, int width, bool besideLegends, const QPaintDevice *device)
+{
+    const int centred = (f.width - width) / 2;
+    const QFontMetrics fm = metrics(plotFont(), device);
+    const int gap = 2 * fm.horizontalAdvance(QStringLiteral(" "));
+    int lo = 0, hi = f.width;
+    if (besideLegends) {
+        for (const PlotSeries &s : f.series) {
+            if (s.legend.isEmpty())
+                continue;
+            const int x = pix(1.25 * f.originX);
+            const int x1 = pix(fm.horizontalAdvance(s.legend) + 0.1 * f.originX + x);
+            lo = std::max(lo, pix(0.25 * f.originX + x1) + gap);
+        }
+    }
+    if (!f.bestFitCaption2.isEmpty())
+        hi = pix(f.originX + f.dataWidth - 0.25 * f.originX - fm.horizontalAdvance(f.bestFitCaption2)) - gap;
+    if (centred >= lo && centred + width <= hi)
+        return centred;
+    return hi - lo >= width ? lo + (hi - lo - width) / 2 : centred;
+}
+
 void axes(Canvas &c, const PlotFrame &f, const PlotView &v)
 {
     QPainter &p = c.painter();
@@ -405,8 +429,8 @@ void axes(Canvas &c, const PlotFrame &f, const PlotView &v)
     const QString plotTitle = c.fm().elidedText(f.plotTitle, Qt::ElideRight, f.width);
     const QString xTitle = c.fm().elidedText(f.xAxisTitle, Qt::ElideRight, f.width);
     const QString yTitle = c.fm().elidedText(f.yAxisTitle, Qt::ElideRight, f.height);
-    c.text((f.width - c.textWidth(plotTitle)) / 2, pix(0.25 * f.textHeight), plotTitle);
-    c.text((f.width - c.textWidth(xTitle)) / 2, pix(1.75 * f.textHeight), xTitle);
+    c.text(titleX(f, c.textWidth(plotTitle), false, p.device()), pix(0.25 * f.textHeight), plotTitle);
+    c.text(titleX(f, c.textWidth(xTitle), true, p.device()), pix(1.75 * f.textHeight), xTitle);
     {
         const int w = c.textWidth(yTitle);
         p.save();

@@ -3,7 +3,9 @@
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "session/Session.h"
+#include "storage/CsvExport.h"
 #include "storage/DataPacket.h"
+#include "storage/ExchangeOpen.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,9 +38,10 @@ int usage()
                             "       dorvo-cli convert IN OUT\n"
                             "       dorvo-cli plot [--unit inches|thou] [--kind load|creep|rate|both] [--size WxH]\n"
                             "                      [--wall WALLID --test TESTID] FILE (OUT.png|OUT.pdf|--frame)\n"
-                            "  evaluate  print every record of FILE (.dorvo) after the calculation pass as a JSON array\n"
-                            "  summary   print a table of the results of every record of FILE (.dorvo)\n"
-                            "  convert   read IN (.dorvo) and write OUT by its extension (.dorvo)\n"
+                            "  evaluate  print every record of FILE after the calculation pass as a JSON array\n"
+                            "  summary   print a table of the results of every record of FILE\n"
+                            "  convert   read IN and write OUT by its extension: .dorvo data file or .csv export\n"
+                            "  FILE and IN may be a data file (.dorvo) or a JSON or CSV file read as File > Open reads it\n"
                             "  plot      draw a test of FILE as the plot panel does, or print its plot frames as JSON"));
     return kUsage;
 }
@@ -54,15 +57,20 @@ QString ext(const QString &path)
     return QFileInfo(path).suffix().toLower();
 }
 
-// Reads a data file as the Open command does; false (message printed) on failure.
+// Reads a data file, or a JSON or CSV file, as the Open command does; false (message
+// printed) on failure.
 bool readInput(TDataModuleDorvo &data, const QString &path)
 {
-    if (ext(path) == QLatin1String("dorvo") && QFileInfo(path).isFile()) {
-        try {
+    try {
+        if (ext(path) == QLatin1String("dorvo") && QFileInfo(path).isFile()) {
             DataPacket::readFile(data.ClientDataSetDorvo, path);
             return true;
-        } catch (const std::exception &) {
         }
+        if (isExchangeFile(path)) {
+            readExchangeFile(data.ClientDataSetDorvo, path);
+            return true;
+        }
+    } catch (const std::exception &) {
     }
     printErr(QStringLiteral("Could not open ") + path + u'.');
     return false;
@@ -70,14 +78,18 @@ bool readInput(TDataModuleDorvo &data, const QString &path)
 
 int convert(const QString &in, const QString &out)
 {
-    if (ext(out) != QLatin1String("dorvo"))
+    const bool csv = ext(out) == QLatin1String("csv");
+    if (!csv && ext(out) != QLatin1String("dorvo"))
         return usage();
     TDataModuleDorvo data;
     Session session(data); // the calculation pass with the county table, as in the program
     if (!readInput(data, in))
         return kFileError;
     try {
-        DataPacket::writeFile(data.ClientDataSetDorvo, out);
+        if (csv)
+            writeCsvExport(data.ClientDataSetDorvo, out);
+        else
+            DataPacket::writeFile(data.ClientDataSetDorvo, out);
     } catch (const DorvoError &) {
         printErr(QStringLiteral("Could not create ") + out);
         return kFileError;

@@ -1,5 +1,6 @@
 #include "libraries/Counties.h"
 #include "model/Common.h"
+#include "storage/CsvSplit.h"
 
 #include <QFile>
 
@@ -26,58 +27,22 @@ QByteArray readResource(const QString &path)
     return f.readAll();
 }
 
-// Splits one CSV line into cells; a quoted cell keeps its blanks, doubled quotes give one.
-QList<QByteArray> csvCells(const QByteArray &line)
-{
-    QList<QByteArray> cells;
-    QByteArray cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    cell += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            cells << cell;
-            cell.clear();
-        } else if (c != '\r') {
-            cell += c;
-        }
-    }
-    cells << cell;
-    return cells;
-}
-
 // Data lines of a CSV text, header and blank lines left out.
-QList<QList<QByteArray>> csvRows(const QByteArray &text)
+QList<QStringList> csvRows(const QByteArray &text)
 {
-    QList<QList<QByteArray>> rows;
-    const QList<QByteArray> lines = text.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty())
-            continue;
-        rows << csvCells(lines[i]);
-    }
+    QList<QStringList> rows = splitCsv(QString::fromUtf8(text));
+    if (!rows.isEmpty())
+        rows.removeFirst();
     return rows;
 }
 
-int toInt(const QByteArray &cell, const char *what)
+int toInt(const QString &cell, const char *what)
 {
     bool ok = false;
     const int v = cell.trimmed().toInt(&ok);
     if (!ok)
         throw DorvoError(QStringLiteral("County table: '%1' is not a valid %2")
-                             .arg(QString::fromLatin1(cell), QLatin1String(what)));
+                             .arg(cell, QLatin1String(what)));
     return v;
 }
 
@@ -116,7 +81,7 @@ void TCounties::load(const QByteArray &countiesCsv, const QByteArray &zonesCsv)
             p[static_cast<size_t>(i)] = cells[i + 1].trimmed().toDouble(&ok);
             if (!ok || !std::isfinite(p[static_cast<size_t>(i)]))
                 throw DorvoError(QStringLiteral("County table: '%1' is not a valid number")
-                                     .arg(QString::fromLatin1(cells[i + 1])));
+                                     .arg(cells[i + 1]));
         }
         zones_.push_back(p);
     }
@@ -127,7 +92,7 @@ void TCounties::load(const QByteArray &countiesCsv, const QByteArray &zonesCsv)
         if (n != static_cast<int>(counties_.size()) + 1)
             throw DorvoError(QStringLiteral("County table: counties must be numbered 1, 2, 3 ... in order"));
         County c;
-        c.abbreviation = QString::fromLatin1(cells[1]);
+        c.abbreviation = cells[1];
         c.zone = toInt(cells[2], "zone");
         if (c.zone < 1 || c.zone > static_cast<int>(zones_.size()))
             throw DorvoError(QStringLiteral("County table: county %1 names an unknown zone").arg(n));

@@ -47,7 +47,7 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
     // Every post rewrites the connected file whole; a failure reaches the caller
     // and the record stays posted in memory.
     listener_ = table_.addListener([this](TableEvent e) {
-        if (e == TableEvent::AfterPost)
+        if (e == TableEvent::AfterPost && savesHeld_ == 0)
             save();
     });
 }
@@ -370,6 +370,28 @@ void DataFile::connectWorkingCopy()
     fileName_ = temporaryPath();
     save();
     setReadOnly(true);
+}
+
+void DataFile::connectWorkingCopy(const QString &openedPath)
+{
+    connectWorkingCopy();
+    table_.first();
+    rebuildNavigator(QString());
+    data_.setEvaluation(true);
+    table_.sortByColumns(workingOrder_);
+    table_.first();
+    emit opened();
+    setCaption(captionFor(openedPath));
+    emit commandFinished();
+}
+
+void DataFile::importFinished()
+{
+    table_.first();
+    rebuildNavigator(QString());
+    table_.sortByColumns(workingOrder_);
+    emit opened();
+    emit commandFinished();
 }
 
 void DataFile::endOfProgram()

@@ -23,6 +23,7 @@ public:
     ~DataFile() override;
 
     void setPrompter(Prompter &p) { prompter_ = &p; }
+    Prompter &prompter() const { return *prompter_; }
     // Stored fields the records are ordered by after an open, most significant first
     // (the navigator's test grid columns in their displayed order).
     void setWorkingOrder(const QStringList &fields) { workingOrder_ = fields; }
@@ -49,6 +50,16 @@ public:
     // Working copy: connects the (already filled) table to temporary.xml, writes it and
     // switches read-only mode on. Used by the JSON/CSV open.
     void connectWorkingCopy();
+    // The same at the end of a JSON/CSV open: then lists, order, evaluation and caption
+    // (the opened file's name) as after an open.
+    void connectWorkingCopy(const QString &openedPath);
+
+    // While held, posts leave the file unwritten: the holder saves once when done.
+    void holdSaves() { ++savesHeld_; }
+    void releaseSaves() { --savesHeld_; }
+    // After an import changed records in bulk: first record, navigator lists rebuilt and
+    // reselected, working order, and the windows told as after an open.
+    void importFinished();
 
     Connection connection() const;
     QString fileName() const { return fileName_; }
@@ -98,6 +109,7 @@ private:
     QString caption_;
     bool readOnly_ = false;
     int listener_ = 0;
+    int savesHeld_ = 0;
     FileDialogSpec lastOpenSpec_;
     QStringList workingOrder_{QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
 };

@@ -1,0 +1,124 @@
+#include "storage/CsvSplit.h"
+#include "model/Common.h"
+
+#include <QStringDecoder>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Dorvo {
+
+QList<QStringList> splitCsv(const QString &text)
+{
+    QList<QStringList> lines;
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    bool lineHasText = false; // anything but blanks seen on this line
+    const auto endLine = [&] {
+        cells << cell;
+        if (lineHasText)
+            lines << cells;
+        cells.clear();
+        cell.clear();
+        lineHasText = false;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    cell += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+            lineHasText = true;
+        } else if (c == u',') {
+            cells << cell;
+            cell.clear();
+            lineHasText = true;
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            endLine();
+        } else {
+            cell += c;
+            if (c != u' ' && c != u'\t')
+                lineHasText = true;
+        }
+    }
+    if (quoted)
+        throw DorvoError(QStringLiteral("A quoted value is not closed."));
+    endLine();
+    return lines;
+}
+
+QString csvCell(const QString &value)
+{
+    bool quote = false;
+    for (const QChar c : value) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote)
+        return value;
+    QString out;
+    out.reserve(value.size() + 2);
+    out += u'"';
+    for (const QChar c : value) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+QString csvNumber(double value)
+{
+    char buf[40];
+    for (int digits = 15; digits < 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+        if (std::strtod(buf, nullptr) == value)
+            return QString::fromLatin1(buf);
+    }
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    return QString::fromLatin1(buf);
+}
+
+namespace {
+// Windows-1252 0x80..0x9F; the five unassigned codes keep their value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+} // namespace
+
+QString decodeCsvBytes(const QByteArray &bytes)
+{
+    QByteArrayView v(bytes);
+    if (v.startsWith("\xEF\xBB\xBF"))
+        v = v.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(v);
+    if (!utf8.hasError())
+        return text;
+    text.clear();
+    text.reserve(v.size());
+    for (const char ch : v) {
+        const auto b = static_cast<unsigned char>(ch);
+        text += QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+} // namespace Dorvo

@@ -5,6 +5,7 @@
 #include "storage/DataFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 namespace Dorvo {
@@ -49,6 +50,13 @@ BimFile readBimText(const Table &table, const QByteArray &bytes)
     return bim;
 }
 
+namespace {
+QString wallTestKey(const QString &wallID, const QString &testID)
+{
+    return wallID + QChar(0x1F) + testID;
+}
+} // namespace
+
 void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall)
 {
     const TestFields &t = testFields();
@@ -57,7 +65,13 @@ void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall)
     for (const auto &v : wall)
         if (v.first == t.WallID)
             wallID = v.second;
-    const QStringList keys{QStringLiteral("WallID"), QStringLiteral("TestID")};
+    // The records of each wall and test in file order, kept up to date as lines are
+    // applied: a search per line through the whole file would dominate large imports.
+    QHash<QString, QList<Table::Bookmark>> records;
+    for (const Row *row : table.rowsInOrder(std::vector<int>())) {
+        const Record rec(table.schema(), const_cast<RowData *>(&row->stored), nullptr);
+        records[wallTestKey(rec.asString(t.WallID), rec.asString(t.TestID))].append(row->id);
+    }
     for (qsizetype i = 0; i < bim.lines.size(); ++i) {
         const QStringList &cells = bim.lines[i];
         const QString where = QStringLiteral("Line %1: ").arg(i + 2);
@@ -67,7 +81,14 @@ void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall)
         // An empty ID would pass for the wall's placeholder, a cut one merge two tests.
         if (id.isEmpty() || (idSize > 0 && id.size() > idSize))
             throw DorvoError(where + QStringLiteral("no valid TestID"));
-        if (table.locate(keys, {wallID, QString()}) || table.locate(keys, {wallID, id}))
+        const QString placeholderKey = wallTestKey(wallID, QString());
+        const QString testKey = wallTestKey(wallID, id);
+        QString oldKey;
+        if (!records.value(placeholderKey).isEmpty())
+            oldKey = placeholderKey;
+        else if (!records.value(testKey).isEmpty())
+            oldKey = testKey;
+        if (!oldKey.isEmpty() && table.gotoBookmark(records.value(oldKey).first()))
             table.edit();
         else
             table.append();
@@ -82,6 +103,10 @@ void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall)
             table.cancel();
             throw;
         }
+        const Table::Bookmark bm = table.bookmark();
+        if (!oldKey.isEmpty())
+            records[oldKey].removeOne(bm);
+        records[wallTestKey(table.asString(t.WallID), table.asString(t.TestID))].append(bm);
     }
 }
 

@@ -575,6 +575,12 @@ void TestExchange::bimImport_data()
         << QStringList{"P1/W1/A_001 1+00", "P1/W1/A_002 ", "P1/W2/B_001 "} << true;
     QTest::newRow("no TestID column") << withTests << QByteArray("TestStation\n1+00\n")
                                       << QStringList{"P1/W1/A_001 ", "P1/W1/A_002 ", "P1/W2/B_001 "} << true;
+    QTest::newRow("a new test named twice")
+        << withTests << QByteArray("TestID,TestStation\nA_003,1+00\nA_003,2+00\n")
+        << QStringList{"P1/W1/A_001 ", "P1/W1/A_002 ", "P1/W2/B_001 ", "P1/W1/A_003 2+00"} << false;
+    QTest::newRow("placeholder named twice")
+        << placeholder << QByteArray("TestID,TestStation\nA_001,1+00\nA_001,2+00\n")
+        << QStringList{"P1/W1/A_001 2+00", "P1/W2/B_001 "} << false;
     QTest::newRow("same wall in another project")
         << QStringList{"P1/W1/A_001", "P2/W1/A_002"} << QByteArray("TestID,TestStation\nA_002,7+00\n")
         << QStringList{"P1/W1/A_001 ", "P1/W1/A_002 7+00"} << false;

@@ -1,5 +1,7 @@
 // What the menu items do: every item of every window's menus arrives at runAction.
 #include "model/DataDorvo.h"
+#include "storage/BimImport.h"
+#include "storage/CsvExport.h"
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
@@ -28,6 +30,7 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::FileOpen: MenuItemFileOpenClick(); break;
     case A::FileSaveAs: MenuItemFileSaveAsClick(); break;
     case A::FileClose: MenuItemFileCloseClick(); break;
+    case A::FileExport: exportCsvCommand(data_.ClientDataSetDorvo, *prompter_); break;
     case A::FileExit: MenuItemFileExitClick(); break;
     case A::ViewSingleWindow: dockPanels(); break;
     // The floating-windows view is not built yet: the choice stays on the single window.
@@ -53,6 +56,7 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::TestEdit: navigator_->dataCommand(RecordKind::Test, RecordVerb::Edit); break;
     case A::TestDelete: navigator_->dataCommand(RecordKind::Test, RecordVerb::Delete); break;
     case A::TestCreateCopies: navigator_->createCopiesCommand(); break;
+    case A::TestImport: importBimCommand(*file_, data_); break;
     case A::DataShowAllRecords: MenuItemDataShowAllRecordsClick(); break;
     case A::DataClean: MenuItemDataCleanDorvoFileClick(); break;
     case A::NavigationFirst: MenuItemNavigationFirstClick(); break;
@@ -79,7 +83,7 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::HelpHomePage: MenuItemHelpHomePageClick(); break;
     case A::HelpAbout: MenuItemHelpAboutClick(); break;
     default:
-        // Items whose windows do not exist yet (export, editors, plot, zoom) do nothing.
+        // Items whose windows do not exist yet (editors, zoom) do nothing.
         break;
     }
 }

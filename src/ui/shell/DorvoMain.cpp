@@ -4,6 +4,7 @@
 #include "model/DataDorvo.h"
 #include "model/Paths.h"
 #include "session/Session.h"
+#include "storage/ExchangeOpen.h"
 #include "ui/commands/Icons.h"
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
@@ -62,6 +63,8 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     routesPath_ = dir.filePath(kRoutesFile);
 
     file_ = std::make_unique<DataFile>(data_, *prompter_, userDataDir_);
+    file_->setWorkingCopyOpener(
+        [this](const QString &path, bool messages) { return openWorkingCopy(*file_, data_, path, messages); });
     data_.ClientDataSetDorvo.close();
     setWindowTitle(kAppTitle);
 

@@ -20,7 +20,7 @@ public:
     // when a text is not in the expected form.
     TCounties(const QByteArray &countiesCsv, const QByteArray &zonesCsv);
 
-    // One shared built-in table for code that has no owner to ask (the calculation pass).
+    // One shared built-in table, read on first use.
     static const TCounties &builtIn();
 
     int countyCount() const { return static_cast<int>(counties_.size()); }

@@ -41,7 +41,7 @@ std::optional<double> movementEntry(const QString &text, bool thou)
 TDataModuleDorvo::TDataModuleDorvo() : ClientDataSetDorvo(testRecordSchema())
 {
     // An empty open table connected to no file, the evaluation switch on; the pass
-    // itself is installed from above (Session), the table knows only that there is one.
+    // itself comes from the session that runs this table.
     ClientDataSetDorvo.setCalculationEnabled(true);
     ClientDataSetDorvo.createDataSet();
 }

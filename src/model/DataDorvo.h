@@ -30,7 +30,6 @@ public:
     // Key list for locate: up to four field names with one value each.
     void clearKeys() { keyFields_.clear(); keyValues_.clear(); }
     void addKey(const QString &field, const QString &value);
-    int keyCount() const { return static_cast<int>(keyFields_.size()); }
     bool locateKeys();
 
     // Display text of a field of the current record, or of any record.

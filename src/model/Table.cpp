@@ -302,14 +302,6 @@ bool Table::hasCurrent() const
     return editing() || currentRow() != nullptr;
 }
 
-RowData *Table::activeStored() const
-{
-    if (editing() && buffer_)
-        return &buffer_->stored;
-    Row *r = currentRow();
-    return r ? &r->stored : nullptr;
-}
-
 void Table::ensureCalc(const Row &row) const
 {
     if (row.calcGeneration == calcGeneration_ && row.calc)
@@ -385,11 +377,6 @@ Table::Bookmark Table::bookmark() const
 {
     const Row *r = currentRow();
     return r ? r->id : 0;
-}
-
-bool Table::bookmarkValid(Bookmark b) const
-{
-    return b != 0 && std::any_of(view_.begin(), view_.end(), [b](const Row *r) { return r->id == b; });
 }
 
 void Table::scrolled(int oldCur, Bookmark oldId)

@@ -131,7 +131,6 @@ public:
     bool isEmpty() const { return view_.empty(); }
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark b);
-    bool bookmarkValid(Bookmark b) const;
     // Grids: the visible record at a 0-based position (the edit buffer for the current
     // record while editing), and moving the cursor there.
     Record visibleRecord(int i) const;
@@ -194,7 +193,6 @@ public:
 private:
     friend class TableClone;
     Row *currentRow() const;
-    RowData *activeStored() const;
     void ensureCalc(const Row &row) const;
     bool passesFilter(const Row &row) const;
     bool lessThan(const Row *a, const Row *b, const std::vector<int> &fields) const;
@@ -203,7 +201,6 @@ private:
     void notify(TableEvent e);
     void requireWritable() const;
     void requireEditing() const;
-    void resetCursorFlags();
     void scrolled(int oldCur, Bookmark oldId);
 
     const Schema *schema_;

@@ -1,5 +1,5 @@
 #include "cli/PlotCommand.h"
-
+#include "cli/CliCommon.h"
 #include "drawing/TestPlots.h"
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
@@ -22,17 +22,10 @@ namespace Dorvo {
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kUsage = 1;
-constexpr int kFileError = 2;
+using namespace Cli;
+
 // Largest side of a drawing surface, as for the panel's zoom.
 constexpr int kMaxSide = 16384;
-
-void printErr(const QString &s)
-{
-    const QByteArray b = s.toUtf8() + '\n';
-    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
-}
 
 int usage(const QString &message = {})
 {

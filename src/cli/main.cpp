@@ -1,5 +1,6 @@
 // dorvo-cli: batch work on data files for a quality office.
 #include "cli/PlotCommand.h"
+#include "cli/CliCommon.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "session/Session.h"
@@ -21,15 +22,7 @@ using namespace Dorvo;
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kUsage = 1;
-constexpr int kFileError = 2;
-
-void printErr(const QString &s)
-{
-    const QByteArray b = s.toUtf8() + '\n';
-    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
-}
+using namespace Cli;
 
 int usage()
 {

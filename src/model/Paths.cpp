@@ -6,12 +6,17 @@
 
 namespace Dorvo {
 
+QString userDataPath()
+{
+    const QString path = qEnvironmentVariable("DORVO_USER_DATA_DIR");
+    if (!path.isEmpty())
+        return path;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Westmarch DOT/Dorvo");
+}
+
 QString userDataDir()
 {
-    QString path = qEnvironmentVariable("DORVO_USER_DATA_DIR");
-    if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-               QStringLiteral("/Westmarch DOT/Dorvo");
+    const QString path = userDataPath();
     // Every missing level, not only the last: a fresh machine has none of them.
     if (!QDir().mkpath(path))
         throw DorvoError(QStringLiteral("Could not create the folder ") + path);

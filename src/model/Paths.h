@@ -6,7 +6,8 @@
 namespace Dorvo {
 
 // GenericDataLocation + "/Westmarch DOT/Dorvo", or DORVO_USER_DATA_DIR when set.
-// The whole path is created when missing; throws DorvoError when it cannot be.
+QString userDataPath();
+// The same path, created whole when missing; throws DorvoError when it cannot be.
 QString userDataDir();
 
 inline const QString kCalibrationsFile = QStringLiteral("calibrations.xml");

@@ -24,10 +24,11 @@ qint64 FailingDevice::writeData(const char *data, qint64 size)
     return w;
 }
 
-FailingSaves::FailingSaves(qint64 limit, int intact)
+FailingSaves::FailingSaves(qint64 limit, int intact, int failures)
 {
-    setSaveFilter([this, limit, intact](QIODevice &file) -> std::unique_ptr<QIODevice> {
-        if (++saves_ <= intact)
+    setSaveFilter([this, limit, intact, failures](QIODevice &file) -> std::unique_ptr<QIODevice> {
+        ++saves_;
+        if (saves_ <= intact || (failures >= 0 && saves_ > intact + failures))
             return nullptr;
         return std::make_unique<FailingDevice>(file, limit);
     });

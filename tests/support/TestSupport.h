@@ -53,10 +53,11 @@ private:
 };
 
 // While alive, durable saves write through a FailingDevice: the first `intact` saves
-// go through, every later one fails after `limit` bytes.
+// go through, the next `failures` ones (every later one when negative) fail after
+// `limit` bytes, and any after those go through again.
 class FailingSaves {
 public:
-    explicit FailingSaves(qint64 limit, int intact = 0);
+    explicit FailingSaves(qint64 limit, int intact = 0, int failures = -1);
     ~FailingSaves();
     FailingSaves(const FailingSaves &) = delete;
     FailingSaves &operator=(const FailingSaves &) = delete;

@@ -24,22 +24,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace Dorvo {
-
-namespace {
-
-QString fallbackUserDir()
-{
-    const QString env = qEnvironmentVariable("DORVO_USER_DATA_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Westmarch DOT/Dorvo");
-}
-
-} // namespace
 
 TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : data_(data)
 {
@@ -56,7 +43,7 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     try {
         userDataDir_ = userDataDir();
     } catch (const DorvoError &) {
-        userDataDir_ = fallbackUserDir();
+        userDataDir_ = userDataPath();
     }
     const QDir dir(userDataDir_);
     settingsPath_ = dir.filePath(kSettingsFile);

@@ -12,17 +12,19 @@ namespace Dorvo::Test {
 
 DialogFixture::DialogFixture()
 {
-    // Registered before the data file's own listener, so a failure stops the save of that post.
-    data.ClientDataSetDorvo.addListener([this](TableEvent e) {
-        if (e == TableEvent::AfterPost && failAt_ > 0 && ++posts_ == failAt_)
-            throw DorvoError(QStringLiteral("Cannot write file \"test\". No space left on device"));
-    });
     file = std::make_unique<DataFile>(data, prompter, dir.path());
     path = dir.file(QStringLiteral("walls.dorvo"));
     hooks.navigatorReselected = [this] { ++reselected; };
     hooks.shellRefresh = [this] { ++shell; };
     hooks.refreshAllRecords = [this] { ++allRecords; };
     hooks.repaintPlots = [this] { ++plots; };
+}
+
+void DialogFixture::failPost(int n)
+{
+    failing_.reset();
+    if (n > 0)
+        failing_ = std::make_unique<FailingSaves>(0, n - 1, 1);
 }
 
 void DialogFixture::open(const std::vector<Fields> &records, const QString &project, const QString &wall)

@@ -24,8 +24,8 @@ public:
     // (the first ones when empty).
     void open(const std::vector<Fields> &records, const QString &project = QString(), const QString &wall = QString());
     void select(const QString &project, const QString &wall = QString());
-    // The save after the n-th post from now fails (0: none).
-    void failPost(int n) { failAt_ = n; posts_ = 0; }
+    // The n-th save of the data file from now fails as a full disk would (0: none).
+    void failPost(int n);
 
     // Records of the file on disk, in file order: each as "project/wall/test".
     QStringList onDisk() const;
@@ -49,8 +49,7 @@ public:
     QStringList messages() const { return prompter.infos + prompter.errors; }
 
 private:
-    int failAt_ = 0;
-    int posts_ = 0;
+    std::unique_ptr<FailingSaves> failing_;
 };
 
 // A routes table holding the given rows (district, abbreviation, county name, route).

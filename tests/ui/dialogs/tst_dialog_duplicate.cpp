@@ -178,7 +178,7 @@ private slots:
         f->failPost(3);
         QTest::mouseClick(dlg->ButtonCreateCopies, Qt::LeftButton);
         QCOMPARE(f->prompter.errors,
-                 QStringList{"Cannot write file \"test\". No space left on device\n\rNothing was changed."});
+                 QStringList{QString("Cannot write file \"%1\". No space left on device\n\rNothing was changed.").arg(f->path)});
         QCOMPARE(f->inMemory(), QStringList{"04-1A234/01E-0001/A_001"});
         QCOMPARE(f->onDisk(), QStringList{"04-1A234/01E-0001/A_001"});
         QCOMPARE(f->onDisk("MeasurementLoad05"), QStringList{"0.125"});

@@ -346,7 +346,7 @@ private slots:
         f->failPost(1); // the project placeholder's post, which would write the deletes
         dlg->ButtonOKClick();
         QCOMPARE(f->prompter.errors,
-                 QStringList{"Cannot write file \"test\". No space left on device\n\rNothing was changed."});
+                 QStringList{QString("Cannot write file \"%1\". No space left on device\n\rNothing was changed.").arg(f->path)});
         QCOMPARE(f->inMemory(), (QStringList{"04-1A234/01E-0001/A_001", "04-1A234/01E-0001/A_002"}));
         QCOMPARE(f->onDiskSorted(), f->inMemory());
         QCOMPARE(f->data.ClientDataSetDorvo.recordCount(), 2);

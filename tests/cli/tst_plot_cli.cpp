@@ -1,9 +1,10 @@
 // dorvo-cli plot: image and PDF files, the frames as JSON, and its errors.
+#include "support/TestSupport.h"
+
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,19 +12,7 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
-
-Run cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(DORVO_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using Dorvo::Test::runCli;
 
 const QString kDemo = QStringLiteral(DORVO_SAMPLES "/demo.dorvo");
 
@@ -62,8 +51,8 @@ void TestPlotCli::files()
     QFETCH(QString, name);
     QFETCH(QSize, size);
     const QString out = dir.filePath(name);
-    const Run r = cli(QStringList{"plot"} + options + QStringList{kDemo, out});
-    QCOMPARE(r.code, 0);
+    const auto r = runCli(QStringList{"plot"} + options + QStringList{kDemo, out});
+    QCOMPARE(r.exitCode, 0);
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -97,14 +86,14 @@ void TestPlotCli::frameJson()
     QFETCH(QString, kind);
     QFETCH(QString, unit);
     QFETCH(QStringList, kinds);
-    const Run r = cli({"plot", "--frame", "--kind", kind, "--unit", unit, "--wall", "01E-0021", "--test", "A_003", kDemo});
-    QCOMPARE(r.code, 0);
+    const auto r = runCli({"plot", "--frame", "--kind", kind, "--unit", unit, "--wall", "01E-0021", "--test", "A_003", kDemo});
+    QCOMPARE(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     QCOMPARE(lines.size(), kinds.size());
 
     // The values against the evaluated record.
-    const Run ev = cli({"evaluate", "--unit", unit, kDemo});
-    QCOMPARE(ev.code, 0);
+    const auto ev = runCli({"evaluate", "--unit", unit, kDemo});
+    QCOMPARE(ev.exitCode, 0);
     QJsonObject rec;
     for (const QJsonValue &v : QJsonDocument::fromJson(ev.out).array())
         if (v["WallID"] == "01E-0021" && v["TestID"] == "A_003")
@@ -185,8 +174,8 @@ void TestPlotCli::errors()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, message);
-    const Run r = cli(QStringList{"plot"} + args);
-    QCOMPARE(r.code, code);
+    const auto r = runCli(QStringList{"plot"} + args);
+    QCOMPARE(r.exitCode, code);
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
     QVERIFY(!QFile::exists(QDir::temp().filePath("dorvo-plot-never.png")));
 }

@@ -3,14 +3,7 @@
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/Prompter.h"
-#include "ui/navigation/NavigatorDialogs.h"
-
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include "storage/RecordEdits.h"
 
 namespace Dorvo {
 
@@ -62,38 +55,15 @@ void copyLoadSchedule(const Record &schedule, Table &test)
 
 TFormMeasurementsLoadSchedule::TFormMeasurementsLoadSchedule(TDataModuleDorvo &data, TDataModuleLoads &loads,
                                                              Prompter &prompter, QWidget *parent)
-    : QDialog(parent), data_(data), loads_(loads), prompter_(prompter)
+    : TPickerDialog(QStringLiteral("FormMeasurementsLoadSchedule"), QStringLiteral("Load Schedule"),
+                    {QStringLiteral("DBGridSchedules"),
+                     {QStringLiteral("Source"), QStringLiteral("Name")},
+                     160,
+                     QSize(520, 260),
+                     QStringLiteral("Locked Load Schedules:")},
+                    parent),
+      data_(data), loads_(loads), prompter_(prompter)
 {
-    setObjectName(QStringLiteral("FormMeasurementsLoadSchedule"));
-    setWindowTitle(QStringLiteral("Load Schedule"));
-    DBGridSchedules = new QTableWidget(0, 2);
-    DBGridSchedules->setObjectName(QStringLiteral("DBGridSchedules"));
-    DBGridSchedules->setHorizontalHeaderLabels({QStringLiteral("Source"), QStringLiteral("Name")});
-    DBGridSchedules->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridSchedules->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridSchedules->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridSchedules->verticalHeader()->hide();
-    DBGridSchedules->setTabKeyNavigation(false);
-    DBGridSchedules->setColumnWidth(0, 160);
-    DBGridSchedules->horizontalHeader()->setStretchLastSection(true);
-    DBGridSchedules->setFixedSize(520, 260);
-    ButtonOK = new QPushButton(QStringLiteral("&OK"));
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonOK->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(new QLabel(QStringLiteral("Locked Load Schedules:")));
-    outer->addWidget(DBGridSchedules);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGridSchedules, &QTableWidget::cellDoubleClicked, this, [this] { ButtonOKClick(); });
 }
 
 void TFormMeasurementsLoadSchedule::prepare()
@@ -107,35 +77,19 @@ void TFormMeasurementsLoadSchedule::prepare()
     lib.setFilter(Table::filterText({{QStringLiteral("Subject"), subject}, {QStringLiteral("Type"), type}}));
     lib.setFiltered(true);
     const LoadScheduleFields &s = loadScheduleFields();
-    const int n = lib.recordCount();
-    DBGridSchedules->setRowCount(n);
-    for (int i = 0; i < n; ++i) {
-        const Record rec = lib.visibleRecord(i);
-        DBGridSchedules->setItem(i, 0, new QTableWidgetItem(rec.asString(s.Source)));
-        DBGridSchedules->setItem(i, 1, new QTableWidgetItem(rec.asString(s.Name)));
-    }
-    if (n > 0) {
-        lib.first();
-        DBGridSchedules->selectRow(0);
-    }
-    ButtonOK->setEnabled(n > 0);
-    DBGridSchedules->setFocus();
+    fill(lib, [&s](const Record &rec) { return QStringList{rec.asString(s.Source), rec.asString(s.Name)}; });
 }
 
 void TFormMeasurementsLoadSchedule::execute()
 {
-    prepare();
-    centreOnScreen(this);
-    exec();
+    run();
 }
 
 bool TFormMeasurementsLoadSchedule::ButtonOKClick()
 {
     Table &lib = loads_.ClientDataSetLoads;
-    const int row = DBGridSchedules->currentRow();
-    if (row < 0 || row >= lib.recordCount())
+    if (!moveToChosen(lib))
         return false;
-    lib.moveTo(row);
     Table &test = data_.ClientDataSetDorvo;
     try {
         if (!test.editing())
@@ -160,12 +114,6 @@ void TFormMeasurementsLoadSchedule::finish()
     lib.setFiltered(false);
     lib.setFilter(QString());
     loads_.setRefreshEnabled(true);
-}
-
-void TFormMeasurementsLoadSchedule::done(int r)
-{
-    finish();
-    QDialog::done(r);
 }
 
 } // namespace Dorvo

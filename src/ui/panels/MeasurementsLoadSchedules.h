@@ -2,9 +2,8 @@
 // subject and type and copies the chosen one into the test record.
 #pragma once
 
-#include <QDialog>
+#include "ui/panels/PickerDialog.h"
 
-class QPushButton;
 class QTableWidget;
 
 namespace Dorvo {
@@ -19,7 +18,7 @@ class TDataModuleLoads;
 // edited, with the load and creep counts; readings are not touched.
 void copyLoadSchedule(const Record &schedule, Table &test);
 
-class TFormMeasurementsLoadSchedule : public QDialog {
+class TFormMeasurementsLoadSchedule : public TPickerDialog {
     Q_OBJECT
 public:
     TFormMeasurementsLoadSchedule(TDataModuleDorvo &data, TDataModuleLoads &loads, Prompter &prompter,
@@ -28,18 +27,13 @@ public:
     // Shows the chooser modally.
     void execute();
     // On show: caption, the library narrowed to the test's subject and type, grid focused.
-    void prepare();
+    void prepare() override;
     // Copies the current schedule into the test and posts; the dialog stays open.
-    bool ButtonOKClick();
+    bool ButtonOKClick() override;
     // On every close: the library's filter off, its change notification on.
-    void finish();
+    void finish() override;
 
-    QTableWidget *DBGridSchedules = nullptr;
-    QPushButton *ButtonOK = nullptr;
-    QPushButton *ButtonCancel = nullptr;
-
-protected:
-    void done(int r) override;
+    QTableWidget *const DBGridSchedules = grid;
 
 private:
     TDataModuleDorvo &data_;

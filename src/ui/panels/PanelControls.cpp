@@ -51,10 +51,24 @@ void setTextIfChanged(QLabel *label, const QString &text)
         label->setText(text);
 }
 
+// ---- field binding ----
+
+QString FieldBinding::storedText() const
+{
+    const Table &t = ctx_.table();
+    return t.active() && t.hasCurrent() ? t.asString(field_) : QString();
+}
+
+QString FieldBinding::displayedText() const
+{
+    const Table &t = ctx_.table();
+    return t.active() && t.hasCurrent() ? ctx_.data.displayText(field_) : QString();
+}
+
 // ---- edits ----
 
 TDBEdit::TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent)
-    : QLineEdit(parent), ctx_(ctx), field_(field), kind_(kind), label_(fieldLabel)
+    : QLineEdit(parent), FieldBinding(ctx, field), kind_(kind), label_(fieldLabel)
 {
     if (kind != Kind::Text)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -77,8 +91,7 @@ bool TDBEdit::accepts(QChar c) const
 
 void TDBEdit::refresh()
 {
-    const Table &t = ctx_.table();
-    shown_ = t.active() && t.hasCurrent() ? ctx_.data.displayText(field_) : QString();
+    shown_ = displayedText();
     // A text the user is typing is not overwritten by a refresh from elsewhere.
     if (hasFocus() && isModified())
         return;
@@ -170,7 +183,7 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
 // ---- texts ----
 
 TDBText::TDBText(const PanelContext &ctx, int field, Qt::Alignment align, QWidget *parent)
-    : QLabel(parent), ctx_(ctx), field_(field)
+    : QLabel(parent), FieldBinding(ctx, field)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(align | Qt::AlignVCenter);
@@ -178,14 +191,13 @@ TDBText::TDBText(const PanelContext &ctx, int field, Qt::Alignment align, QWidge
 
 void TDBText::refresh()
 {
-    const Table &t = ctx_.table();
-    setTextIfChanged(this, t.active() && t.hasCurrent() ? ctx_.data.displayText(field_) : QString());
+    setTextIfChanged(this, displayedText());
 }
 
 // ---- drop-down lists ----
 
 TDBComboBox::TDBComboBox(const PanelContext &ctx, int field, const QStringList &items, QWidget *parent)
-    : QComboBox(parent), ctx_(ctx), field_(field)
+    : QComboBox(parent), FieldBinding(ctx, field)
 {
     addItems(items);
     setCurrentIndex(-1);
@@ -195,8 +207,7 @@ TDBComboBox::TDBComboBox(const PanelContext &ctx, int field, const QStringList &
 
 void TDBComboBox::refresh()
 {
-    const Table &t = ctx_.table();
-    const QString v = t.active() && t.hasCurrent() ? t.asString(field_) : QString();
+    const QString v = storedText();
     const int i = v.isEmpty() ? -1 : findText(v, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (currentIndex() != i)
         setCurrentIndex(i);
@@ -204,7 +215,7 @@ void TDBComboBox::refresh()
 
 // ---- memo ----
 
-TDBMemo::TDBMemo(const PanelContext &ctx, int field, QWidget *parent) : QPlainTextEdit(parent), ctx_(ctx), field_(field)
+TDBMemo::TDBMemo(const PanelContext &ctx, int field, QWidget *parent) : QPlainTextEdit(parent), FieldBinding(ctx, field)
 {
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -212,8 +223,7 @@ TDBMemo::TDBMemo(const PanelContext &ctx, int field, QWidget *parent) : QPlainTe
 
 void TDBMemo::refresh()
 {
-    const Table &t = ctx_.table();
-    shown_ = t.active() && t.hasCurrent() ? t.asString(field_) : QString();
+    shown_ = storedText();
     if (hasFocus() && document()->isModified())
         return;
     if (toPlainText() != shown_) {

@@ -32,10 +32,26 @@ struct PanelContext {
     void postIfEditing() const;
 };
 
+// The field a bound control shows, and the panel it belongs to.
+class FieldBinding {
+public:
+    int field() const { return field_; }
+
+protected:
+    FieldBinding(const PanelContext &ctx, int field) : ctx_(ctx), field_(field) {}
+    // The field of the current record as stored; empty with no current record.
+    QString storedText() const;
+    // The field of the current record in its display format; empty with no current record.
+    QString displayedText() const;
+
+    const PanelContext &ctx_;
+    const int field_;
+};
+
 // An edit bound to a field. Entering selects the text and remembers it trimmed;
 // Escape puts it back; Enter moves on (and, when asked, posts); leaving writes
 // the text to the field, only when the user changed it, and posts.
-class TDBEdit : public QLineEdit {
+class TDBEdit : public QLineEdit, public FieldBinding {
     Q_OBJECT
 public:
     enum class Kind {
@@ -46,7 +62,6 @@ public:
     };
     TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent = nullptr);
 
-    int field() const { return field_; }
     void setPostOnEnter(bool on) { postOnEnter_ = on; }
     // Shows the field of the current record; a text the user is changing stays.
     void refresh();
@@ -61,8 +76,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    const PanelContext &ctx_;
-    int field_;
     Kind kind_;
     QString label_;
     QString shown_;      // the text last shown from the field
@@ -72,35 +85,29 @@ private:
 };
 
 // A text showing a field of the current record.
-class TDBText : public QLabel {
+class TDBText : public QLabel, public FieldBinding {
     Q_OBJECT
 public:
     TDBText(const PanelContext &ctx, int field, Qt::Alignment align = Qt::AlignLeft, QWidget *parent = nullptr);
-    int field() const { return field_; }
     void refresh();
 
 private:
-    const PanelContext &ctx_;
-    int field_;
 };
 
 // A drop-down list offering only its items; the entry equal to the field's value
 // is shown, none when the value is not among the items. Enter moves on.
-class TDBComboBox : public QComboBox {
+class TDBComboBox : public QComboBox, public FieldBinding {
     Q_OBJECT
 public:
     TDBComboBox(const PanelContext &ctx, int field, const QStringList &items, QWidget *parent = nullptr);
-    int field() const { return field_; }
     void refresh();
 
 private:
-    const PanelContext &ctx_;
-    int field_;
 };
 
 // The comments memo: Enter moves on instead of breaking the line, Escape puts the
 // remembered text back, leaving writes a changed text and posts.
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public QPlainTextEdit, public FieldBinding {
     Q_OBJECT
 public:
     TDBMemo(const PanelContext &ctx, int field, QWidget *parent = nullptr);
@@ -113,8 +120,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    const PanelContext &ctx_;
-    int field_;
     QString shown_;
     QString remembered_;
 };

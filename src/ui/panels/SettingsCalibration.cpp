@@ -3,14 +3,6 @@
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/Prompter.h"
-#include "ui/navigation/NavigatorDialogs.h"
-
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace Dorvo {
 
@@ -66,76 +58,38 @@ void copyCalibration(const Record &sheet, Table &test)
 
 TFormSettingsCalibration::TFormSettingsCalibration(TDataModuleDorvo &data, TDataModuleCalibrations &calibrations,
                                                    Prompter &prompter, QWidget *parent)
-    : QDialog(parent), data_(data), calibrations_(calibrations), prompter_(prompter)
+    : TPickerDialog(QStringLiteral("FormSettingsCalibration"), QStringLiteral("Select Calibration Data Sheet"),
+                    {QStringLiteral("DBGridCalibrations"),
+                     {QStringLiteral("Calibration ID"), QStringLiteral("Date")},
+                     220,
+                     QSize(360, 260),
+                     QStringLiteral("Locked Calibration Data Sheets:")},
+                    parent),
+      data_(data), calibrations_(calibrations), prompter_(prompter)
 {
-    setObjectName(QStringLiteral("FormSettingsCalibration"));
-    setWindowTitle(QStringLiteral("Select Calibration Data Sheet"));
-    DBGridCalibrations = new QTableWidget(0, 2);
-    DBGridCalibrations->setObjectName(QStringLiteral("DBGridCalibrations"));
-    DBGridCalibrations->setHorizontalHeaderLabels({QStringLiteral("Calibration ID"), QStringLiteral("Date")});
-    DBGridCalibrations->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridCalibrations->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridCalibrations->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridCalibrations->verticalHeader()->hide();
-    DBGridCalibrations->setTabKeyNavigation(false);
-    DBGridCalibrations->setColumnWidth(0, 220);
-    DBGridCalibrations->horizontalHeader()->setStretchLastSection(true);
-    DBGridCalibrations->setFixedSize(360, 260);
-    ButtonOK = new QPushButton(QStringLiteral("&OK"));
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"));
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonOK->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(new QLabel(QStringLiteral("Locked Calibration Data Sheets:")));
-    outer->addWidget(DBGridCalibrations);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGridCalibrations, &QTableWidget::cellDoubleClicked, this, [this] { ButtonOKClick(); });
 }
 
 void TFormSettingsCalibration::prepare()
 {
     copied_ = false;
     calibrations_.setLockedOnly(true);
-    Table &lib = calibrations_.ClientDataSetCalibrations;
     const CalibrationFields &c = calibrationFields();
-    const int n = lib.recordCount();
-    DBGridCalibrations->setRowCount(n);
-    for (int i = 0; i < n; ++i) {
-        const Record rec = lib.visibleRecord(i);
-        DBGridCalibrations->setItem(i, 0, new QTableWidgetItem(rec.asString(c.CalibrationID)));
-        DBGridCalibrations->setItem(i, 1, new QTableWidgetItem(formatDate(rec.asDate(c.CalibrationDate))));
-    }
-    if (n > 0) {
-        lib.first();
-        DBGridCalibrations->selectRow(0);
-    }
-    ButtonOK->setEnabled(n > 0);
-    DBGridCalibrations->setFocus();
+    fill(calibrations_.ClientDataSetCalibrations, [&c](const Record &rec) {
+        return QStringList{rec.asString(c.CalibrationID), formatDate(rec.asDate(c.CalibrationDate))};
+    });
 }
 
 bool TFormSettingsCalibration::execute()
 {
-    prepare();
-    centreOnScreen(this);
-    exec();
+    run();
     return copied_;
 }
 
 bool TFormSettingsCalibration::ButtonOKClick()
 {
     Table &lib = calibrations_.ClientDataSetCalibrations;
-    const int row = DBGridCalibrations->currentRow();
-    if (row < 0 || row >= lib.recordCount())
+    if (!moveToChosen(lib))
         return false; // no sheet listed: nothing to copy
-    lib.moveTo(row);
     Table &test = data_.ClientDataSetDorvo;
     // The pressure line and the averages are derived values of the sheet.
     const bool calc = calibrations_.calculation();
@@ -161,12 +115,6 @@ bool TFormSettingsCalibration::ButtonOKClick()
 void TFormSettingsCalibration::finish()
 {
     calibrations_.setLockedOnly(false);
-}
-
-void TFormSettingsCalibration::done(int r)
-{
-    finish();
-    QDialog::done(r);
 }
 
 } // namespace Dorvo

@@ -2,9 +2,8 @@
 // copies it into the test record's Equipment fields.
 #pragma once
 
-#include <QDialog>
+#include "ui/panels/PickerDialog.h"
 
-class QPushButton;
 class QTableWidget;
 
 namespace Dorvo {
@@ -19,7 +18,7 @@ class TDataModuleDorvo;
 // test record being edited; empty values stay empty.
 void copyCalibration(const Record &sheet, Table &test);
 
-class TFormSettingsCalibration : public QDialog {
+class TFormSettingsCalibration : public TPickerDialog {
     Q_OBJECT
 public:
     TFormSettingsCalibration(TDataModuleDorvo &data, TDataModuleCalibrations &calibrations, Prompter &prompter,
@@ -28,18 +27,13 @@ public:
     // Shows the picker modally; true when a sheet was copied.
     bool execute();
     // On show: only locked sheets, first one current, grid focused.
-    void prepare();
+    void prepare() override;
     // Copies the current sheet into the test and closes; false when nothing was copied.
-    bool ButtonOKClick();
+    bool ButtonOKClick() override;
     // On every close: all sheets visible again.
-    void finish();
+    void finish() override;
 
-    QTableWidget *DBGridCalibrations = nullptr;
-    QPushButton *ButtonOK = nullptr;
-    QPushButton *ButtonCancel = nullptr;
-
-protected:
-    void done(int r) override;
+    QTableWidget *const DBGridCalibrations = grid;
 
 private:
     TDataModuleDorvo &data_;

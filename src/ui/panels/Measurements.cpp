@@ -43,7 +43,7 @@ int clampedCount(const Table &t, int field, int most)
 
 TFormMeasurements::TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *loads, Prompter *prompter,
                                      QWidget *parent)
-    : QMainWindow(parent), ctx_{data, prompter}, table_(data.ClientDataSetDorvo), loads_(loads)
+    : TPanelForm(parent), ctx_{data, prompter}, table_(data.ClientDataSetDorvo), loads_(loads)
 {
     setObjectName(QStringLiteral("FormMeasurements"));
     setWindowTitle(QStringLiteral("Measurements"));
@@ -383,11 +383,6 @@ void TFormMeasurements::placeCompact()
         v->addWidget(i == 0 ? PanelLoadTest : PanelCreepTest, 0, Qt::AlignLeft | Qt::AlignTop);
         v->addStretch();
     }
-}
-
-bool TFormMeasurements::compact() const
-{
-    return view.MenuItemViewCompact->isChecked();
 }
 
 void TFormMeasurements::normalView()

@@ -2,9 +2,8 @@
 // load schedule, with what the schedule prescribes and what the evaluation derives.
 #pragma once
 
-#include "ui/panels/PanelControls.h"
+#include "ui/panels/PanelForm.h"
 
-#include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
@@ -18,7 +17,7 @@ namespace Dorvo {
 class TDataModuleLoads;
 class TFormMeasurementsLoadSchedule;
 
-class TFormMeasurements : public QMainWindow {
+class TFormMeasurements : public TPanelForm {
     Q_OBJECT
 public:
     // loads may be null (no library: the schedule button says how to get one).
@@ -37,13 +36,11 @@ public:
     void refresh() { rebuild(); }
     // The movement unit changed: relabel the units and show the values in the new unit.
     void unitChanged();
-    void setReadOnly(bool on);
-    bool readOnly() const { return readOnly_; }
-    void normalView();
-    void compactView();
-    bool compact() const;
+    void setReadOnly(bool on) override;
+    void normalView() override;
+    void compactView() override;
     // Focuses the first shown movement edit whose reading is empty (DM01 when none is).
-    void focusFirstEdit();
+    void focusFirstEdit() override;
     void ButtonLoadScheduleNameClick();
 
     TFormMeasurementsLoadSchedule *chooser() const { return chooser_.get(); }
@@ -68,7 +65,6 @@ public:
     std::array<TDBText *, 3> CreepTitle{};
     // Unit labels: 1..8 movement columns, 9 and 10 the rate columns.
     std::array<QLabel *, 11> LabelMovement{};
-    PanelViewMenu view;
 
 private:
     void buildLoadSchedule();
@@ -92,7 +88,6 @@ private:
     std::array<std::array<std::vector<QWidget *>, 17>, 3> creepRows_;
     std::array<QStringList, 11> unitLines_;
     int listener_ = 0;
-    bool readOnly_ = false;
     bool thouShown_ = false;
 };
 

@@ -60,7 +60,7 @@ int editWidth(const QWidget *w, TDBEdit::Kind kind)
 
 TFormSettings::TFormSettings(TDataModuleDorvo &data, TDataModuleCalibrations *calibrations, Prompter *prompter,
                              QWidget *parent)
-    : QMainWindow(parent), ctx_{data, prompter}, table_(data.ClientDataSetDorvo), calibrations_(calibrations)
+    : TPanelForm(parent), ctx_{data, prompter}, table_(data.ClientDataSetDorvo), calibrations_(calibrations)
 {
     setObjectName(QStringLiteral("FormSettings"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -512,11 +512,6 @@ void TFormSettings::placeCompact()
     page(2)->addWidget(GroupBoxEquipment, 0, Qt::AlignLeft);
     for (int i = 0; i < 3; ++i)
         page(i)->addStretch();
-}
-
-bool TFormSettings::compact() const
-{
-    return view.MenuItemViewCompact->isChecked();
 }
 
 void TFormSettings::normalView()

@@ -2,9 +2,8 @@
 // testers, location, construction, soil nail or ground anchor data, equipment).
 #pragma once
 
-#include "ui/panels/PanelControls.h"
+#include "ui/panels/PanelForm.h"
 
-#include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
@@ -23,7 +22,7 @@ class TFormDate;
 class TFormSettingsCalibration;
 class TFormSettingsStation;
 
-class TFormSettings : public QMainWindow {
+class TFormSettings : public TPanelForm {
     Q_OBJECT
 public:
     // calibrations may be null (no library: the picker button says how to get one).
@@ -41,13 +40,11 @@ public:
 
     // Refresh from the current record (the shell refresh and the drop-down lists call it).
     void refresh();
-    void setReadOnly(bool on);
-    bool readOnly() const { return readOnly_; }
-    void normalView();
-    void compactView();
-    bool compact() const;
+    void setReadOnly(bool on) override;
+    void normalView() override;
+    void compactView() override;
     // Brings the panel's first edit into focus (keyboard entry from the Panels menu).
-    void focusFirstEdit();
+    void focusFirstEdit() override;
 
     // Handlers.
     void ComboBoxTestSubjectChange();
@@ -90,7 +87,6 @@ public:
     QWidget *PanelDataHeader = nullptr;
     QLabel *LabelHeaderX = nullptr, *LabelHeaderY = nullptr;
     QLabel *LabelCalibrationAge = nullptr;
-    PanelViewMenu view;
 
 private:
     QGroupBox *box(const char *name, const QString &caption);
@@ -122,7 +118,6 @@ private:
     std::vector<TDBComboBox *> combos_;
     std::array<QWidget *, 3> compactPages_{};
     int listener_ = 0;
-    bool readOnly_ = false;
     bool refreshing_ = false;
 };
 

@@ -69,7 +69,7 @@ void paintWord(QLabel *label, const QColor &text)
 } // namespace
 
 TFormSummary::TFormSummary(TDataModuleDorvo &data, Prompter *prompter, QWidget *parent)
-    : QMainWindow(parent), ctx_{data, prompter}, table_(data.ClientDataSetDorvo)
+    : TPanelForm(parent), ctx_{data, prompter}, table_(data.ClientDataSetDorvo)
 {
     setObjectName(QStringLiteral("FormSummary"));
     setWindowTitle(QStringLiteral("Test Summary"));
@@ -333,11 +333,6 @@ void TFormSummary::placeCompact()
         v->addWidget(boxes_[i], 0, Qt::AlignLeft | Qt::AlignTop);
         v->addStretch();
     }
-}
-
-bool TFormSummary::compact() const
-{
-    return view.MenuItemViewCompact->isChecked();
 }
 
 void TFormSummary::normalView()

@@ -2,9 +2,8 @@
 // each criterion with its equation and result word, the conclusion and the comments.
 #pragma once
 
-#include "ui/panels/PanelControls.h"
+#include "ui/panels/PanelForm.h"
 
-#include <QMainWindow>
 #include <array>
 
 class QFrame;
@@ -13,7 +12,7 @@ class QTabWidget;
 
 namespace Dorvo {
 
-class TFormSummary : public QMainWindow {
+class TFormSummary : public TPanelForm {
     Q_OBJECT
 public:
     TFormSummary(TDataModuleDorvo &data, Prompter *prompter, QWidget *parent = nullptr);
@@ -22,12 +21,10 @@ public:
     void refresh();
     // Whether the panel refreshes on the test table's own events (docked, it follows the shell refresh).
     void setFollowTable(bool on);
-    void setReadOnly(bool on);
-    bool readOnly() const { return readOnly_; }
-    void normalView();
-    void compactView();
-    bool compact() const;
-    void focusFirstEdit();
+    void setReadOnly(bool on) override;
+    void normalView() override;
+    void compactView() override;
+    void focusFirstEdit() override;
 
     // The content, placed into the main window's Summary page in the single-window view.
     QWidget *PanelSummary = nullptr;
@@ -49,7 +46,6 @@ public:
     // Evaluation boxes 1..4 and their words.
     std::array<QFrame *, 5> PanelEvaluation{};
     std::array<QLabel *, 5> DM{};
-    PanelViewMenu view;
 
 private:
     QGroupBox *box(const char *name, const QString &caption);
@@ -68,7 +64,6 @@ private:
     std::array<QString, 4> captions_;
     std::array<int, 4> designHeights_{};
     int listener_ = 0;
-    bool readOnly_ = false;
 };
 
 } // namespace Dorvo

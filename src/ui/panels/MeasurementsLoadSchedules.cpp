@@ -55,14 +55,15 @@ void copyLoadSchedule(const Record &schedule, Table &test)
 
 TFormMeasurementsLoadSchedule::TFormMeasurementsLoadSchedule(TDataModuleDorvo &data, TDataModuleLoads &loads,
                                                              Prompter &prompter, QWidget *parent)
-    : TPickerDialog(QStringLiteral("FormMeasurementsLoadSchedule"), QStringLiteral("Load Schedule"),
+    : TPickerDialog(data, prompter, QStringLiteral("FormMeasurementsLoadSchedule"),
+                    QStringLiteral("Load Schedule"),
                     {QStringLiteral("DBGridSchedules"),
                      {QStringLiteral("Source"), QStringLiteral("Name")},
                      160,
                      QSize(520, 260),
                      QStringLiteral("Locked Load Schedules:")},
                     parent),
-      data_(data), loads_(loads), prompter_(prompter)
+      loads_(loads)
 {
 }
 

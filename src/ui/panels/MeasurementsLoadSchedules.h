@@ -36,9 +36,7 @@ public:
     QTableWidget *const DBGridSchedules = grid;
 
 private:
-    TDataModuleDorvo &data_;
     TDataModuleLoads &loads_;
-    Prompter &prompter_;
 };
 
 } // namespace Dorvo

@@ -11,8 +11,9 @@
 
 namespace Dorvo {
 
-TPickerDialog::TPickerDialog(const QString &name, const QString &title, const GridLayout &layout, QWidget *parent)
-    : QDialog(parent), grid(new QTableWidget(0, int(layout.headers.size())))
+TPickerDialog::TPickerDialog(TDataModuleDorvo &data, Prompter &prompter, const QString &name, const QString &title,
+                             const GridLayout &layout, QWidget *parent)
+    : QDialog(parent), grid(new QTableWidget(0, int(layout.headers.size()))), data_(data), prompter_(prompter)
 {
     setObjectName(name);
     setWindowTitle(title);

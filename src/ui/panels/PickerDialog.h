@@ -13,8 +13,10 @@ class QTableWidget;
 
 namespace Dorvo {
 
+class Prompter;
 class Record;
 class Table;
+class TDataModuleDorvo;
 
 class TPickerDialog : public QDialog {
     Q_OBJECT
@@ -37,7 +39,8 @@ protected:
         QSize size;
         QString caption;
     };
-    TPickerDialog(const QString &name, const QString &title, const GridLayout &grid, QWidget *parent);
+    TPickerDialog(TDataModuleDorvo &data, Prompter &prompter, const QString &name, const QString &title,
+                  const GridLayout &grid, QWidget *parent);
 
     // One grid row per visible library record, the first one current and the grid focused.
     void fill(Table &lib, const std::function<QStringList(const Record &)> &cells);
@@ -49,6 +52,8 @@ protected:
     void done(int r) override;
 
     QTableWidget *const grid;
+    TDataModuleDorvo &data_;
+    Prompter &prompter_;
 };
 
 } // namespace Dorvo

@@ -58,14 +58,15 @@ void copyCalibration(const Record &sheet, Table &test)
 
 TFormSettingsCalibration::TFormSettingsCalibration(TDataModuleDorvo &data, TDataModuleCalibrations &calibrations,
                                                    Prompter &prompter, QWidget *parent)
-    : TPickerDialog(QStringLiteral("FormSettingsCalibration"), QStringLiteral("Select Calibration Data Sheet"),
+    : TPickerDialog(data, prompter, QStringLiteral("FormSettingsCalibration"),
+                    QStringLiteral("Select Calibration Data Sheet"),
                     {QStringLiteral("DBGridCalibrations"),
                      {QStringLiteral("Calibration ID"), QStringLiteral("Date")},
                      220,
                      QSize(360, 260),
                      QStringLiteral("Locked Calibration Data Sheets:")},
                     parent),
-      data_(data), calibrations_(calibrations), prompter_(prompter)
+      calibrations_(calibrations)
 {
 }
 

@@ -36,9 +36,7 @@ public:
     QTableWidget *const DBGridCalibrations = grid;
 
 private:
-    TDataModuleDorvo &data_;
     TDataModuleCalibrations &calibrations_;
-    Prompter &prompter_;
     bool copied_ = false;
 };
 

@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+namespace Dorvo {
+class TDataModuleDorvo;
+}
+
 namespace Dorvo::Cli {
 
 constexpr int kOk = 0;
@@ -16,5 +20,12 @@ inline void printErr(const QString &s)
     const QByteArray b = s.toUtf8() + '\n';
     std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
 }
+
+// The extension of a path, in lower case.
+QString ext(const QString &path);
+
+// Reads a data file, or a JSON or CSV file, as the Open command does; false (message
+// printed) on failure.
+bool readInput(TDataModuleDorvo &data, const QString &path);
 
 } // namespace Dorvo::Cli

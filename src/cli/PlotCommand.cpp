@@ -4,7 +4,6 @@
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
 #include "session/Session.h"
-#include "storage/DataPacket.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,7 +33,7 @@ int usage(const QString &message = {})
     printErr(QStringLiteral(
         "usage: dorvo-cli plot [--unit inches|thou] [--kind load|creep|rate|both] [--size WxH]\n"
         "                      [--wall WALLID --test TESTID] FILE (OUT.png|OUT.pdf|--frame)\n"
-        "  draws a test of FILE (.dorvo; the first test when none is named) as the plot panel does\n"
+        "  draws a test of FILE (.dorvo, .json or .csv; the first test when none is named) as the plot panel does\n"
         "  at that size (default 900x600) into OUT, or prints each plot's frame as one JSON object per line"));
     return kUsage;
 }
@@ -191,18 +190,8 @@ int plotMain(int argc, char **argv)
     TDataModuleDorvo data;
     Session session(data);
     data.setThou(view.thou);
-    bool read = false;
-    if (QFileInfo(file).suffix().toLower() == QLatin1String("dorvo") && QFileInfo(file).isFile()) {
-        try {
-            DataPacket::readFile(data.ClientDataSetDorvo, file);
-            read = true;
-        } catch (const std::exception &) {
-        }
-    }
-    if (!read) {
-        printErr(QStringLiteral("Could not open ") + file + u'.');
+    if (!readInput(data, file))
         return kFileError;
-    }
 
     const Table &table = data.ClientDataSetDorvo;
     const TestFields &t = testFields();

@@ -6,10 +6,8 @@
 #include "session/Session.h"
 #include "storage/CsvExport.h"
 #include "storage/DataPacket.h"
-#include "storage/ExchangeOpen.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <charconv>
@@ -43,30 +41,6 @@ void printOut(const std::string &s)
 {
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fflush(stdout);
-}
-
-QString ext(const QString &path)
-{
-    return QFileInfo(path).suffix().toLower();
-}
-
-// Reads a data file, or a JSON or CSV file, as the Open command does; false (message
-// printed) on failure.
-bool readInput(TDataModuleDorvo &data, const QString &path)
-{
-    try {
-        if (ext(path) == QLatin1String("dorvo") && QFileInfo(path).isFile()) {
-            DataPacket::readFile(data.ClientDataSetDorvo, path);
-            return true;
-        }
-        if (isExchangeFile(path)) {
-            readExchangeFile(data.ClientDataSetDorvo, path);
-            return true;
-        }
-    } catch (const std::exception &) {
-    }
-    printErr(QStringLiteral("Could not open ") + path + u'.');
-    return false;
 }
 
 int convert(const QString &in, const QString &out)

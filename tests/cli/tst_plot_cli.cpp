@@ -27,6 +27,7 @@ private slots:
     void frameJson();
     void errors_data();
     void errors();
+    void exportedCsvPlotsAsTheDataFile();
 
 private:
     QTemporaryDir dir;
@@ -178,6 +179,20 @@ void TestPlotCli::errors()
     QCOMPARE(r.exitCode, code);
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
     QVERIFY(!QFile::exists(QDir::temp().filePath("dorvo-plot-never.png")));
+}
+
+// A CSV export is read as the Open command reads it: the same test gives the same frames.
+void TestPlotCli::exportedCsvPlotsAsTheDataFile()
+{
+    const QString csv = dir.filePath("demo.csv");
+    QCOMPARE(runCli({"convert", kDemo, csv}).exitCode, 0);
+    const QStringList args{"plot", "--frame", "--kind", "both", "--wall", "01E-0021", "--test", "A_003"};
+    const auto fromPacket = runCli(args + QStringList{kDemo});
+    const auto fromCsv = runCli(args + QStringList{csv});
+    QCOMPARE(fromPacket.exitCode, 0);
+    QCOMPARE(fromCsv.exitCode, 0);
+    QVERIFY(fromPacket.out.contains("\"points\""));
+    QCOMPARE(fromCsv.out, fromPacket.out);
 }
 
 QTEST_MAIN(TestPlotCli)

@@ -21,7 +21,8 @@ TFormDate::TFormDate(QWidget *parent) : QDialog(parent)
     DatePicker1->setMinimumWidth(DatePicker1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 40);
     // The picker's sections read month, day, year; Up and Down change the section under the caret.
     auto *labels = new QHBoxLayout;
-    labels->setSpacing(0);
+    labels->setSpacing(10);
+    labels->setContentsMargins(4, 0, 0, 0);
     for (const char *text : {"Month", "Day", "Year"}) {
         auto *l = new QLabel(QString::fromLatin1(text));
         l->setObjectName(QStringLiteral("Label") + QString::fromLatin1(text));

@@ -11,20 +11,17 @@ QStringList NavigatorLists::fillList(int field) const
     QStringList list;
     if (!table_->active() || table_->isEmpty())
         return list;
-    table_->disableControls();
-    const Table::Bookmark bm = table_->bookmark();
+    // Stored values straight from the visible records: no cursor moves, so no listener
+    // hears of each row and no record runs the calculation pass.
     QSet<QString> seen;
-    table_->first();
-    while (!table_->eof()) {
-        const QString v = table_->asString(field);
+    const int n = table_->recordCount();
+    for (int i = 0; i < n; ++i) {
+        const QString v = table_->storedVisibleRecord(i).asString(field);
         if (!v.isEmpty() && !seen.contains(v)) {
             seen.insert(v);
             list << v;
         }
-        table_->next();
     }
-    table_->gotoBookmark(bm);
-    table_->enableControls();
     std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;

@@ -240,6 +240,7 @@ void Table::removeListener(int id)
 
 void Table::createDataSet()
 {
+    orders_.clear();
     rows_.clear();
     view_.clear();
     buffer_.reset();
@@ -252,6 +253,7 @@ void Table::createDataSet()
 
 void Table::close()
 {
+    orders_.clear();
     buffer_.reset();
     editTarget_ = nullptr;
     rows_.clear();
@@ -271,6 +273,7 @@ void Table::emptyDataSet()
     buffer_.reset();
     editTarget_ = nullptr;
     state_ = State::Browse;
+    orders_.clear();
     rows_.clear();
     view_.clear();
     cur_ = -1;
@@ -282,6 +285,7 @@ void Table::loadRows(std::vector<std::unique_ptr<Row>> rows)
 {
     buffer_.reset();
     editTarget_ = nullptr;
+    orders_.clear();
     rows_ = std::move(rows);
     for (auto &r : rows_)
         r->id = nextId_++;
@@ -570,6 +574,9 @@ void Table::post()
         row = editTarget_;
         row->stored = std::move(buf->stored);
         row->calcGeneration = 0;
+        static quint64 versions = 0;
+        row->version = ++versions;
+        mendOrders(row);
         auto it = std::find(view_.begin(), view_.end(), row);
         if (it != view_.end())
             view_.erase(it);
@@ -580,6 +587,7 @@ void Table::post()
         if (editTarget_)
             at = std::find_if(rows_.begin(), rows_.end(), [this](const auto &p) { return p.get() == editTarget_; });
         rows_.insert(at, std::move(buf));
+        orders_.clear();
     }
     editTarget_ = nullptr;
     placeInView(row);
@@ -614,6 +622,7 @@ void Table::deleteRecord()
         throw DorvoError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     view_.erase(view_.begin() + cur_);
     auto it = std::find_if(rows_.begin(), rows_.end(), [r](const auto &p) { return p.get() == r; });
+    orders_.clear();
     rows_.erase(it);
     if (cur_ >= static_cast<int>(view_.size()))
         cur_ = static_cast<int>(view_.size()) - 1;
@@ -858,14 +867,69 @@ std::vector<const Row *> Table::rowsInOrder() const
 
 std::vector<const Row *> Table::rowsInOrder(const std::vector<int> &sortFields) const
 {
-    std::vector<const Row *> out;
-    out.reserve(rows_.size());
-    for (const auto &r : rows_)
-        out.push_back(r.get());
-    if (!sortFields.empty())
-        std::stable_sort(out.begin(), out.end(),
-                         [&](const Row *a, const Row *b) { return lessThan(a, b, sortFields); });
-    return out;
+    if (sortFields.empty()) {
+        std::vector<const Row *> out;
+        out.reserve(rows_.size());
+        for (const auto &r : rows_)
+            out.push_back(r.get());
+        return out;
+    }
+    for (const Order &o : orders_)
+        if (o.fields == sortFields)
+            return o.rows;
+    Order o;
+    o.fields = sortFields;
+    o.rows.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->place = i;
+        o.rows.push_back(rows_[i].get());
+    }
+    std::sort(o.rows.begin(), o.rows.end(),
+              [&](const Row *a, const Row *b) { return orderedBefore(a, b, sortFields); });
+    // A few orders at most are in use (the writer's, the all-records view's, the export's).
+    if (orders_.size() >= 4)
+        orders_.erase(orders_.begin());
+    orders_.push_back(o);
+    return o.rows;
+}
+
+// The sort order with ties in file order: what a stable sort of the file order gives.
+bool Table::orderedBefore(const Row *a, const Row *b, const std::vector<int> &fields) const
+{
+    if (lessThan(a, b, fields))
+        return true;
+    if (lessThan(b, a, fields))
+        return false;
+    return a->place < b->place;
+}
+
+// A posted edit moves one record: take it out of each kept order and put it back where it now belongs.
+void Table::mendOrders(const Row *changed)
+{
+    for (Order &o : orders_) {
+        auto it = std::find(o.rows.begin(), o.rows.end(), changed);
+        if (it == o.rows.end()) {
+            o.rows.clear();
+            continue;
+        }
+        const bool stays = (it == o.rows.begin() || orderedBefore(*(it - 1), changed, o.fields)) &&
+                           (it + 1 == o.rows.end() || orderedBefore(changed, *(it + 1), o.fields));
+        if (stays)
+            continue;
+        o.rows.erase(it);
+        const auto at = std::upper_bound(o.rows.begin(), o.rows.end(), changed,
+                                         [&](const Row *a, const Row *b) { return orderedBefore(a, b, o.fields); });
+        o.rows.insert(at, changed);
+    }
+    orders_.erase(std::remove_if(orders_.begin(), orders_.end(), [](const Order &o) { return o.rows.empty(); }),
+                  orders_.end());
+}
+
+Record Table::storedVisibleRecord(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(view_.size()))
+        return Record(*schema_, nullptr, nullptr);
+    return Record(*schema_, &view_[static_cast<size_t>(i)]->stored, nullptr);
 }
 
 // ---- clone ----

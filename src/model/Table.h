@@ -26,6 +26,8 @@ struct Row {
     RowData stored;
     mutable std::unique_ptr<RowData> calc;
     mutable quint64 calcGeneration = 0; // 0: not computed
+    quint64 version = 0;                // changes whenever a post rewrites the stored values
+    mutable size_t place = 0;           // position in the table's file order (kept with the order caches)
 };
 
 // Read and write access to one record's fields (stored and calculated).
@@ -182,8 +184,11 @@ public:
     void removeListener(int id);
 
     // Every record in the current order, ignoring the filter (the file writer's order).
+    // Orders are kept between calls and mended after a post, not sorted again.
     std::vector<const Row *> rowsInOrder() const;
     std::vector<const Row *> rowsInOrder(const std::vector<int> &sortFields) const;
+    // The stored fields of a visible record; reading it never runs the calculation pass.
+    Record storedVisibleRecord(int i) const;
     // A record of any row, its calculated fields computed on demand.
     Record recordOf(const Row *row) const;
     std::vector<int> parseFieldList(const QString &names) const;
@@ -202,6 +207,13 @@ private:
     void requireWritable() const;
     void requireEditing() const;
     void scrolled(int oldCur, Bookmark oldId);
+    bool orderedBefore(const Row *a, const Row *b, const std::vector<int> &fields) const;
+    void mendOrders(const Row *changed);
+
+    struct Order {
+        std::vector<int> fields;
+        std::vector<const Row *> rows;
+    };
 
     const Schema *schema_;
     std::vector<std::unique_ptr<Row>> rows_;
@@ -225,6 +237,8 @@ private:
     quint64 changes_ = 0;
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListener_ = 1;
+    // Sorted copies of the records asked for by rowsInOrder(); cleared when records come or go.
+    mutable std::vector<Order> orders_;
 };
 
 // A second cursor on the same records with its own order; it never moves the table's cursor.

@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pugixml.hpp>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace Dorvo {
@@ -241,24 +244,52 @@ QString textValue(const char *s, size_t len, const FieldDef &f)
     QString v = QString::fromUtf8(s, static_cast<qsizetype>(len));
     if (f.type == FieldType::Text && f.size > 0 && v.size() > f.size)
         v.truncate(f.size);
+    // What is read must be what the next save writes: the writer puts a blank for a
+    // control character XML cannot hold, and U+FFFD for half a surrogate pair (a cut
+    // can leave one).
+    const char16_t *p = reinterpret_cast<const char16_t *>(v.constData());
+    const qsizetype n = v.size();
+    qsizetype i = 0;
+    while (i < n && p[i] >= 0x20 && !QChar::isSurrogate(p[i]))
+        ++i;
+    if (i == n)
+        return v;
+    char16_t *q = reinterpret_cast<char16_t *>(v.data());
+    for (; i < n; ++i) {
+        const char16_t c = q[i];
+        if (c < 0x20) {
+            if (c != '\t' && c != '\n' && c != '\r')
+                q[i] = u' ';
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(q[i + 1])) {
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            q[i] = 0xFFFD;
+        }
+    }
     return v;
 }
 
 } // namespace
 
 namespace {
-void serialise(const Table &table, OutBuf &out)
-{
-    const Schema &schema = table.schema();
-    const std::vector<const Row *> rows = table.rowsInOrder();
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+
+// The fixed parts of a packet of one schema: everything up to the first row, and the
+// opening of each field's attribute.
+struct Layout {
+    std::string header;
     std::vector<std::string> attrNames;
-    const std::vector<int> &stored = schema.storedFields();
-    for (int fi : stored) {
+};
+
+Layout layoutOf(const Schema &schema)
+{
+    Layout l;
+    OutBuf out;
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (int fi : schema.storedFields()) {
         const FieldDef &f = schema.field(fi);
         std::string name;
         appendEscaped(name, f.name);
-        attrNames.push_back(" " + name + "=\"");
+        l.attrNames.push_back(" " + name + "=\"");
         out += "<FIELD attrname=\"";
         out += name;
         out += "\" fieldtype=\"";
@@ -274,48 +305,63 @@ void serialise(const Table &table, OutBuf &out)
         out += "/>";
     }
     out += "</FIELDS><PARAMS/></METADATA><ROWDATA>\n";
-    for (const Row *row : rows) {
-        out += "<ROW";
-        for (size_t k = 0; k < stored.size(); ++k) {
-            const FieldDef &f = schema.field(stored[k]);
-            if (isTextType(f.type)) {
-                const QString &t = row->stored.text[static_cast<size_t>(f.slot)];
-                if (t.isEmpty())
-                    continue;
-                out += attrNames[k];
-                appendEscaped(out, t);
-                out += '"';
+    l.header.assign(out.data(), out.size());
+    return l;
+}
+
+constexpr std::string_view kTrailer = "</ROWDATA></DATAPACKET>\n";
+
+void appendRow(const Schema &schema, const Layout &layout, const Row &row, OutBuf &out)
+{
+    const std::vector<int> &stored = schema.storedFields();
+    out += "<ROW";
+    for (size_t k = 0; k < stored.size(); ++k) {
+        const FieldDef &f = schema.field(stored[k]);
+        if (isTextType(f.type)) {
+            const QString &t = row.stored.text[static_cast<size_t>(f.slot)];
+            if (t.isEmpty())
                 continue;
-            }
-            const double v = row->stored.num[static_cast<size_t>(f.slot)];
-            if (std::isnan(v))
-                continue;
-            out += attrNames[k];
-            switch (f.type) {
-            case FieldType::Float:
-                appendDouble(out, v);
-                break;
-            case FieldType::Integer:
-                appendInt(out, static_cast<long long>(v));
-                break;
-            case FieldType::Date: {
-                const QDate d = QDate::fromJulianDay(static_cast<qint64>(v));
-                char buf[16];
-                const int len = std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-                out.append(buf, static_cast<size_t>(len));
-                break;
-            }
-            case FieldType::Boolean:
-                out += v != 0 ? "TRUE" : "FALSE";
-                break;
-            default:
-                break;
-            }
+            out += layout.attrNames[k];
+            appendEscaped(out, t);
             out += '"';
+            continue;
         }
-        out += "/>\n";
+        const double v = row.stored.num[static_cast<size_t>(f.slot)];
+        if (std::isnan(v))
+            continue;
+        out += layout.attrNames[k];
+        switch (f.type) {
+        case FieldType::Float:
+            appendDouble(out, v);
+            break;
+        case FieldType::Integer:
+            appendInt(out, static_cast<long long>(v));
+            break;
+        case FieldType::Date: {
+            const QDate d = QDate::fromJulianDay(static_cast<qint64>(v));
+            char buf[16];
+            const int len = std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+            out.append(buf, static_cast<size_t>(len));
+            break;
+        }
+        case FieldType::Boolean:
+            out += v != 0 ? "TRUE" : "FALSE";
+            break;
+        default:
+            break;
+        }
+        out += '"';
     }
-    out += "</ROWDATA></DATAPACKET>\n";
+    out += "/>\n";
+}
+
+void serialise(const Table &table, OutBuf &out)
+{
+    const Layout layout = layoutOf(table.schema());
+    out += layout.header;
+    for (const Row *row : table.rowsInOrder())
+        appendRow(table.schema(), layout, *row, out);
+    out.append(kTrailer.data(), kTrailer.size());
 }
 } // namespace
 
@@ -339,25 +385,243 @@ void writeFile(const Table &table, const QString &path)
     saveDurably(path, [&table](QIODevice &file) { write(table, file); });
 }
 
-void readBuffer(Table &table, char *data, size_t size)
+// ---- writing one row at a time ----
+
+struct RowWriter::Impl {
+    const Schema *schema;
+    Layout layout;
+    OutBuf out;
+    Impl(const Schema &s, QIODevice &device) : schema(&s), layout(layoutOf(s)), out(device, size_t(1) << 20) {}
+};
+
+RowWriter::RowWriter(const Schema &schema, QIODevice &device) : d_(std::make_unique<Impl>(schema, device))
 {
-    if (!QUtf8StringView(data, static_cast<qsizetype>(size)).isValidUtf8())
-        fail("The file is not valid UTF-8.");
-    pugi::xml_document doc;
-    // No DOCTYPE handling: a declared DTD or entity is skipped, never resolved.
-    const unsigned options = pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute;
-    const pugi::xml_parse_result res = doc.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
-    if (!res)
-        fail("The file is not well-formed XML.");
+    d_->out += d_->layout.header;
+}
+
+RowWriter::~RowWriter() = default;
+
+void RowWriter::add(const Row &row)
+{
+    appendRow(*d_->schema, d_->layout, row, d_->out);
+}
+
+void RowWriter::finish()
+{
+    d_->out.append(kTrailer.data(), kTrailer.size());
+    d_->out.flush();
+}
+
+// ---- saving only the rows that changed ----
+
+namespace {
+
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    bool operator==(const FileStamp &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const struct stat &st)
+{
+    FileStamp s;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    return s;
+}
+
+// Copies len bytes at offset of fd into the device: straight from file to file when the
+// device is a plain file, else through a buffer.
+void copySpan(int from, qint64 offset, qint64 len, QIODevice &device, std::vector<char> &buffer)
+{
+    if (auto *file = qobject_cast<QFile *>(&device); file && file->handle() >= 0 && file->flush()) {
+        const int to = file->handle();
+        loff_t off = offset;
+        while (len > 0) {
+            const ssize_t n = ::copy_file_range(from, &off, to, nullptr, static_cast<size_t>(len), 0);
+            if (n > 0) {
+                len -= n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                break; // not between these files: copy by hand below
+            throw WriteFailed{QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO))};
+        }
+        offset = off;
+        if (len == 0)
+            return;
+    }
+    buffer.resize(size_t(1) << 20);
+    while (len > 0) {
+        const ssize_t n = ::pread(from, buffer.data(), static_cast<size_t>(std::min<qint64>(len, qint64(buffer.size()))),
+                                  offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw WriteFailed{QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO))};
+        writeAll(device, buffer.data(), n);
+        offset += n;
+        len -= n;
+    }
+}
+
+} // namespace
+
+struct SavedFile::State {
+    QString path;
+    const Schema *schema = nullptr;
+    FileStamp stamp;
+    // Per row id: where its bytes stand in the file and the version they were written from.
+    struct Span {
+        qint64 offset;
+        qint64 length;
+        quint64 version;
+    };
+    std::unordered_map<quint64, Span> spans;
+};
+
+SavedFile::SavedFile() = default;
+SavedFile::~SavedFile() = default;
+
+void SavedFile::forget()
+{
+    state_.reset();
+}
+
+bool SavedFile::lastSaveWasPartial() const
+{
+    return partial_;
+}
+
+void SavedFile::save(const Table &table, const QString &path)
+{
+    const Schema &schema = table.schema();
+    const std::vector<const Row *> rows = table.rowsInOrder();
+    const QByteArray encoded = QFile::encodeName(path);
+    // The bytes of the file last written, when it is still that file.
+    int old = -1;
+    if (state_ && state_->path == path && state_->schema == &schema) {
+        old = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (old >= 0 && (::fstat(old, &st) != 0 || !(stampOf(st) == state_->stamp))) {
+            ::close(old);
+            old = -1;
+        }
+    }
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{old};
+
+    auto next = std::make_unique<State>();
+    next->path = path;
+    next->schema = &schema;
+    next->spans.reserve(rows.size());
+    bool copied = false;
+    saveDurably(path, [&](QIODevice &device) {
+        const Layout layout = layoutOf(schema);
+        OutBuf out(device, size_t(1) << 20);
+        qint64 flushed = 0; // bytes already handed to the device
+        auto written = [&] { return flushed + static_cast<qint64>(out.size()); };
+        auto drain = [&] {
+            flushed += static_cast<qint64>(out.size());
+            out.flush();
+        };
+        out += layout.header;
+        std::vector<char> buffer;
+        // A run of unchanged rows that stand one after another in the old file is copied at once.
+        qint64 runStart = -1, runLength = 0;
+        auto copyRun = [&] {
+            if (runLength == 0)
+                return;
+            drain();
+            copySpan(old, runStart, runLength, device, buffer);
+            flushed += runLength;
+            copied = true;
+            runStart = -1;
+            runLength = 0;
+        };
+        for (const Row *row : rows) {
+            if (old >= 0) {
+                auto it = state_->spans.find(row->id);
+                if (it != state_->spans.end() && it->second.version == row->version) {
+                    const State::Span &s = it->second;
+                    if (runLength > 0 && runStart + runLength != s.offset)
+                        copyRun();
+                    if (runLength == 0)
+                        runStart = s.offset;
+                    const qint64 at = written() + runLength;
+                    runLength += s.length;
+                    next->spans.emplace(row->id, State::Span{at, s.length, row->version});
+                    continue;
+                }
+            }
+            copyRun();
+            const qint64 at = written();
+            appendRow(schema, layout, *row, out);
+            next->spans.emplace(row->id, State::Span{at, written() - at, row->version});
+        }
+        copyRun();
+        out.append(kTrailer.data(), kTrailer.size());
+        out.flush();
+    });
+    partial_ = copied;
+    struct stat st {};
+    if (::stat(encoded.constData(), &st) == 0) {
+        next->stamp = stampOf(st);
+        state_ = std::move(next);
+    } else {
+        state_.reset();
+    }
+}
+
+// ---- reading ----
+
+namespace {
+
+const unsigned kParseOptions = pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute;
+
+// The table's stored fields and how a row's attribute names find them.
+struct Binding {
+    const Schema &schema;
+    const std::vector<int> &stored;
+    std::vector<std::string> names;
+    std::unordered_map<std::string_view, size_t> byName;
+
+    explicit Binding(const Schema &s) : schema(s), stored(s.storedFields())
+    {
+        names.reserve(stored.size());
+        for (int fi : stored)
+            names.push_back(schema.field(fi).name.toStdString());
+        for (size_t k = 0; k < names.size(); ++k)
+            byName.emplace(names[k], k);
+    }
+};
+
+// The field list of the file against the table's: binding is by name, fields the table
+// does not know are ignored.
+void checkFields(const Schema &schema, const pugi::xml_node &doc)
+{
     const pugi::xml_node root = doc.child("DATAPACKET");
     if (!root)
         fail("The file is not a data packet.");
     const pugi::xml_node fields = root.child("METADATA").child("FIELDS");
     if (!fields)
         fail("The data packet has no field list.");
-
-    const Schema &schema = table.schema();
-    // Binding by name: file fields the table does not know are ignored.
     QHash<QString, std::pair<QString, QString>> fileFields; // name -> (fieldtype, SUBTYPE)
     for (pugi::xml_node f = fields.child("FIELD"); f; f = f.next_sibling("FIELD"))
         fileFields.insert(QString::fromUtf8(f.attribute("attrname").value()),
@@ -371,101 +635,408 @@ void readBuffer(Table &table, char *data, size_t size)
         if (it->first != QLatin1String(fieldTypeName(f.type)))
             throw DorvoError(QStringLiteral("Type mismatch for field '%1'").arg(f.name));
     }
-
-    // Rows normally list the fields in field order: check the next expected name
-    // before looking the name up.
-    const std::vector<int> &stored = schema.storedFields();
-    std::vector<std::string> names;
-    std::unordered_map<std::string_view, size_t> byName;
-    names.reserve(stored.size());
-    for (int fi : stored)
-        names.push_back(schema.field(fi).name.toStdString());
-    for (size_t k = 0; k < names.size(); ++k)
-        byName.emplace(names[k], k);
-
-    std::vector<std::unique_ptr<Row>> rows;
-    const pugi::xml_node rowdata = root.child("ROWDATA");
-    for (pugi::xml_node rn = rowdata.child("ROW"); rn; rn = rn.next_sibling("ROW")) {
-        std::unique_ptr<Row> row = table.newRow();
-        size_t guess = 0;
-        for (pugi::xml_attribute a = rn.first_attribute(); a; a = a.next_attribute()) {
-            const char *name = a.name();
-            size_t k;
-            if (guess < names.size() && std::strcmp(name, names[guess].c_str()) == 0) {
-                k = guess;
-            } else {
-                auto it = byName.find(std::string_view(name));
-                if (it == byName.end())
-                    continue;
-                k = it->second;
-            }
-            guess = k + 1;
-            const int fi = stored[k];
-            const FieldDef &f = schema.field(fi);
-            const char *v = a.value();
-            const size_t len = std::strlen(v);
-            if (isTextType(f.type)) {
-                row->stored.text[static_cast<size_t>(f.slot)] = textValue(v, len, f);
-                continue;
-            }
-            double x = 0;
-            bool ok = false;
-            switch (f.type) {
-            case FieldType::Float:
-                ok = parseDoubleText(v, len, x);
-                break;
-            case FieldType::Integer: {
-                int i = 0;
-                ok = parseIntText(v, len, i);
-                x = i;
-                break;
-            }
-            case FieldType::Date:
-                ok = parseDateText(v, len, x);
-                break;
-            case FieldType::Boolean:
-                if (std::strcmp(v, "TRUE") == 0 || std::strcmp(v, "true") == 0) {
-                    x = 1;
-                    ok = true;
-                } else if (std::strcmp(v, "FALSE") == 0 || std::strcmp(v, "false") == 0) {
-                    x = 0;
-                    ok = true;
-                }
-                break;
-            default:
-                break;
-            }
-            if (!ok)
-                throw DorvoError(QStringLiteral("Invalid value for field '%1'").arg(f.name));
-            row->stored.num[static_cast<size_t>(f.slot)] = x;
-        }
-        rows.push_back(std::move(row));
-    }
-    doc.reset();
-    table.loadRows(std::move(rows));
 }
 
-void readFile(Table &table, const QString &path)
+// One ROW element into a row's stored values.
+void convertRow(const Binding &b, const pugi::xml_node &rn, Row &row)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DorvoError(file.errorString());
-    const qint64 size = file.size();
+    size_t guess = 0;
+    // Rows normally list the fields in field order: check the next expected name
+    // before looking the name up.
+    for (pugi::xml_attribute a = rn.first_attribute(); a; a = a.next_attribute()) {
+        const char *name = a.name();
+        size_t k;
+        if (guess < b.names.size() && std::strcmp(name, b.names[guess].c_str()) == 0) {
+            k = guess;
+        } else {
+            auto it = b.byName.find(std::string_view(name));
+            if (it == b.byName.end())
+                continue;
+            k = it->second;
+        }
+        guess = k + 1;
+        const FieldDef &f = b.schema.field(b.stored[k]);
+        const char *v = a.value();
+        const size_t len = std::strlen(v);
+        if (isTextType(f.type)) {
+            row.stored.text[static_cast<size_t>(f.slot)] = textValue(v, len, f);
+            continue;
+        }
+        double x = 0;
+        bool ok = false;
+        switch (f.type) {
+        case FieldType::Float:
+            ok = parseDoubleText(v, len, x);
+            break;
+        case FieldType::Integer: {
+            int i = 0;
+            ok = parseIntText(v, len, i);
+            x = i;
+            break;
+        }
+        case FieldType::Date:
+            ok = parseDateText(v, len, x);
+            break;
+        case FieldType::Boolean:
+            if (std::strcmp(v, "TRUE") == 0 || std::strcmp(v, "true") == 0) {
+                x = 1;
+                ok = true;
+            } else if (std::strcmp(v, "FALSE") == 0 || std::strcmp(v, "false") == 0) {
+                x = 0;
+                ok = true;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            throw DorvoError(QStringLiteral("Invalid value for field '%1'").arg(f.name));
+        row.stored.num[static_cast<size_t>(f.slot)] = x;
+    }
+}
+
+// Bytes of a file or of a buffer, seen through a window that slides forward.
+class Window {
+public:
+    Window(const char *data, size_t size) : data_(data), end_(size), eof_(true) {}
+    explicit Window(int fd, qint64 total) : fd_(fd), total_(total) {}
+
+    const char *at(size_t i) const { return data_ + pos_ + i; }
+    size_t available() const { return end_ - pos_; }
+    bool atEnd() const { return eof_ && pos_ == end_; }
+    qint64 consumed() const { return base_ + static_cast<qint64>(pos_); }
+    qint64 total() const { return fd_ >= 0 ? total_ : static_cast<qint64>(end_); }
+    void skip(size_t n) { pos_ += n; }
+    // At least n bytes ahead, unless the end comes first; false when a read fails or the
+    // window would outgrow its bound.
+    bool want(size_t n)
+    {
+        while (available() < n && !eof_) {
+            if (n > kMaxWindow)
+                return false;
+            if (pos_ > 0) {
+                std::memmove(own_.data(), own_.data() + pos_, end_ - pos_);
+                end_ -= pos_;
+                base_ += static_cast<qint64>(pos_);
+                pos_ = 0;
+            }
+            if (own_.size() < std::max(n, kChunk))
+                own_.resize(std::max({n, kChunk, own_.size() * 2}));
+            const ssize_t r = ::read(fd_, own_.data() + end_, own_.size() - end_);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return false;
+            if (r == 0)
+                eof_ = true;
+            end_ += static_cast<size_t>(r);
+            data_ = own_.data();
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kChunk = size_t(1) << 20;
+    static constexpr size_t kMaxWindow = size_t(64) << 20;
+    const char *data_ = nullptr;
+    std::vector<char> own_;
+    size_t pos_ = 0, end_ = 0;
+    qint64 base_ = 0;
+    int fd_ = -1;
+    qint64 total_ = 0;
+    bool eof_ = false;
+};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Text the whole-file reader would refuse or read otherwise is never taken on this path.
+bool plainText(const char *p, size_t n)
+{
+    return !std::memchr(p, 0, n) && QUtf8StringView(p, static_cast<qsizetype>(n)).isValidUtf8();
+}
+
+// Parses a copy of n bytes at p (with `tail` after them) into doc.
+bool parseCopy(pugi::xml_document &doc, std::vector<char> &scratch, const char *p, size_t n,
+               std::string_view tail = {})
+{
+    scratch.assign(p, p + n);
+    scratch.insert(scratch.end(), tail.begin(), tail.end());
+    return doc.load_buffer_inplace(scratch.data(), scratch.size(), kParseOptions, pugi::encoding_utf8);
+}
+
+// The row-at-a-time reader for the plain form every writer of the packet produces: the
+// declaration and field list, then self-closing ROW elements, then the closing tags.
+// Each row is parsed on its own by the same XML parser and converted as the whole-tree
+// reader converts it. Anything else in the text (comments, elements inside rows, more
+// after the packet, bytes it would refuse) returns false and the caller reads the text
+// whole, so refusals and their reasons stay those of the whole-tree reader.
+bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &nextRow, const Progress &progress)
+{
+    static constexpr std::string_view kRowData = "<ROWDATA>";
+    static constexpr size_t kMaxHeader = size_t(4) << 20;
+    // The head: everything up to the row data.
+    size_t head = std::string_view::npos;
+    for (size_t want = 65536;; want *= 2) {
+        if (!w.want(std::min(want, kMaxHeader)))
+            return false;
+        const std::string_view seen(w.at(0), w.available());
+        head = seen.find(kRowData);
+        if (head != std::string_view::npos || w.available() < want || want >= kMaxHeader)
+            break;
+    }
+    if (head == std::string_view::npos)
+        return false;
+    head += kRowData.size();
+    if (!plainText(w.at(0), head))
+        return false;
+    pugi::xml_document doc;
+    std::vector<char> scratch;
+    // The head parses as the whole text would up to that point; closing it here shows
+    // where the row data stands.
+    if (!parseCopy(doc, scratch, w.at(0), head, "</ROWDATA></DATAPACKET>"))
+        return false;
+    {
+        const pugi::xml_node root = doc.child("DATAPACKET");
+        const pugi::xml_node rowdata = root.child("ROWDATA");
+        if (!rowdata || rowdata != root.last_child() || rowdata.first_child() || doc.last_child() != root)
+            return false;
+        try {
+            checkFields(schema, doc);
+        } catch (const DorvoError &) {
+            return false;
+        }
+    }
+    w.skip(head);
+    const Binding binding(schema);
+    qint64 reported = 0;
+    for (;;) {
+        if (progress && w.consumed() - reported >= (qint64(1) << 20)) {
+            reported = w.consumed();
+            progress(reported, w.total());
+        }
+        if (!w.want(1))
+            return false;
+        while (w.available() > 0 && isSpace(*w.at(0))) {
+            w.skip(1);
+            if (!w.want(1))
+                return false;
+        }
+        if (!w.want(64))
+            return false;
+        const std::string_view ahead(w.at(0), w.available());
+        if (ahead.substr(0, 4) == "<ROW" && ahead.size() > 4 && (isSpace(ahead[4]) || ahead[4] == '/')) {
+            // The end of the tag: a '>' outside quoted values.
+            size_t i = 4;
+            char quote = 0;
+            for (;;) {
+                if (i >= w.available()) {
+                    if (!w.want(std::max(i * 2, size_t(4096))) || i >= w.available())
+                        return false;
+                }
+                const char c = *w.at(i);
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+                ++i;
+            }
+            if (*w.at(i - 1) != '/')
+                return false; // a row with content
+            const size_t len = i + 1;
+            if (!plainText(w.at(0), len) || !parseCopy(doc, scratch, w.at(0), len))
+                return false;
+            const pugi::xml_node rn = doc.first_child();
+            if (rn != doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
+                return false;
+            try {
+                convertRow(binding, rn, *nextRow());
+            } catch (const DorvoError &) {
+                return false;
+            }
+            w.skip(len);
+            continue;
+        }
+        // The closing tags, then nothing but blanks.
+        static constexpr std::string_view kEnd = "</ROWDATA></DATAPACKET>";
+        if (ahead.substr(0, kEnd.size()) != kEnd)
+            return false;
+        w.skip(kEnd.size());
+        for (;;) {
+            if (!w.want(1))
+                return false;
+            if (w.available() == 0)
+                return w.atEnd();
+            if (!isSpace(*w.at(0)))
+                return false;
+            w.skip(1);
+        }
+    }
+}
+
+// The whole-tree reader: the text parsed at once. The one that gives every refusal its reason.
+void readTree(const Schema &schema, char *data, size_t size, const std::function<Row *()> &nextRow)
+{
+    if (!QUtf8StringView(data, static_cast<qsizetype>(size)).isValidUtf8())
+        fail("The file is not valid UTF-8.");
+    pugi::xml_document doc;
+    // No DOCTYPE handling: a declared DTD or entity is skipped, never resolved.
+    const pugi::xml_parse_result res = doc.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_utf8);
+    if (!res)
+        fail("The file is not well-formed XML.");
+    checkFields(schema, doc);
+    const Binding binding(schema);
+    const pugi::xml_node rowdata = doc.child("DATAPACKET").child("ROWDATA");
+    for (pugi::xml_node rn = rowdata.child("ROW"); rn; rn = rn.next_sibling("ROW"))
+        convertRow(binding, rn, *nextRow());
+}
+
+// Collects new rows of a table.
+struct Collector {
+    const Table &table;
+    std::vector<std::unique_ptr<Row>> rows;
+    Row *next()
+    {
+        rows.push_back(table.newRow());
+        return rows.back().get();
+    }
+    std::function<Row *()> fn()
+    {
+        return [this] { return next(); };
+    }
+};
+
+std::unique_ptr<char[]> readWhole(int fd, qint64 size)
+{
     std::unique_ptr<char[]> buf(new char[static_cast<size_t>(size) + 1]);
     qint64 got = 0;
     while (got < size) {
-        const qint64 r = file.read(buf.get() + got, size - got);
+        const ssize_t r = ::pread(fd, buf.get() + got, static_cast<size_t>(size - got), got);
+        if (r < 0 && errno == EINTR)
+            continue;
         if (r <= 0)
             break;
         got += r;
     }
     if (got != size)
-        throw DorvoError(file.errorString());
+        throw DorvoError(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)));
     buf[static_cast<size_t>(size)] = 0;
-    readBuffer(table, buf.get(), static_cast<size_t>(size));
+    return buf;
+}
+
+struct OpenFile {
+    int fd = -1;
+    qint64 size = 0;
+    explicit OpenFile(const QString &path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            throw DorvoError(QString::fromLocal8Bit(std::strerror(errno)));
+        if (!S_ISREG(st.st_mode))
+            throw DorvoError(QStringLiteral("Not a file"));
+        size = st.st_size;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+};
+
+} // namespace
+
+bool readPlainBuffer(Table &table, const char *data, size_t size)
+{
+    Window w(data, size);
+    Collector c{table, {}};
+    if (!readPlain(table.schema(), w, c.fn(), {}))
+        return false;
+    table.loadRows(std::move(c.rows));
+    return true;
+}
+
+void readTreeBuffer(Table &table, char *data, size_t size)
+{
+    Collector c{table, {}};
+    readTree(table.schema(), data, size, c.fn());
+    table.loadRows(std::move(c.rows));
+}
+
+void readBuffer(Table &table, char *data, size_t size)
+{
+    if (!readPlainBuffer(table, data, size))
+        readTreeBuffer(table, data, size);
+}
+
+void readFile(Table &table, const QString &path, const Progress &progress)
+{
+    OpenFile file(path);
+    {
+        Window w(file.fd, file.size);
+        Collector c{table, {}};
+        if (readPlain(table.schema(), w, c.fn(), progress)) {
+            table.loadRows(std::move(c.rows));
+            return;
+        }
+    }
+    // Not in the plain form, or refused: read it whole, which gives the reason.
+    std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
+    readTreeBuffer(table, buf.get(), static_cast<size_t>(file.size));
     buf.reset();
     // The parse tree is gone; give its pages back.
     malloc_trim(0);
+}
+
+void forEachRow(const Table &table, const QString &path, const std::function<void(const Row &)> &take)
+{
+    OpenFile file(path);
+    // A first pass only checks, so a refused file never gives half its rows.
+    std::unique_ptr<Row> scratchRow = table.newRow();
+    const std::unique_ptr<Row> blank = table.newRow();
+    auto reuse = [&]() -> Row * {
+        scratchRow->stored = blank->stored;
+        return scratchRow.get();
+    };
+    bool plain = false;
+    {
+        Window w(file.fd, file.size);
+        plain = readPlain(table.schema(), w, reuse, {});
+    }
+    if (plain) {
+        if (::lseek(file.fd, 0, SEEK_SET) != 0)
+            throw DorvoError(QString::fromLocal8Bit(std::strerror(errno)));
+        Window w(file.fd, file.size);
+        // The row handed out last is complete once the next one is asked for.
+        bool pending = false;
+        auto handOn = [&]() -> Row * {
+            if (pending)
+                take(*scratchRow);
+            pending = true;
+            scratchRow->calcGeneration = 0;
+            return reuse();
+        };
+        if (!readPlain(table.schema(), w, handOn, {}))
+            throw DorvoError(QStringLiteral("The file changed while it was read."));
+        if (pending)
+            take(*scratchRow);
+        return;
+    }
+    std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
+    Collector c{table, {}};
+    readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
+    buf.reset();
+    for (const auto &r : c.rows)
+        take(*r);
 }
 
 } // namespace DataPacket

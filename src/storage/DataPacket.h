@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace Dorvo {
@@ -18,12 +20,61 @@ void write(const Table &table, QIODevice &device);
 // Saves the table to path durably (see saveDurably). Throws DorvoError on failure.
 void writeFile(const Table &table, const QString &path);
 
+// Writes a packet one row at a time, for rows that never sit in a table together.
+class RowWriter {
+public:
+    // Writes the head of the packet; throws WriteFailed.
+    RowWriter(const Schema &schema, QIODevice &device);
+    ~RowWriter();
+    void add(const Row &row);
+    // Writes the end of the packet and everything still buffered.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Saves a table again and again to one file. The bytes of rows that did not change
+// since the last save are taken from the file as it stands, so a save after one post
+// writes one row; the result is byte for byte what writeFile gives. The first save,
+// and any save after the file was changed by someone else, writes everything.
+class SavedFile {
+public:
+    SavedFile();
+    ~SavedFile();
+    // Throws DorvoError as writeFile does; the file then stays as it was.
+    void save(const Table &table, const QString &path);
+    // The next save writes everything.
+    void forget();
+    // Whether the last save took any row from the file it replaced.
+    bool lastSaveWasPartial() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    bool partial_ = false;
+};
+
 // Parses a packet held in memory and replaces the table's records. Throws DorvoError
 // (with a short reason) when the text is not a packet of this table; the table is
-// then unchanged. The buffer is modified in place.
+// then unchanged. The buffer may be modified in place.
 void readBuffer(Table &table, char *data, size_t size);
 // Reads a file; throws DorvoError when it cannot be read as a packet of this table.
-void readFile(Table &table, const QString &path);
+// Rows are read one at a time, so little more than the table itself is held; progress
+// hears (bytes read, file size) every megabyte or so.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+void readFile(Table &table, const QString &path, const Progress &progress = {});
+// Hands each record of a file to take, in file order, without keeping them: take must
+// copy what it needs. A file that cannot be read throws DorvoError before any record
+// is handed on. The records belong to no table; table gives their schema and calculation.
+void forEachRow(const Table &table, const QString &path, const std::function<void(const Row &)> &take);
+
+// The two ways readBuffer reads, apart, so they can be checked against each other: the
+// row-at-a-time reader of the plain form (false, table unchanged, when the text is not
+// in that form or would be refused) and the whole-tree reader.
+bool readPlainBuffer(Table &table, const char *data, size_t size);
+void readTreeBuffer(Table &table, char *data, size_t size);
 
 // fieldtype attribute text of a field type.
 const char *fieldTypeName(FieldType t);

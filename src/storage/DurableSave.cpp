@@ -5,8 +5,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,37 +36,141 @@ mode_t currentUmask()
     return m;
 }
 
-// The temporary file as a device: plain write(2) calls, no second buffer, the errno
-// of a failed write kept for the message.
-class FdDevice final : public QIODevice {
-public:
-    explicit FdDevice(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    int error() const { return error_; }
-    qint64 written() const { return written_; }
-    bool isSequential() const override { return true; }
+QByteArray dirOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
 
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        for (;;) {
-            const ssize_t w = ::write(fd_, data, static_cast<size_t>(size));
-            if (w >= 0) {
-                written_ += w;
-                return w;
-            }
-            if (errno != EINTR) {
-                error_ = errno;
-                setErrorString(errnoText(error_));
+// The file a save of path writes: path itself, or the end of its chain of symbolic
+// links, so that the links stay links. 0 or the errno of a broken chain.
+int resolveLinks(const QByteArray &path, QByteArray &target)
+{
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0; // a missing end is created by the save
+        if (hops == 40)
+            return ELOOP;
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(target.constData(), link.data(), static_cast<size_t>(link.size()));
+        if (n < 0)
+            return errno;
+        link.truncate(n);
+        target = link.startsWith('/') ? link : dirOf(target) + '/' + link;
+    }
+}
+
+// 0 when a save may replace (or create) target, else the errno that says why not.
+// A file the user may not write is never replaced, even though its folder would
+// allow the rename.
+int refusal(const QByteArray &target)
+{
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (::access(target.constData(), W_OK) != 0)
+            return errno;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    if (::access(dirOf(target).constData(), W_OK | X_OK) != 0)
+        return errno;
+    return 0;
+}
+
+// A short hidden name per target, so that a 255-byte file name still saves and the
+// next save of the same target finds what a killed one left.
+QByteArray tempName(const QByteArray &target, int slot)
+{
+    quint32 h = 2166136261u; // FNV-1a of the file name
+    for (const char c : target.mid(target.lastIndexOf('/') + 1))
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    char name[32];
+    std::snprintf(name, sizeof name, "/.dorvo-%08x.%d", h, slot);
+    return dirOf(target) + name;
+}
+
+constexpr int kSlots = 8;
+
+// Opens a temporary file of path's slot, locked for this save. A name left by a
+// save that died is reused: its lock went with the process. A name locked by a
+// save still running is skipped.
+int openTempSlot(const QByteArray &name)
+{
+    for (;;) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
+        // Between open and lock another save may have renamed this file onto its
+        // target: only a file still under the temporary name is ours to reuse.
+        struct stat mine {}, there {};
+        ::fstat(fd, &mine);
+        if (::lstat(name.constData(), &there) == 0 && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) {
+            if (!S_ISREG(mine.st_mode)) {
+                ::close(fd);
+                errno = EEXIST;
                 return -1;
             }
+            if (::ftruncate(fd, 0) != 0) {
+                const int e = errno;
+                ::close(fd);
+                errno = e;
+                return -1;
+            }
+            return fd;
         }
+        ::close(fd);
+    }
+}
+
+// Removes the other slots' leftovers of killed saves; slots in use are kept.
+void removeLeftovers(const QByteArray &target, int except)
+{
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (slot == except)
+            continue;
+        const QByteArray name = tempName(target, slot);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0)
+            continue;
+        const int fd = openTempSlot(name);
+        if (fd >= 0) {
+            ::unlink(name.constData());
+            ::close(fd);
+        }
+    }
+}
+
+// A write past the file-size limit fails with EFBIG instead of killing the program.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        changed_ = ::sigaction(SIGXFSZ, &ignore, &old_) == 0;
+    }
+    ~FileSizeSignalIgnored()
+    {
+        if (changed_)
+            ::sigaction(SIGXFSZ, &old_, nullptr);
     }
 
 private:
-    int fd_;
-    int error_ = 0;
-    qint64 written_ = 0;
+    struct sigaction old_ {};
+    bool changed_ = false;
 };
 
 } // namespace
@@ -83,6 +191,15 @@ void setSaveFilter(SaveFilter filter)
     saveFilter() = std::move(filter);
 }
 
+QString saveRefusal(const QString &path)
+{
+    QByteArray target;
+    int err = resolveLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()), target);
+    if (!err)
+        err = refusal(target);
+    return err ? errnoText(err) : QString();
+}
+
 void saveDurably(const QString &path, const QByteArray &bytes)
 {
     saveDurably(path, [&bytes](QIODevice &file) { writeAll(file, bytes.constData(), bytes.size()); });
@@ -90,23 +207,52 @@ void saveDurably(const QString &path, const QByteArray &bytes)
 
 void saveDurably(const QString &path, const std::function<void(QIODevice &file)> &write)
 {
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray tmp = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    QByteArray target;
+    if (const int err = resolveLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()), target))
+        throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, errnoText(err)));
+    if (const int err = refusal(target)) {
+        const bool missing = err != EISDIR && ::access(target.constData(), F_OK) != 0;
+        throw DorvoError(QStringLiteral("Cannot %1 file \"%2\". %3")
+                             .arg(missing ? QStringLiteral("create") : QStringLiteral("write"), path, errnoText(err)));
+    }
+
+    QByteArray tmp;
+    int fd = -1;
+    int slot = 0;
+    for (; slot < kSlots && fd < 0; ++slot) {
+        tmp = tempName(target, slot);
+        fd = openTempSlot(tmp);
+        if (fd < 0 && errno != EBUSY && errno != EEXIST)
+            break;
+    }
+    --slot;
     if (fd < 0)
         throw DorvoError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, errnoText(errno)));
-    // The new file keeps the permissions of the one it replaces.
+    // The new file keeps the permissions and, where allowed, the owner of the one it replaces.
     struct stat st {};
-    if (::stat(target.constData(), &st) == 0)
+    if (::stat(target.constData(), &st) == 0) {
         ::fchmod(fd, st.st_mode & 07777);
-    else
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+                // Not allowed: the file becomes the user's own, as a new file would.
+            }
+            ::fchmod(fd, st.st_mode & 07777); // chown clears set-id bits
+        }
+    } else {
         ::fchmod(fd, 0666 & ~currentUmask());
+    }
 
+    auto discard = [&] {
+        ::unlink(tmp.constData());
+        ::close(fd);
+    };
+
+    FileSizeSignalIgnored fileSizeSignal;
     QString reason;
     qint64 written = 0;
     try {
-        FdDevice file(fd);
+        QFile file;
+        file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
         std::unique_ptr<QIODevice> filtered = saveFilter() ? saveFilter()(file) : nullptr;
         try {
             write(filtered ? *filtered : file);
@@ -114,10 +260,11 @@ void saveDurably(const QString &path, const std::function<void(QIODevice &file)>
             reason = e.reason;
         }
         filtered.reset();
-        written = file.written();
+        if (reason.isEmpty() && file.error() != QFileDevice::NoError)
+            reason = file.errorString();
+        written = file.size();
     } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.constData());
+        discard();
         throw;
     }
     constexpr qint64 kSyncedSize = qint64(16) << 20;
@@ -131,19 +278,21 @@ void saveDurably(const QString &path, const std::function<void(QIODevice &file)>
             ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         }
     }
-    if (::close(fd) != 0 && !err)
-        err = errno;
+    // The rename happens while the lock is held, so no other save can take this
+    // file for a leftover once it is the target.
     if (reason.isEmpty() && !err && ::rename(tmp.constData(), target.constData()) != 0)
         err = errno;
     if (err && reason.isEmpty())
         reason = errnoText(err);
     if (!reason.isEmpty()) {
-        ::unlink(tmp.constData());
+        discard();
         throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
     }
+    ::close(fd);
+    removeLeftovers(target, slot);
     if (durable) {
         // The rename itself lives in the folder.
-        const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+        const int dir = ::open(dirOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);

@@ -1,6 +1,15 @@
 // Saving a file so that a crash or a full disk never leaves it half written: the
 // bytes go to a temporary file beside the target, which then replaces it in one
 // rename. The data file, the libraries and the settings file all save this way.
+//
+// A path that is a symbolic link saves the file the link points to; the link stays.
+// A file with several hard links gets a new inode under the saved name only: the
+// other names keep the old content (writing in place would change every name, also
+// the copies of a backup that shares the file, and a crash would corrupt them all).
+// A file or folder the user may not write is never replaced, though the rename
+// would be allowed. The temporary file has a short hidden name (".dorvo-" and a
+// few characters) beside the target; one left by a save that was killed is reused
+// or removed by the next save of the same target.
 #pragma once
 
 #include <QByteArray>
@@ -22,12 +31,18 @@ void writeAll(QIODevice &device, const char *data, qint64 size);
 // Saves path: write fills the device with the file's bytes. A file of ordinary size is
 // on the disk before the rename, so a power cut keeps it too; for a very large one
 // write-back only starts, since waiting for it after every post would take seconds.
-// Throws DorvoError "Cannot create file "path". reason" when the temporary file cannot
-// be made and "Cannot write file "path". reason" when a write (WriteFailed), the sync or
-// the rename fails. Whatever fails, the target is as it was and no temporary file is left;
-// other exceptions from write pass through.
+// Throws DorvoError "Cannot create file "path". reason" when a new file or the temporary
+// file cannot be made and "Cannot write file "path". reason" when the file may not be
+// written, or a write (WriteFailed; also past the file-size limit), the sync or the
+// rename fails; reason is the platform's. Whatever fails, the target is as it was and
+// no temporary file is left; other exceptions from write pass through. write gets a
+// QFile on the temporary file (or the save filter's device).
 void saveDurably(const QString &path, const std::function<void(QIODevice &file)> &write);
 void saveDurably(const QString &path, const QByteArray &bytes);
+
+// The platform's reason why a save of path would be refused (the file or its folder
+// may not be written), or the empty text when it may be saved.
+QString saveRefusal(const QString &path);
 
 // A device put between every writer and its temporary file, e.g. one that fails after
 // N bytes; an empty filter removes it. For tests of failed saves.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang and runs it for SECONDS (default 600):
-#   fuzz/run.sh [datapacket|csvopen|jsonopen|bimimport] [SECONDS] [libFuzzer options...]
+#   fuzz/run.sh [datapacket|csvopen|jsonopen|bimimport|libraries|routes] [SECONDS] [libFuzzer options...]
 # The seeds of fuzz/corpus/TARGET are copied into fuzz/corpus-run/TARGET, which grows as
 # the fuzzer finds new inputs; crash inputs land in fuzz/corpus-run/TARGET-artifacts.
 set -euo pipefail
@@ -9,7 +9,7 @@ if [[ ${1:-} =~ ^[0-9]+$ ]]; then set -- datapacket "$@"; fi # the older form: r
 target=${1:-datapacket}
 seconds=${2:-600}
 if [ ! -f "fuzz/fuzz_$target.cpp" ]; then
-  echo "unknown target '$target' (datapacket, csvopen, jsonopen, bimimport)" >&2
+  echo "unknown target '$target' (datapacket, csvopen, jsonopen, bimimport, libraries, routes)" >&2
   exit 2
 fi
 if [ ! -f build-fuzz/build.ninja ]; then

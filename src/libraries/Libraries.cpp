@@ -42,6 +42,32 @@ QString setAside(const QString &path)
     return QString();
 }
 
+// The whole file, or false with the platform's reason when it cannot be read
+// from the disk (no read permission, a folder, an I/O error).
+bool readWhole(const QString &path, QByteArray &bytes, QString &reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reason = file.errorString();
+        bytes = QByteArray();
+        return false;
+    }
+    return true;
+}
+
+// Filter off, start-up order, first record.
+void prepare(Table &table, const QString &sortOrder)
+{
+    table.setFiltered(false);
+    table.setIndexFieldNames(sortOrder);
+    table.first();
+}
+
 // View notifications and the store's switches are off for the life of an import.
 struct Suspension {
     Suspension(Table &t, const LibraryFile::ImportSpec &spec) : table(t), spec(spec)
@@ -90,10 +116,12 @@ LibrariesStartup openLibraries(TDataModuleCalibrations &calibrations, TDataModul
     routes.clear();
     try {
         const QString path = userDataFile(kRoutesFile);
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path)) {
             s.routesLoaded = routes.load(path);
-        else
+            s.routesUnreadable = !s.routesLoaded;
+        } else {
             s.routesMissing = true;
+        }
     } catch (const std::exception &e) {
         prompter.error(errorText(e));
     }
@@ -107,48 +135,69 @@ Opened open(Table &table, const QString &path, const QString &sortOrder, const Q
     Opened r;
     table.close();
     table.createDataSet();
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        QString reason;
-        try {
-            DataPacket::readFile(table, path);
-        } catch (const std::exception &e) {
-            reason = errorText(e);
-            if (reason.isEmpty())
-                reason = QStringLiteral("unknown error");
-        }
-        if (!reason.isEmpty()) {
-            // The user's library stays on disk: it is moved aside before an empty
-            // table may be written in its place.
-            table.createDataSet();
-            const QString head = QStringLiteral("The %1 ").arg(libraryName) + path +
-                                 QStringLiteral(" could not be read (") + reason + QStringLiteral(").");
-            r.keptAs = setAside(path);
-            if (r.keptAs.isEmpty()) {
-                r.writeBlocked = true;
-                r.message = head + kLineBreak +
-                            QStringLiteral("The file is kept unchanged; changes made to the %1 while the program "
-                                           "runs will not be saved.")
-                                .arg(libraryName);
-            } else {
-                r.keptAside = true;
-                r.message = head + kLineBreak + QStringLiteral("The file has been kept unchanged as ") + r.keptAs +
-                            QStringLiteral("; the program starts with an empty %1.").arg(libraryName);
-                try {
-                    DataPacket::writeFile(table, path);
-                } catch (const DorvoError &e) {
-                    // Where the old library went matters more than the failed write.
-                    throw DorvoError(r.message + kLineBreak + e.message());
-                }
-            }
-        }
-    } else {
+    // A link to a file that is not there yet counts as missing: the save writes through it.
+    if (!QFileInfo::exists(path)) {
         DataPacket::writeFile(table, path);
+        prepare(table, sortOrder);
+        return r;
     }
-    table.setFiltered(false);
-    table.setIndexFieldNames(sortOrder);
-    table.first();
+    QByteArray bytes;
+    QString reason;
+    if (!readWhole(path, bytes, reason)) {
+        // Nothing is wrong with the library as far as anyone can tell: it stays where it
+        // is, and an empty library in memory must never be written over it.
+        r.cannotRead = true;
+        r.writeBlocked = true;
+        r.message = QStringLiteral("The %1 ").arg(libraryName) + path + QStringLiteral(" cannot be read (") + reason +
+                    QStringLiteral(").") + kLineBreak +
+                    QStringLiteral("The program works with an empty %1; the file is kept unchanged and changes made "
+                                   "to the %1 while the program runs will not be saved.")
+                        .arg(libraryName);
+        prepare(table, sortOrder);
+        return r;
+    }
+    try {
+        readLibrary(table, bytes.data(), static_cast<size_t>(bytes.size()), sortOrder);
+        return r;
+    } catch (const std::exception &e) {
+        reason = errorText(e);
+        if (reason.isEmpty())
+            reason = QStringLiteral("unknown error");
+    }
+    bytes = QByteArray();
+    // The user's library stays on disk: it is moved aside before an empty
+    // table may be written in its place.
+    table.createDataSet();
+    const QString head = QStringLiteral("The %1 ").arg(libraryName) + path + QStringLiteral(" could not be read (") +
+                         reason + QStringLiteral(").");
+    r.keptAs = setAside(path);
+    if (r.keptAs.isEmpty()) {
+        r.writeBlocked = true;
+        r.message = head + kLineBreak +
+                    QStringLiteral("The file is kept unchanged; changes made to the %1 while the program "
+                                   "runs will not be saved.")
+                        .arg(libraryName);
+    } else {
+        r.keptAside = true;
+        r.message = head + kLineBreak + QStringLiteral("The file has been kept unchanged as ") + r.keptAs +
+                    QStringLiteral("; the program starts with an empty %1.").arg(libraryName);
+        try {
+            DataPacket::writeFile(table, path);
+        } catch (const DorvoError &e) {
+            // Where the old library went matters more than the failed write.
+            throw DorvoError(r.message + kLineBreak + e.message());
+        }
+    }
+    prepare(table, sortOrder);
     return r;
+}
+
+void readLibrary(Table &table, char *data, size_t size, const QString &sortOrder)
+{
+    table.close();
+    table.createDataSet();
+    DataPacket::readBuffer(table, data, size);
+    prepare(table, sortOrder);
 }
 
 QString writeBlockedMessage(const QString &path)

@@ -21,14 +21,18 @@ class RoutesTable;
 struct LibrariesStartup {
     bool routesMissing = false; // routes.txt does not exist in the user data folder
     bool routesLoaded = false;  // routes.txt was read into the routes table
+    bool routesUnreadable = false; // routes.txt exists but could not be read
+    // The shell opens the routes window, so that the user can import a database.
+    bool routesWindow() const { return routesMissing || routesUnreadable; }
 };
 
 // Start-up (the one-shot timer after the main window is shown): opens the
 // calibration library, then the load schedule library, then reads routes.txt
 // into the routes table. Never throws: a library that cannot be opened is
 // reported through the prompter's error message and the program goes on.
-// A library file that exists but cannot be read is renamed aside (the message
-// names the new file) and an empty library takes its place.
+// A library file that holds something other than a library is renamed aside
+// (the message names the new file) and an empty library takes its place; one the
+// program may not read stays where it is, untouched for the whole run.
 LibrariesStartup openLibraries(TDataModuleCalibrations &calibrations, TDataModuleLoads &loads, RoutesTable &routes,
                                Prompter &prompter);
 
@@ -42,7 +46,8 @@ namespace LibraryFile {
 // Result of opening a library file.
 struct Opened {
     bool keptAside = false;  // the unreadable file was renamed; keptAs holds its new path
-    bool writeBlocked = false; // the unreadable file could not be moved: the library is never written
+    bool cannotRead = false; // the file could not be read from the disk (permissions, I/O): it is not renamed
+    bool writeBlocked = false; // the file could not be read or moved: the library is never written
     QString keptAs;
     QString message;        // for the user; empty when all went well
 };
@@ -50,10 +55,17 @@ struct Opened {
 // Opens a library: an empty table with the library's fields; the file is read
 // when it exists, otherwise the empty table is written to it at once; filter
 // off, sorted by sortOrder, first record. A file that exists but cannot be read
-// is never overwritten: it is renamed aside first (or, when that is impossible,
-// the library is marked write-blocked). libraryName is used in the message
-// ("calibration library"). Throws DorvoError when the empty file cannot be written.
+// is never overwritten: when its bytes are not a library it is renamed aside first
+// (or, when that is impossible, the library is marked write-blocked); when the bytes
+// cannot be had at all (no read permission, an I/O error) it stays in place and the
+// library is write-blocked. libraryName is used in the message ("calibration
+// library"). Throws DorvoError when the empty file cannot be written.
 Opened open(Table &table, const QString &path, const QString &sortOrder, const QString &libraryName);
+
+// Reads a library's bytes into table as opening does: the records of the packet,
+// filter off, sorted by sortOrder, first record. Throws DorvoError (table emptied)
+// when the bytes are not a packet of the table. The buffer is modified in place.
+void readLibrary(Table &table, char *data, size_t size, const QString &sortOrder);
 
 // Message shown when a write is refused because the library file could not be read.
 QString writeBlockedMessage(const QString &path);

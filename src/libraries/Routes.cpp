@@ -116,12 +116,19 @@ bool parseRoutes(const QStringList &lines, std::vector<RouteRow> &rows, bool &tr
 bool RoutesTable::load(const QString &path)
 {
     clear();
+    QByteArray bytes;
+    if (!readBytes(path, bytes, error_))
+        return false;
+    return loadBytes(bytes);
+}
+
+bool RoutesTable::loadBytes(const QByteArray &bytes)
+{
+    clear();
     QStringList lines;
     std::vector<RouteRow> rows;
     bool truncated = false;
-    QByteArray bytes;
-    if (!readBytes(path, bytes, error_) || !utf8Lines(bytes, lines, error_) ||
-        !parseRoutes(lines, rows, truncated, error_))
+    if (!utf8Lines(bytes, lines, error_) || !parseRoutes(lines, rows, truncated, error_))
         return false;
     rows_ = std::move(rows);
     truncated_ = truncated;
@@ -161,13 +168,15 @@ RoutesWindowText routesWindowText(const QString &routesPath)
     }
     QByteArray bytes;
     QString error;
-    if (!readBytes(routesPath, bytes, error))
-        throw DorvoError(QStringLiteral("Could not open ") + routesPath + QStringLiteral(". ") + error);
-    // The memo lists the lines as they stand; bytes that are not UTF-8 show as replacement characters.
-    t.lines = splitLines(QString::fromUtf8(bytes));
     t.showData = true;
+    const bool readable = readBytes(routesPath, bytes, error);
+    // The memo lists the lines as they stand; bytes that are not UTF-8 show as replacement characters.
+    // A file that cannot be read at all shows why instead.
+    t.lines = readable ? splitLines(QString::fromUtf8(bytes))
+                       : QStringList{QStringLiteral("Could not open ") + routesPath + u'.', error};
     const bool utf8 = QUtf8StringView(bytes.constData(), bytes.size()).isValidUtf8();
-    const std::optional<QString> date = utf8 && !t.lines.isEmpty() ? routesDateText(t.lines.first()) : std::nullopt;
+    const std::optional<QString> date =
+        readable && utf8 && !t.lines.isEmpty() ? routesDateText(t.lines.first()) : std::nullopt;
     if (date) {
         t.message = kIntro + QStringLiteral("The installed database was created on ") + *date + QStringLiteral(". ") +
                     QStringLiteral("The most recent version of the database is available on the Belmarch Dorvo website. ") +

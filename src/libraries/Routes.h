@@ -31,6 +31,8 @@ public:
     // UTF-8, fewer than two lines, a title missing from the header) the table is
     // emptied and false is returned; error() says why.
     bool load(const QString &path);
+    // The same for the file's bytes.
+    bool loadBytes(const QByteArray &bytes);
     void clear();
 
     int count() const { return static_cast<int>(rows_.size()); }
@@ -64,8 +66,8 @@ struct RoutesWindowText {
     QStringList lines;  // the lines of routes.txt as they are
 };
 // Builds the window's text from routes.txt at routesPath: installed with its date,
-// not installed, or installed with errors. Throws DorvoError only when the file
-// exists but cannot be opened at all.
+// not installed, or installed with errors (also when the file is there but cannot
+// be read at all; the memo then says why).
 RoutesWindowText routesWindowText(const QString &routesPath);
 
 // File > Import Routes Database of the routes window: asks for a text file, checks

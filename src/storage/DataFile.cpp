@@ -1,6 +1,7 @@
 #include "storage/DataFile.h"
 #include "model/Common.h"
 #include "storage/DataPacket.h"
+#include "storage/DurableSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,12 @@ namespace Messages {
 QString fileDoesNotExist(const QString &path)
 {
     return QStringLiteral("Could not open ") + kLineBreak + path + kLineBreak + QStringLiteral("File does not exist.");
+}
+// At open, when the file or its folder may not be written.
+QString cannotSave(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Changes to ") + path + QStringLiteral(" cannot be saved: ") + reason + u'.' + kLineBreak +
+           QStringLiteral("To keep changes, select File > Save As to save the file in another place.");
 }
 QString cleanQuestion1()
 {
@@ -205,6 +212,9 @@ bool DataFile::openDataFile(const QString &path, bool messages)
             prompter_->error(Messages::couldNotOpen(path));
         return false;
     }
+    // Said once now rather than as an error at every post.
+    if (const QString why = saveRefusal(path); !why.isEmpty())
+        prompter_->information(Messages::cannotSave(path, why));
     return true;
 }
 

@@ -65,7 +65,7 @@ void TFormDorvoMain::TimerStartupTimer()
     TimerStartup->stop();
     bool routesMissing = !QFile::exists(routesPath_);
     if (calibrations_ && loads_)
-        routesMissing = openLibraries(*calibrations_, *loads_, routes_->routes(), *prompter_).routesMissing;
+        routesMissing = openLibraries(*calibrations_, *loads_, routes_->routes(), *prompter_).routesWindow();
     else if (!routesMissing)
         routes_->loadInstalled();
     if (routesMissing)

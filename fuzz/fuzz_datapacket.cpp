@@ -1,4 +1,6 @@
 // libFuzzer target: any bytes given to the data-packet reader end in a table or a DorvoError.
+// The row-by-row reader takes only what the whole-tree reader reads the same way, and what
+// is read is exactly what its write reads back as.
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/DataPacket.h"
@@ -7,21 +9,61 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+using Dorvo::Table;
+
+bool sameRecords(const Table &a, const Table &b)
+{
+    const auto ra = a.rowsInOrder(std::vector<int>{});
+    const auto rb = b.rowsInOrder(std::vector<int>{});
+    if (ra.size() != rb.size())
+        return false;
+    for (size_t i = 0; i < ra.size(); ++i) {
+        const Dorvo::RowData &x = ra[i]->stored, &y = rb[i]->stored;
+        if (x.text != y.text || x.num.size() != y.num.size() ||
+            std::memcmp(x.num.data(), y.num.data(), x.num.size() * sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::vector<char> bytesOf(const std::string &s)
+{
+    std::vector<char> v(s.begin(), s.end());
+    v.push_back('\0');
+    return v;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Dorvo::TDataModuleDorvo module;
+    static Dorvo::TDataModuleDorvo rows, tree, again;
     std::vector<char> buf(data, data + size);
     buf.push_back('\0');
+    const bool plain = Dorvo::DataPacket::readPlainBuffer(rows.ClientDataSetDorvo, buf.data(), size);
     try {
-        Dorvo::DataPacket::readBuffer(module.ClientDataSetDorvo, buf.data(), size);
-        // Whatever was read must write and read back to the same bytes.
-        std::string once = Dorvo::DataPacket::write(module.ClientDataSetDorvo);
-        std::vector<char> again(once.begin(), once.end());
-        again.push_back('\0');
-        Dorvo::DataPacket::readBuffer(module.ClientDataSetDorvo, again.data(), once.size());
-        if (Dorvo::DataPacket::write(module.ClientDataSetDorvo) != once)
-            __builtin_trap();
+        Dorvo::DataPacket::readTreeBuffer(tree.ClientDataSetDorvo, buf.data(), size);
     } catch (const Dorvo::DorvoError &) {
+        if (plain)
+            __builtin_trap(); // taken row by row, refused whole
+        return 0;
     }
+    if (plain && !sameRecords(rows.ClientDataSetDorvo, tree.ClientDataSetDorvo))
+        __builtin_trap();
+    // Whatever was read must be what its write reads back as, and write the same bytes again.
+    const std::string once = Dorvo::DataPacket::write(tree.ClientDataSetDorvo);
+    std::vector<char> w = bytesOf(once);
+    try {
+        if (!Dorvo::DataPacket::readPlainBuffer(again.ClientDataSetDorvo, w.data(), once.size()))
+            __builtin_trap(); // the writer's own form is always plain
+    } catch (const Dorvo::DorvoError &) {
+        __builtin_trap();
+    }
+    if (!sameRecords(again.ClientDataSetDorvo, tree.ClientDataSetDorvo))
+        __builtin_trap();
+    if (Dorvo::DataPacket::write(again.ClientDataSetDorvo) != once)
+        __builtin_trap();
     return 0;
 }

@@ -73,8 +73,11 @@ public:
     void flush()
     {
         writeAll(*device_, p_, static_cast<qint64>(n_));
+        flushed_ += static_cast<qint64>(n_);
         n_ = 0;
     }
+    // Bytes handed to the device so far.
+    qint64 flushed() const { return flushed_; }
     void commit(size_t k) { n_ += k; }
     void append(const char *s, size_t len)
     {
@@ -103,6 +106,7 @@ public:
 private:
     char *p_ = nullptr;
     size_t n_ = 0, cap_ = 0;
+    qint64 flushed_ = 0;
     QIODevice *device_ = nullptr;
 };
 
@@ -535,12 +539,8 @@ void SavedFile::save(const Table &table, const QString &path)
     saveDurably(path, [&](QIODevice &device) {
         const Layout layout = layoutOf(schema);
         OutBuf out(device, size_t(1) << 20);
-        qint64 flushed = 0; // bytes already handed to the device
-        auto written = [&] { return flushed + static_cast<qint64>(out.size()); };
-        auto drain = [&] {
-            flushed += static_cast<qint64>(out.size());
-            out.flush();
-        };
+        qint64 copiedBytes = 0; // bytes copied from the old file
+        auto written = [&] { return out.flushed() + copiedBytes + static_cast<qint64>(out.size()); };
         out += layout.header;
         std::vector<char> buffer;
         // A run of unchanged rows that stand one after another in the old file is copied at once.
@@ -548,9 +548,9 @@ void SavedFile::save(const Table &table, const QString &path)
         auto copyRun = [&] {
             if (runLength == 0)
                 return;
-            drain();
+            out.flush();
             copySpan(old, runStart, runLength, device, buffer);
-            flushed += runLength;
+            copiedBytes += runLength;
             copied = true;
             runStart = -1;
             runLength = 0;
@@ -836,16 +836,31 @@ bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &ne
                     if (!w.want(std::max(i * 2, size_t(4096))) || i >= w.available())
                         return false;
                 }
-                const char c = *w.at(i);
-                if (quote) {
-                    if (c == quote)
+                const char *const base = w.at(0);
+                const char *p = base + i;
+                const char *const e = base + w.available();
+                while (p < e) {
+                    if (quote) {
+                        // Values are most of a row: jump to the closing quote.
+                        const void *q = std::memchr(p, quote, static_cast<size_t>(e - p));
+                        if (!q) {
+                            p = e;
+                            break;
+                        }
+                        p = static_cast<const char *>(q) + 1;
                         quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
+                        continue;
+                    }
+                    const char c = *p;
+                    if (c == '>')
+                        break;
+                    if (c == '"' || c == '\'')
+                        quote = c;
+                    ++p;
                 }
-                ++i;
+                i = static_cast<size_t>(p - base);
+                if (p < e)
+                    break;
             }
             if (*w.at(i - 1) != '/')
                 return false; // a row with content

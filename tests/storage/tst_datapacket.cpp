@@ -31,6 +31,16 @@ private slots:
     void deviceGetsTheFileBytes();
     void booleanFields_data();
     void booleanFields();
+    void bothReadersAgree_data();
+    void bothReadersAgree();
+    void refusedFromFileWithTheSameReason_data() { refused_data(); }
+    void refusedFromFileWithTheSameReason();
+    void controlCharactersReadAsWritten_data();
+    void controlCharactersReadAsWritten();
+    void rowByRowHandsEveryRecord();
+    void changedRowSaveIsAFullWrite_data();
+    void changedRowSaveIsAFullWrite();
+    void changedRowSaveFailureKeepsFile();
 };
 
 static QByteArray header(const QByteArray &extraFields = {})
@@ -383,6 +393,271 @@ void TestDataPacket::booleanFields()
     QCOMPARE(t.asString(1), read);
     // And written back as it was read.
     QVERIFY(QByteArray::fromStdString(DataPacket::write(t)).contains("Locked=\"" + value + "\""));
+}
+
+// Thirty records with varied values, sorted in the navigator's working order.
+static void fillVaried(Table &t)
+{
+    for (int i = 0; i < 30; ++i) {
+        Test::addRecord(t, {{"ProjectShortName", QStringLiteral("04-%1").arg(i % 3)},
+                            {"WallID", QStringLiteral("53E-%1").arg(i % 4, 4, 10, QChar(u'0'))},
+                            {"TestID", QStringLiteral("A_%1").arg(29 - i, 3, 10, QChar(u'0'))},
+                            {"WallName", i % 5 ? QStringLiteral("Wall <%1> & \"more\"").arg(i) : QString()},
+                            {"TestComments", QStringLiteral("line %1\r\nnext\tline \\ end").arg(i)},
+                            {"WallBegNorthing", QString::number(2187504.093 + i / 7.0, 'g', 17)},
+                            {"TestInclination", QString::number(i - 10)},
+                            {"TestDate", QStringLiteral("03/%1/2024").arg(i % 28 + 1, 2, 10, QChar(u'0'))}});
+    }
+    t.sortByColumns({"TestID", "TestSubject", "TestType"});
+}
+
+static QByteArray written(const Table &t)
+{
+    return QByteArray::fromStdString(DataPacket::write(t));
+}
+
+void TestDataPacket::bothReadersAgree_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("plain"); // read row by row, not whole
+    TDataModuleDorvo data;
+    fillVaried(data.ClientDataSetDorvo);
+    const QByteArray good = written(data.ClientDataSetDorvo);
+    QTest::newRow("as written") << good << true;
+    QTest::newRow("no rows") << packet("") << true;
+    QTest::newRow("blanks between rows") << packet("\r\n  <ROW TestID=\"A\"/>\n\t<ROW TestID=\"B\" />  \n") << true;
+    QTest::newRow("single quotes, '>' and '/>' in values")
+        << packet("<ROW TestID='a>b' WallName=\"x/>y\" ProjectDescription='\"q\"'/>") << true;
+    QTest::newRow("fields in another order") << packet("<ROW TestID=\"T\" ProjectShortName=\"P\"/>") << true;
+    QTest::newRow("raw line breaks in a value") << packet("<ROW WallName=\"a\r\nb\rc\nd\te\"/>") << true;
+    QTest::newRow("attribute twice") << packet("<ROW WallName=\"first\" WallName=\"second\"/>") << true;
+    QTest::newRow("unknown entity kept") << packet("<ROW WallName=\"&nbsp;&amp;\"/>") << true;
+    QTest::newRow("closing tags apart")
+        << QByteArray(good).replace("</ROWDATA></DATAPACKET>", "</ROWDATA>\n</DATAPACKET>") << false;
+    QTest::newRow("comment between rows") << packet("<ROW TestID=\"A\"/><!-- x --><ROW TestID=\"B\"/>") << false;
+    QTest::newRow("row with content") << packet("<ROW TestID=\"A\"><X/></ROW>") << false;
+    QTest::newRow("element after the packet") << good + "<DATAPACKET/>" << false;
+    QTest::newRow("two ROWDATA") << packet("<ROW TestID=\"A\"/></ROWDATA><ROWDATA><ROW TestID=\"B\"/>") << false;
+    QTest::newRow("ROWDATA inside a comment of the head")
+        << QByteArray(good).replace("<METADATA>", "<METADATA><!-- <ROWDATA> -->") << false;
+    QTest::newRow("other element named like a row") << packet("<ROWS TestID=\"A\"/>") << false;
+}
+
+void TestDataPacket::bothReadersAgree()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, plain);
+    TDataModuleDorvo tree, rows;
+    QByteArray copy = bytes;
+    DataPacket::readTreeBuffer(tree.ClientDataSetDorvo, copy.data(), static_cast<size_t>(copy.size()));
+    QCOMPARE(DataPacket::readPlainBuffer(rows.ClientDataSetDorvo, bytes.constData(), static_cast<size_t>(bytes.size())),
+             plain);
+    if (!plain)
+        DataPacket::readBuffer(rows.ClientDataSetDorvo, bytes.data(), static_cast<size_t>(bytes.size()));
+    QCOMPARE(rows.ClientDataSetDorvo.recordCount(), tree.ClientDataSetDorvo.recordCount());
+    QCOMPARE(written(rows.ClientDataSetDorvo), written(tree.ClientDataSetDorvo));
+}
+
+void TestDataPacket::refusedFromFileWithTheSameReason()
+{
+    QFETCH(QByteArray, bytes);
+    TDataModuleDorvo tree, file;
+    QByteArray copy = bytes;
+    QString expected;
+    try {
+        DataPacket::readTreeBuffer(tree.ClientDataSetDorvo, copy.data(), static_cast<size_t>(copy.size()));
+    } catch (const DorvoError &e) {
+        expected = e.message();
+    }
+    QVERIFY(!expected.isEmpty());
+    // The row-by-row reader never takes a text the whole-tree reader refuses.
+    QVERIFY(!DataPacket::readPlainBuffer(tree.ClientDataSetDorvo, bytes.constData(), static_cast<size_t>(bytes.size())));
+    Test::UserDir dir;
+    const QString path = dir.file("bad.dorvo");
+    Test::writeAll(path, bytes);
+    QString got;
+    try {
+        DataPacket::readFile(file.ClientDataSetDorvo, path);
+    } catch (const DorvoError &e) {
+        got = e.message();
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestDataPacket::controlCharactersReadAsWritten_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("value"); // as it stands in the file
+    QTest::addColumn<QString>("read");
+    QTest::newRow("raw in a text") << "WallName" << QByteArray("a\x01z\x1f") << "a z ";
+    QTest::newRow("reference in a text") << "WallName" << QByteArray("a&#1;b&#x1F;c") << "a b c";
+    QTest::newRow("in a memo") << "TestComments" << QByteArray("x&#8;&#11;&#12;y") << "x   y";
+    QTest::newRow("in a key") << "TestID" << QByteArray("A&#2;1") << "A 1";
+    QTest::newRow("tab and line breaks stay") << "TestComments" << QByteArray("a&#9;b&#10;c&#13;") << "a\tb\nc\r";
+    QTest::newRow("pair cut by the field size")
+        << "TestID" << QByteArray("ab\xf0\x9f\x98\x80\xf0\x9f\x98\x80") << QString::fromUtf8("ab\xf0\x9f\x98\x80\xef\xbf\xbd");
+}
+
+void TestDataPacket::controlCharactersReadAsWritten()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, read);
+    TDataModuleDorvo first, second;
+    QCOMPARE(readInto(first, packet("<ROW " + field.toUtf8() + "=\"" + value + "\"/>")), QString());
+    first.ClientDataSetDorvo.first();
+    QCOMPARE(first.ClientDataSetDorvo.asString(field), read);
+    // What was read is what the next save writes and the next open reads.
+    QCOMPARE(readInto(second, written(first.ClientDataSetDorvo)), QString());
+    second.ClientDataSetDorvo.first();
+    QCOMPARE(second.ClientDataSetDorvo.asString(field), read);
+}
+
+void TestDataPacket::rowByRowHandsEveryRecord()
+{
+    Test::UserDir dir;
+    TDataModuleDorvo data;
+    fillVaried(data.ClientDataSetDorvo);
+    const QString path = dir.file("rows.dorvo");
+    DataPacket::writeFile(data.ClientDataSetDorvo, path);
+    TDataModuleDorvo sink;
+    Table &t = sink.ClientDataSetDorvo;
+    t.createDataSet();
+    QStringList seen;
+    DataPacket::forEachRow(t, path, [&](const Row &row) {
+        Test::addRecord(t, {});
+        t.edit();
+        const Record from(t.schema(), const_cast<RowData *>(&row.stored), nullptr);
+        for (int f : t.schema().storedFields())
+            t.setString(f, from.asString(f));
+        t.post();
+        seen << from.asString(t.fieldIndex("TestID"));
+    });
+    QCOMPARE(seen.size(), 30);
+    QCOMPARE(seen.first(), QString("A_000")); // file order: the table's sort order when written
+    QCOMPARE(written(t), Test::readAll(path));
+    // A file refused late gives no record at all.
+    QByteArray bad = Test::readAll(path);
+    bad.replace(bad.lastIndexOf("TestInclination=\"") + 17, 1, "x");
+    Test::writeAll(path, bad);
+    int handed = 0;
+    QVERIFY_THROWS_EXCEPTION(DorvoError, DataPacket::forEachRow(t, path, [&](const Row &) { ++handed; }));
+    QCOMPARE(handed, 0);
+}
+
+void TestDataPacket::changedRowSaveIsAFullWrite_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("partial"); // rows were taken from the file
+    for (const char *c : {"edit first", "edit middle", "edit last", "edit to move first to last", "edit twice",
+                          "insert at start", "insert in middle", "append", "delete first", "delete middle",
+                          "delete last", "new sort order", "nothing"})
+        QTest::newRow(c) << QString(c) << true;
+    QTest::newRow("file changed by another program") << "outside" << false;
+    QTest::newRow("file removed") << "removed" << false;
+    // Rows of 200 kB: the writer hands its buffer on several times before and between copies.
+    for (const char *c : {"big edit middle", "big edit last", "big delete first"})
+        QTest::newRow(c) << QString(c) << true;
+}
+
+void TestDataPacket::changedRowSaveIsAFullWrite()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, partial);
+    Test::UserDir dir;
+    const QString path = dir.file("data.dorvo");
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    fillVaried(t);
+    if (change.startsWith("big ")) {
+        change = change.mid(4);
+        for (int i = 0; i < t.recordCount(); ++i) {
+            t.moveTo(i);
+            t.edit();
+            t.setString("TestComments", QString(200000, QChar(u'a' + i % 26)));
+            t.post();
+        }
+    }
+    DataPacket::SavedFile saved;
+    saved.save(t, path);
+    QVERIFY(!saved.lastSaveWasPartial());
+    QCOMPARE(Test::readAll(path), written(t));
+    auto editAt = [&](int i, const QString &field, const QString &value) {
+        t.moveTo(i);
+        t.edit();
+        t.setString(field, value);
+        t.post();
+    };
+    const int n = t.recordCount();
+    if (change == "edit first")
+        editAt(0, "WallName", "changed");
+    else if (change == "edit middle")
+        editAt(n / 2, "TestComments", "changed\r\n");
+    else if (change == "edit last")
+        editAt(n - 1, "WallBegNorthing", "1.5");
+    else if (change == "edit to move first to last")
+        editAt(0, "TestID", "Z_999");
+    else if (change == "edit twice") {
+        editAt(3, "WallName", "one");
+        saved.save(t, path);
+        editAt(20, "TestID", "A_000");
+        editAt(3, "WallName", "two");
+    } else if (change.startsWith("insert")) {
+        t.setIndexFieldNames(QString()); // file order: the new record stands where it is inserted
+        t.moveTo(change == "insert at start" ? 0 : n / 2);
+        t.insert();
+        t.setString("TestID", "NEW");
+        t.post();
+    } else if (change == "append")
+        Test::addTest(t, "04-9", "53E-9999", "B_001");
+    else if (change.startsWith("delete")) {
+        t.moveTo(change == "delete first" ? 0 : change == "delete middle" ? n / 2 : n - 1);
+        t.deleteRecord();
+    } else if (change == "new sort order")
+        t.setIndexFieldNames("WallID;TestDate;");
+    else if (change == "outside") {
+        // Same size and name, other bytes: only a full write can be right.
+        QByteArray other = Test::readAll(path);
+        other.replace("line 1\r", "LINE 1\r");
+        Test::writeAll(path, other);
+    } else if (change == "removed")
+        QFile::remove(path);
+    saved.save(t, path);
+    QCOMPARE(saved.lastSaveWasPartial(), partial);
+    QCOMPARE(Test::readAll(path), written(t));
+    // The kept order is the one a fresh sort gives.
+    TDataModuleDorvo fresh;
+    QByteArray bytes = Test::readAll(path);
+    DataPacket::readBuffer(fresh.ClientDataSetDorvo, bytes.data(), static_cast<size_t>(bytes.size()));
+    fresh.ClientDataSetDorvo.setIndexFieldNames(t.indexFieldNames());
+    QCOMPARE(written(fresh.ClientDataSetDorvo), written(t));
+}
+
+void TestDataPacket::changedRowSaveFailureKeepsFile()
+{
+    Test::UserDir dir;
+    const QString path = dir.file("data.dorvo");
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    fillVaried(t);
+    DataPacket::SavedFile saved;
+    saved.save(t, path);
+    const QByteArray before = Test::readAll(path);
+    t.moveTo(5);
+    t.edit();
+    t.setString("WallName", "lost");
+    t.post();
+    {
+        // The disk fills part way through the rows taken from the old file.
+        Test::FailingSaves full(before.size() / 2);
+        QVERIFY_THROWS_EXCEPTION(DorvoError, saved.save(t, path));
+    }
+    QCOMPARE(Test::readAll(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The next save still knows the file it stands on.
+    saved.save(t, path);
+    QVERIFY(saved.lastSaveWasPartial());
+    QCOMPARE(Test::readAll(path), written(t));
 }
 
 QTEST_GUILESS_MAIN(TestDataPacket)

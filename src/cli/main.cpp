@@ -1,5 +1,6 @@
 // dorvo-cli: batch work on data files for a quality office.
 #include "cli/PlotCommand.h"
+#include "cli/ReportCommand.h"
 #include "cli/CliCommon.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -29,11 +30,13 @@ int usage()
                             "       dorvo-cli convert IN OUT\n"
                             "       dorvo-cli plot [--unit inches|thou] [--kind load|creep|rate|both] [--size WxH]\n"
                             "                      [--wall WALLID --test TESTID] FILE (OUT.png|OUT.pdf|--frame)\n"
+                            "       dorvo-cli report [--unit inches|thou] [--wall WALLID [--test TESTID]] FILE OUT.pdf\n"
                             "  evaluate  print every record of FILE after the calculation pass as a JSON array\n"
                             "  summary   print a table of the results of every record of FILE\n"
                             "  convert   read IN and write OUT by its extension: .dorvo data file or .csv export\n"
                             "  FILE and IN may be a data file (.dorvo) or a JSON or CSV file read as File > Open reads it\n"
-                            "  plot      draw a test of FILE as the plot panel does, or print its plot frames as JSON"));
+                            "  plot      draw a test of FILE as the plot panel does, or print its plot frames as JSON\n"
+                            "  report    write the PDF test report of a test, a wall or every test of FILE"));
     return kUsage;
 }
 
@@ -231,6 +234,8 @@ int main(int argc, char **argv)
     // Drawing needs the windowing platform: the plot command owns its application object.
     if (argc > 1 && std::string_view(argv[1]) == "plot")
         return plotMain(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "report")
+        return reportMain(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

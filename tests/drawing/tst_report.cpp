@@ -1,0 +1,224 @@
+// The PDF test report: its text as a PDF text tool reads it, its pages, its failures.
+#include "support/TestSupport.h"
+
+#include "drawing/Report.h"
+#include "libraries/Counties.h"
+#include "model/Common.h"
+#include "model/DataDorvo.h"
+#include "model/TestRecord.h"
+#include "session/Session.h"
+#include "storage/DataPacket.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Dorvo;
+
+namespace {
+
+const QString kDemo = QStringLiteral(DORVO_SAMPLES "/demo.dorvo");
+
+// The text of pages first ... last (all when 0) in reading order, as pdftotext gives it.
+QString pdfText(const QString &path, int first = 0, int last = 0)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (first > 0)
+        args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
+    args << path << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Runs of blanks as one blank, so table columns read as words in a row.
+QString squeezed(const QString &text)
+{
+    QString s = text;
+    s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+    return s;
+}
+
+int pdfPages(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void oneTest_data();
+    void oneTest();
+    void wallStartsEachTestOnANewPage();
+    void failedSaveLeavesNoFile_data();
+    void failedSaveLeavesNoFile();
+
+private:
+    ReportPages write(const QString &path, const QString &wall, const QString &test, bool thou);
+
+    Test::UserDir user;
+    QTemporaryDir dir;
+    TDataModuleDorvo data;
+    Session session{data};
+};
+
+void TestReport::initTestCase()
+{
+    QVERIFY2(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).size() > 0,
+             "pdftotext (poppler-utils) is needed to read the reports");
+    DataPacket::readFile(data.ClientDataSetDorvo, kDemo);
+}
+
+ReportPages TestReport::write(const QString &path, const QString &wall, const QString &test, bool thou)
+{
+    data.setThou(thou);
+    ReportSettings settings;
+    settings.dataFileName = QStringLiteral("demo.dorvo");
+    settings.printDate = QDate(2026, 3, 5);
+    settings.counties = &session.counties();
+    const Table &table = data.ClientDataSetDorvo;
+    const auto rows = reportRows(table, table.parseFieldList(QStringLiteral("ProjectShortName;WallID;TestID")), wall,
+                                 test);
+    return saveReport(path, data, rows, settings);
+}
+
+void TestReport::oneTest_data()
+{
+    QTest::addColumn<QString>("wall");
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    // Identity, equipment, a readings row (increment, hold, ram force, gauge pressure, movements),
+    // the creep hold, the checks with their words and the footer.
+    QTest::newRow("creep failure, inches")
+        << "01E-0021" << "A_003" << false
+        << QStringList{"Soil Nail Proof Test", "Project: 04-2A115", "Project ID: 04 0002 1150",
+                       "Wall ID: 01E-0021", "Test ID: A_003", "Date: 07/11/2024", "Tester: Maria Okafor",
+                       "Elevation: 402.75 feet", "Latitude: +37.592117 degs", "County: ALA, no. 01",
+                       "Bar Diameter: 1.000 inches - #8", "Data Sheet: Ram 100T HR-10010 / Gauge",
+                       "Gauge Pressure = 48.492424 psi/kips + -28.33 psi", "Name: Soil Nail Proof 1.50 T",
+                       "0.50 T Until Stable 18.00 845 0.250 0.100", "1.50 T abc 10 54.00 2590 0.501 0.351",
+                       "Creep Test 1 at 1.50 T", "10 0.622 0.472 0.121 6.750E-3", "inches per",
+                       "Measured creep from 1 minutes to 10 minutes <= 0.080 inches.",
+                       "(0.121 - 0.001) = 0.120 in NG", "Pullout Resistance OK", "Creep NG",
+                       "Reinforcement Elastic Elongation OK", "Conclusion NG", "Failure Gauge Presssure not recorded",
+                       "File: demo.dorvo", "Printed: 03/05/2026", "Page 1 of ", "Tester", "Reviewer",
+                       "Load Test Plot", "CREEP RATE"}
+        << QStringList{"thou"};
+    QTest::newRow("same test in thou")
+        << "01E-0021" << "A_003" << true
+        << QStringList{"0.50 T Until Stable 18.00 845 250 100", "10 622 472 121 6.750E+0", "thou per",
+                       "(121 - 1) = 120 thou NG"}
+        << QStringList{"inches per"};
+    QTest::newRow("missing movement data")
+        << "01E-0021" << "B_001" << false
+        << QStringList{"Missing Load Test Movement data.", "Pullout Resistance \u2014", "Conclusion \u2014"}
+        << QStringList{"Pullout Resistance OK"};
+    QTest::newRow("pullout failure: no creep or elongation check")
+        << "01E-0022" << "A_001" << false << QStringList{"Pullout Resistance NG", "Conclusion NG"}
+        << QStringList{"Reinforcement Elastic Elongation", "Measured creep from"};
+    QTest::newRow("elongation warning")
+        << "01E-0022" << "A_002" << false
+        << QStringList{"Reinforcement Elastic Elongation WARNING", "Conclusion \u2014"} << QStringList{};
+    QTest::newRow("ground anchor")
+        << "01E-0105" << "A_001" << false
+        << QStringList{"Ground Anchor Performance Test", "Construction and Ground Anchor", "PTL = Test load shown",
+                       "Conclusion OK"}
+        << QStringList{"Soil Nail"};
+}
+
+void TestReport::oneTest()
+{
+    QFETCH(QString, wall);
+    QFETCH(QString, test);
+    QFETCH(bool, thou);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QString path = dir.filePath(QStringLiteral("one.pdf"));
+    const ReportPages pages = write(path, wall, test, thou);
+    QCOMPARE(pages.testStarts, std::vector<int>{1});
+    QCOMPARE(pdfPages(path), pages.pages);
+    const QString text = squeezed(pdfText(path));
+    for (const QString &s : present)
+        QVERIFY2(text.contains(s), qPrintable(s));
+    for (const QString &s : absent)
+        QVERIFY2(!text.contains(s), qPrintable(s));
+    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(pages.pages)));
+}
+
+void TestReport::wallStartsEachTestOnANewPage()
+{
+    const QString path = dir.filePath(QStringLiteral("wall.pdf"));
+    const ReportPages pages = write(path, QStringLiteral("01E-0021"), QString(), false);
+    const QStringList tests{"A_001", "A_002", "A_003", "B_001"};
+    QCOMPARE(int(pages.testStarts.size()), int(tests.size()));
+    QCOMPARE(pdfPages(path), pages.pages);
+    QCOMPARE(pages.testStarts.front(), 1);
+    for (qsizetype i = 0; i < tests.size(); ++i) {
+        const int start = pages.testStarts[size_t(i)];
+        const int end = i + 1 < tests.size() ? pages.testStarts[size_t(i + 1)] - 1 : pages.pages;
+        QVERIFY(end >= start);
+        // Every page of the test names it in its running header and counts the whole document.
+        for (int page = start; page <= end; ++page) {
+            const QString text = squeezed(pdfText(path, page, page));
+            QVERIFY2(text.contains(QStringLiteral("Wall 01E-0021 Test ") + tests[i]), qPrintable(text.left(200)));
+            QVERIFY(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages.pages)));
+        }
+        // The title block opens the test's first page; the evaluation closes its last.
+        QVERIFY(squeezed(pdfText(path, start, start)).contains(QStringLiteral("Test ID: ") + tests[i]));
+        QVERIFY(pdfText(path, end, end).contains(QStringLiteral("Conclusion")));
+    }
+}
+
+void TestReport::failedSaveLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("folder not writable") << false;
+    QTest::newRow("disk full") << true;
+}
+
+void TestReport::failedSaveLeavesNoFile()
+{
+    QFETCH(bool, diskFull);
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("report.pdf"));
+    std::unique_ptr<Test::FailingSaves> failing;
+    if (diskFull)
+        failing = std::make_unique<Test::FailingSaves>(20000);
+    else
+        path = folder.filePath(QStringLiteral("missing/report.pdf"));
+    try {
+        write(path, QStringLiteral("01E-0021"), QString(), false);
+        QFAIL("the save did not fail");
+    } catch (const DorvoError &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)) || e.message().contains(path),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestReport t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_report.moc"

@@ -145,9 +145,9 @@ void DataFile::fileNew()
             table_.createDataSet();
             fileName_ = path;
             DataPacket::writeFile(table_, path);
-        } catch (const DorvoError &) {
+        } catch (const DorvoError &e) {
             closeFile();
-            prompter_->error(Messages::couldNotCreate(path));
+            prompter_->error(Messages::couldNotCreate(path) + kLineBreak + e.message());
             return;
         }
         setReadOnly(false);
@@ -233,9 +233,10 @@ void DataFile::saveAs()
         return;
     try {
         DataPacket::writeFile(table_, path);
-    } catch (const DorvoError &) {
-        // The table stays connected to the file it had; nothing else changes.
-        prompter_->error(Messages::saveAsFailed);
+    } catch (const DorvoError &e) {
+        // The table stays connected to the file it had; nothing else changes. The
+        // platform's reason follows the program's message.
+        prompter_->error(Messages::saveAsFailed + kLineBreak + e.message());
         return;
     }
     fileName_ = path;
@@ -361,9 +362,9 @@ void DataFile::saveInNewFile(bool project)
                 table_.setString(fields[k], values[static_cast<int>(k)]);
             table_.post();
         }
-    } catch (const DorvoError &) {
+    } catch (const DorvoError &e) {
         closeFile();
-        prompter_->error(Messages::couldNotCreate(path));
+        prompter_->error(Messages::couldNotCreate(path) + kLineBreak + e.message());
         return;
     }
     data_.setEvaluation(true);

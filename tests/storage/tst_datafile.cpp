@@ -114,7 +114,9 @@ void TestDataFile::newFailure()
     const QString path = s.dir.file("no/such/folder/new.dorvo");
     s.prompter.files.push_back(path);
     s.file.fileNew();
-    QCOMPARE(s.prompter.errors, QStringList{"Could not create " + path});
+    // The program's message, then the platform's reason.
+    QCOMPARE(s.prompter.errors, QStringList{"Could not create " + path + "\n\rCannot create file \"" + path +
+                                            "\". No such file or directory"});
     QCOMPARE(s.file.connection(), DataFile::Connection::NotConnected);
     QVERIFY(!s.t.active());
     QCOMPARE(s.file.caption(), QString("Dorvo"));
@@ -272,9 +274,11 @@ void TestDataFile::saveAsFailureKeepsConnection()
     Session s;
     const QString a = s.makeFile("a.dorvo", {{"P", "W", "T1"}});
     s.open(a);
-    s.prompter.files.push_back(s.dir.file("missing/folder/b.dorvo"));
+    const QString b = s.dir.file("missing/folder/b.dorvo");
+    s.prompter.files.push_back(b);
     s.file.saveAs();
-    QCOMPARE(s.prompter.errors, QStringList{"Error saving Dorvo file, the file may in use by another program."});
+    QCOMPARE(s.prompter.errors, QStringList{"Error saving Dorvo file, the file may in use by another program.\n\r"
+                                            "Cannot create file \"" + b + "\". No such file or directory"});
     QCOMPARE(s.file.fileName(), a);
     s.t.edit();
     s.t.setString("WallName", "still saved");

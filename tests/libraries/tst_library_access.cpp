@@ -34,6 +34,8 @@ private slots:
     void routesThatCannotBeReadOpenTheRoutesWindow();
     void libraryBehindALink_data();
     void libraryBehindALink();
+    void controlCharactersReadAsTheyAreSaved_data();
+    void controlCharactersReadAsTheyAreSaved();
 };
 
 void TestLibraryAccess::libraryThatCannotBeReadStaysAndIsNeverWritten_data()
@@ -188,6 +190,59 @@ void TestLibraryAccess::libraryBehindALink()
     QVERIFY(QFileInfo(link).isSymLink());
     const QStringList saved = exists ? QStringList{"Name=a", "Name=b", "Name=c"} : QStringList{"Name=c"};
     QCOMPARE(dumpFile(loadScheduleSchema(), real), saved);
+}
+
+void TestLibraryAccess::controlCharactersReadAsTheyAreSaved_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QByteArray>("rows");     // ROW elements of the file as found
+    QTest::addColumn<QStringList>("expected"); // keys in start-up order, as read
+    QTest::newRow("calibrations, references")
+        << "calibrations.xml"
+        << QByteArray(R"(<ROW CalibrationID="B&#1;x"/><ROW CalibrationID="B!y"/><ROW CalibrationID="B&#x1F;a"/>)")
+        << QStringList{"B a", "B x", "B!y"};
+    QTest::newRow("calibrations, raw characters")
+        << "calibrations.xml" << QByteArray("<ROW CalibrationID=\"C\x02\"/><ROW CalibrationID=\"C\x7f\"/>")
+        << QStringList{"C ", "C\x7f"};
+    QTest::newRow("load schedules, names and kept breaks")
+        << "loadschedules.xml" << QByteArray(R"(<ROW Name="a&#8;b"/><ROW Name="a&#013;&#010;c"/><ROW Name="a&#9;d"/>)")
+        << QStringList{"a\td", "a\r\nc", "a b"};
+}
+
+void TestLibraryAccess::controlCharactersReadAsTheyAreSaved()
+{
+    QFETCH(QString, library);
+    QFETCH(QByteArray, rows);
+    QFETCH(QStringList, expected);
+    UserDir dir;
+    const bool isCal = library == "calibrations.xml";
+    const Schema &schema = isCal ? calibrationSchema() : loadScheduleSchema();
+    const QString key = isCal ? "CalibrationID" : "Name";
+    const QString path = dir.file(library);
+    writePacket(schema, path, {});
+    QByteArray bytes = readAll(path);
+    const qsizetype at = bytes.indexOf("<ROWDATA>") + 9;
+    QVERIFY(at > 9);
+    bytes.insert(at, rows);
+    writeAll(path, bytes);
+
+    TDataModuleCalibrations cal;
+    TDataModuleLoads loads;
+    RoutesTable routes;
+    ScriptedPrompter p;
+    openLibraries(cal, loads, routes, p);
+    QCOMPARE(p.errors, QStringList());
+    Table &t = isCal ? cal.ClientDataSetCalibrations : loads.ClientDataSetLoads;
+    QCOMPARE(column(t, key), expected);
+    // A save and the next start change nothing.
+    const QStringList first = dump(t);
+    isCal ? cal.save() : loads.save();
+    TDataModuleCalibrations cal2;
+    TDataModuleLoads loads2;
+    openLibraries(cal2, loads2, routes, p);
+    Table &again = isCal ? cal2.ClientDataSetCalibrations : loads2.ClientDataSetLoads;
+    QCOMPARE(dump(again), first);
+    QCOMPARE(column(again, key), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryAccess)

@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "drawing/Report.h"
+#include "drawing/ReportFile.h"
 #include "libraries/Counties.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -66,6 +67,8 @@ private slots:
     void wallStartsEachTestOnANewPage();
     void failedSaveLeavesNoFile_data();
     void failedSaveLeavesNoFile();
+    void menuCommand_data();
+    void menuCommand();
 
 private:
     ReportPages write(const QString &path, const QString &wall, const QString &test, bool thou);
@@ -212,6 +215,76 @@ void TestReport::failedSaveLeavesNoFile()
     }
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestReport::menuCommand_data()
+{
+    QTest::addColumn<int>("scope"); // -1: the question is cancelled
+    QTest::addColumn<QString>("file"); // chosen in the save dialog; empty cancels, "@" is a new folder
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QStringList>("tests");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("current test") << 0 << "@/a.pdf" << "01E-0021-A_003.pdf" << QStringList{"A_003"} << false;
+    QTest::newRow("whole wall in working order")
+        << 1 << "@/w.pdf" << "01E-0021.pdf" << QStringList{"A_001", "A_002", "A_003", "B_001"} << false;
+    QTest::newRow("question cancelled") << -1 << "@/x.pdf" << "" << QStringList{} << false;
+    QTest::newRow("save dialog cancelled") << 0 << "" << "01E-0021-A_003.pdf" << QStringList{} << false;
+    QTest::newRow("folder missing") << 0 << "@/missing/r.pdf" << "01E-0021-A_003.pdf" << QStringList{} << true;
+}
+
+void TestReport::menuCommand()
+{
+    QFETCH(int, scope);
+    QFETCH(QString, file);
+    QFETCH(QString, proposed);
+    QFETCH(QStringList, tests);
+    QFETCH(bool, failed);
+    QTemporaryDir folder;
+    file.replace(u'@', folder.path());
+    Table &table = data.ClientDataSetDorvo;
+    table.setIndexFieldNames(QStringLiteral("ProjectShortName;WallID;TestID"));
+    QVERIFY(table.locate({"WallID", "TestID"}, {"01E-0021", "A_003"}));
+    data.setThou(false);
+
+    Test::ScriptedPrompter prompter;
+    prompter.files.push_back(file);
+    int asked = 0;
+    reportCommand(data, prompter, ReportSettings(), QStringLiteral("/somewhere/demo.dorvo"),
+                  [&](const QString &wall, const QString &test, int wallTests) -> std::optional<ReportScope> {
+                      ++asked;
+                      if (wall != "01E-0021" || test != "A_003" || wallTests != 4)
+                          return std::nullopt;
+                      if (scope < 0)
+                          return std::nullopt;
+                      return scope == 0 ? ReportScope::CurrentTest : ReportScope::Wall;
+                  });
+    QCOMPARE(asked, 1);
+    QCOMPARE(prompter.dialogs.empty(), proposed.isEmpty());
+    if (!proposed.isEmpty()) {
+        QCOMPARE(prompter.dialogs.front().fileName, proposed);
+        QCOMPARE(prompter.dialogs.front().filters, QStringList{"PDF Files (*.pdf)"});
+    }
+    if (failed) {
+        QCOMPARE(prompter.errors.size(), 1);
+        QVERIFY2(prompter.errors.front().contains(file), qPrintable(prompter.errors.front()));
+    } else {
+        QCOMPARE(prompter.errors, QStringList());
+    }
+    if (tests.isEmpty()) {
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+        return;
+    }
+    const QString text = squeezed(pdfText(file));
+    QStringList found;
+    for (const QString &t : {"A_001", "A_002", "A_003", "B_001"})
+        if (text.contains(QStringLiteral("Test ID: ") + t))
+            found << t;
+    // In the order the document holds them.
+    std::sort(found.begin(), found.end(), [&](const QString &a, const QString &b) {
+        return text.indexOf(QStringLiteral("Test ID: ") + a) < text.indexOf(QStringLiteral("Test ID: ") + b);
+    });
+    QCOMPARE(found, tests);
+    QVERIFY(text.contains(QStringLiteral("File: demo.dorvo")));
 }
 
 int main(int argc, char **argv)

@@ -6,14 +6,18 @@
 #include "model/DataDorvo.h"
 #include "session/Session.h"
 #include "storage/CsvExport.h"
+#include "storage/CsvSplit.h"
 #include "storage/DataPacket.h"
+#include "storage/DurableSave.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +50,82 @@ void printOut(const std::string &s)
     std::fflush(stdout);
 }
 
+// A data file is read row by row, so its records never sit in memory together.
+bool streamable(const QString &path)
+{
+    return ext(path) == QLatin1String("dorvo") && QFileInfo(path).isFile();
+}
+
+// The export's file from a data file read row by row: only each record's line and its
+// sort keys are kept, then the lines are written in the export's order.
+int convertToCsv(const Table &table, const QString &in, const QString &out)
+{
+    const Schema &schema = table.schema();
+    const std::vector<int> &fields = schema.storedFields();
+    const std::vector<int> order = table.parseFieldList(QStringLiteral("ProjectID;WallID;TestID"));
+    struct Line {
+        QStringList keys;
+        QByteArray bytes;
+    };
+    std::vector<Line> lines;
+    QString text;
+    try {
+        DataPacket::forEachRow(table, in, [&](const Row &row) {
+            const Record rec(schema, const_cast<RowData *>(&row.stored), nullptr);
+            text.clear();
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (i > 0)
+                    text += u',';
+                const int f = fields[i];
+                if (schema.field(f).type == FieldType::Float && !rec.isNull(f))
+                    text += csvNumber(rec.asFloat(f));
+                else
+                    text += csvCell(rec.asString(f));
+            }
+            text += QStringLiteral("\r\n");
+            Line line{{}, text.toUtf8()};
+            for (int f : order)
+                line.keys << rec.asString(f);
+            lines.push_back(std::move(line));
+        });
+    } catch (const DorvoError &) {
+        printErr(QStringLiteral("Could not open ") + in + u'.');
+        return kFileError;
+    }
+    // The export's order: the three texts compared as the table compares them, ties in file order.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+        for (qsizetype k = 0; k < a.keys.size(); ++k)
+            if (const int c = a.keys[k].compare(b.keys[k]); c != 0)
+                return c < 0;
+        return false;
+    });
+    try {
+        saveDurably(out, [&](QIODevice &file) {
+            QString head;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (i > 0)
+                    head += u',';
+                head += csvCell(schema.field(fields[i]).name);
+            }
+            head += QStringLiteral("\r\n");
+            const QByteArray h = head.toUtf8();
+            QByteArray chunk = h;
+            for (const Line &l : lines) {
+                chunk += l.bytes;
+                if (chunk.size() >= (1 << 20)) {
+                    writeAll(file, chunk.constData(), chunk.size());
+                    chunk.clear();
+                }
+            }
+            writeAll(file, chunk.constData(), chunk.size());
+        });
+    } catch (const DorvoError &) {
+        printErr(QStringLiteral("Could not create ") + out);
+        return kFileError;
+    }
+    return kOk;
+}
+
 int convert(const QString &in, const QString &out)
 {
     const bool csv = ext(out) == QLatin1String("csv");
@@ -53,6 +133,27 @@ int convert(const QString &in, const QString &out)
         return usage();
     TDataModuleDorvo data;
     Session session(data); // the calculation pass with the county table, as in the program
+    if (csv && streamable(in))
+        return convertToCsv(data.ClientDataSetDorvo, in, out);
+    if (!csv && streamable(in)) {
+        bool readFailed = false;
+        try {
+            saveDurably(out, [&](QIODevice &file) {
+                DataPacket::RowWriter writer(data.ClientDataSetDorvo.schema(), file);
+                try {
+                    DataPacket::forEachRow(data.ClientDataSetDorvo, in, [&](const Row &row) { writer.add(row); });
+                } catch (const DorvoError &) {
+                    readFailed = true;
+                    throw;
+                }
+                writer.finish();
+            });
+        } catch (const DorvoError &) {
+            printErr(readFailed ? QStringLiteral("Could not open ") + in + u'.' : QStringLiteral("Could not create ") + out);
+            return kFileError;
+        }
+        return kOk;
+    }
     if (!readInput(data, in))
         return kFileError;
     try {
@@ -65,6 +166,26 @@ int convert(const QString &in, const QString &out)
         return kFileError;
     }
     return kOk;
+}
+
+// Every record of a file in file order, read row by row for a data file; false (message
+// printed) when the file cannot be read, before any record is handed on.
+bool eachRecord(TDataModuleDorvo &data, const QString &path, const std::function<void(const Row &)> &take)
+{
+    if (streamable(path)) {
+        try {
+            DataPacket::forEachRow(data.ClientDataSetDorvo, path, take);
+        } catch (const DorvoError &) {
+            printErr(QStringLiteral("Could not open ") + path + u'.');
+            return false;
+        }
+        return true;
+    }
+    if (!readInput(data, path))
+        return false;
+    for (const Row *row : data.ClientDataSetDorvo.rowsInOrder(std::vector<int>{}))
+        take(*row);
+    return true;
 }
 
 void appendJsonString(std::string &out, const QString &text)
@@ -148,8 +269,6 @@ int evaluate(const QString &path, bool thou)
     TDataModuleDorvo data;
     Session session(data);
     data.setThou(thou);
-    if (!readInput(data, path))
-        return kFileError;
     const Table &table = data.ClientDataSetDorvo;
     const std::vector<int> fields = evaluatedFields(table.schema());
     std::vector<std::string> keys;
@@ -158,12 +277,12 @@ int evaluate(const QString &path, bool thou)
         appendJsonString(k, table.schema().field(f).name);
         keys.push_back(k + ':');
     }
-    std::string out = "[";
+    // Each record is printed as soon as it is evaluated.
+    std::string out;
     bool firstRecord = true;
-    // File order: the records as they stand in the file, whatever the table's sort order.
-    for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
-        const Record rec = table.recordOf(row);
-        out += firstRecord ? "\n{" : ",\n{";
+    const bool read = eachRecord(data, path, [&](const Row &row) {
+        const Record rec = table.recordOf(&row);
+        out += firstRecord ? "[\n{" : ",\n{";
         firstRecord = false;
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
@@ -172,8 +291,14 @@ int evaluate(const QString &path, bool thou)
             appendJsonValue(out, rec, fields[i]);
         }
         out += '}';
-    }
-    out += firstRecord ? "]\n" : "\n]\n";
+        if (out.size() >= (size_t(1) << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    });
+    if (!read)
+        return kFileError;
+    out += firstRecord ? "[]\n" : "\n]\n";
     printOut(out);
     return kOk;
 }
@@ -182,8 +307,6 @@ int summary(const QString &path)
 {
     TDataModuleDorvo data;
     Session session(data);
-    if (!readInput(data, path))
-        return kFileError;
     const Table &table = data.ClientDataSetDorvo;
     const TestFields &t = testFields();
     const std::vector<int> fields{t.ProjectShortName, t.WallID,
@@ -191,12 +314,13 @@ int summary(const QString &path)
                                   t.TestType, t.CalcSummaryPulloutResult,
                                   t.CalcSummaryCreepResult, t.CalcSummaryElongationResult,
                                   t.CalcSummaryConclusion};
+    // Only the cells of each record are kept: the column widths need them all.
     std::vector<QStringList> rows;
     rows.push_back({QStringLiteral("Project"), QStringLiteral("Wall"), QStringLiteral("Test"),
                     QStringLiteral("Subject"), QStringLiteral("Type"), QStringLiteral("Pullout"),
                     QStringLiteral("Creep"), QStringLiteral("Elongation"), QStringLiteral("Conclusion")});
-    for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
-        const Record rec = table.recordOf(row);
+    const bool read = eachRecord(data, path, [&](const Row &row) {
+        const Record rec = table.recordOf(&row);
         QStringList cells;
         for (int f : fields) {
             // One line per record, whatever a text holds.
@@ -205,12 +329,14 @@ int summary(const QString &path)
             cells << s;
         }
         rows.push_back(cells);
-    }
+    });
+    if (!read)
+        return kFileError;
     std::vector<qsizetype> width(fields.size(), 0);
     for (const QStringList &r : rows)
         for (size_t i = 0; i < fields.size(); ++i)
             width[i] = std::max(width[i], r[static_cast<qsizetype>(i)].size());
-    QString text;
+    std::string text;
     for (const QStringList &r : rows) {
         QString line;
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -221,9 +347,14 @@ int summary(const QString &path)
         // No blanks at the end of a line.
         while (line.endsWith(u' '))
             line.chop(1);
-        text += line + u'\n';
+        text += line.toUtf8().toStdString();
+        text += '\n';
+        if (text.size() >= (size_t(1) << 16)) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            text.clear();
+        }
     }
-    printOut(text.toUtf8().toStdString());
+    printOut(text);
     return kOk;
 }
 

@@ -84,7 +84,7 @@ DataFile::Connection DataFile::connection() const
 void DataFile::save()
 {
     if (!fileName_.isEmpty() && table_.active())
-        DataPacket::writeFile(table_, fileName_);
+        saved_.save(table_, fileName_);
 }
 
 void DataFile::setReadOnly(bool on)
@@ -195,7 +195,9 @@ bool DataFile::openDataFile(const QString &path, bool messages)
             table_.createDataSet();
         table_.checkBrowseMode();
         fileName_.clear();
-        DataPacket::readFile(table_, path);
+        DataPacket::readFile(table_, path, [this, &path](qint64 done, qint64 total) {
+            emit readProgress(path, done, total);
+        });
         fileName_ = path;
         setReadOnly(false);
         table_.first();

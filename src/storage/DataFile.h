@@ -5,6 +5,7 @@
 
 #include "model/DataDorvo.h"
 #include "model/NavigatorLists.h"
+#include "storage/DataPacket.h"
 #include "storage/Prompter.h"
 
 #include <QObject>
@@ -89,6 +90,8 @@ signals:
     void captionChanged(const QString &caption);
     // A command finished changing the file or the table: what the windows offer may differ.
     void commandFinished();
+    // Reading a data file: bytes read so far of its size, about every megabyte.
+    void readProgress(const QString &path, qint64 done, qint64 total);
 
 private:
     void setReadOnly(bool on);
@@ -110,6 +113,7 @@ private:
     bool readOnly_ = false;
     int listener_ = 0;
     int savesHeld_ = 0;
+    DataPacket::SavedFile saved_;
     FileDialogSpec lastOpenSpec_;
     QStringList workingOrder_{QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
 };

@@ -1,4 +1,5 @@
 #include "model/DataDorvo.h"
+#include "storage/CsvExport.h"
 #include "storage/DataPacket.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +14,8 @@ private slots:
     void convertRoundTrip();
     void convertErrors_data();
     void convertErrors();
+    void rowByRowAsWhole_data();
+    void rowByRowAsWhole();
 };
 
 void TestCli::convertRoundTrip()
@@ -66,6 +69,51 @@ void TestCli::convertErrors()
     QCOMPARE(r.exitCode, code);
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
     QVERIFY(!QFile::exists(dir.file("out.dorvo")));
+}
+
+void TestCli::rowByRowAsWhole_data()
+{
+    QTest::addColumn<QStringList>("args"); // IN: the data file, OUT: an output file
+    QTest::newRow("evaluate") << QStringList{"evaluate", "IN"};
+    QTest::newRow("evaluate in thou") << QStringList{"evaluate", "--unit", "thou", "IN"};
+    QTest::newRow("summary") << QStringList{"summary", "IN"};
+    QTest::newRow("convert") << QStringList{"convert", "IN", "OUT.dorvo"};
+    QTest::newRow("convert to CSV") << QStringList{"convert", "IN", "OUT.csv"};
+}
+
+// A data file in the writer's form is read row by row; one with a comment among its rows
+// is read whole. Both give the same bytes.
+void TestCli::rowByRowAsWhole()
+{
+    QFETCH(QStringList, args);
+    UserDir dir;
+    TDataModuleDorvo data;
+    DataPacket::readFile(data.ClientDataSetDorvo, QStringLiteral(DORVO_SAMPLES "/demo.dorvo"));
+    addRecord(data.ClientDataSetDorvo, {{"ProjectShortName", "04-1"}, {"TestID", "Z_999"}, {"WallName", "A & B\r\n<north>"}});
+    const QString plain = dir.file("plain.dorvo");
+    DataPacket::writeFile(data.ClientDataSetDorvo, plain);
+    QByteArray bytes = readAll(plain);
+    const qsizetype third = bytes.indexOf("<ROW ", bytes.indexOf("<ROW ", bytes.indexOf("<ROW ") + 1) + 1);
+    bytes.insert(third, "<!-- read whole -->");
+    const QString whole = dir.file("whole.dorvo");
+    writeAll(whole, bytes);
+    QByteArray outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        QStringList a = args;
+        const QString out = dir.file(QStringLiteral("out%1.").arg(i) + args.last().section(u'.', -1));
+        for (QString &s : a)
+            s = s == "IN" ? (i ? whole : plain) : s.startsWith("OUT") ? out : s;
+        const CliRun r = runCli(a);
+        QCOMPARE(r.exitCode, 0);
+        outputs[i] = args.last().startsWith("OUT") ? readAll(out) : r.out;
+    }
+    QVERIFY(outputs[0].contains("Z_999"));
+    QCOMPARE(outputs[0], outputs[1]);
+    // The converted files are what the program itself writes and exports.
+    if (args.last() == "OUT.dorvo")
+        QCOMPARE(outputs[0], readAll(plain));
+    if (args.last() == "OUT.csv")
+        QCOMPARE(outputs[0], csvExportBytes(data.ClientDataSetDorvo));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ qt6-base-dev libpugixml-dev libgl1-mesa-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ qt6-base-dev libpugixml-dev libgl1-mesa-dev fonts-dejavu-core poppler-utils)
 [ "${DORVO_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

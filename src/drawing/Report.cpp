@@ -740,7 +740,7 @@ void Pages::evaluation()
     auto specOr = [&](const SummaryCheck &c, double indent) {
         double h = c.spec.isEmpty() ? 0 : paragraphHeight(body, c.spec, indent);
         h += c.error.isEmpty() ? paragraphHeight(fonts_.mono, c.equation, indent + 16)
-                               : paragraphHeight(body, c.error, indent + 16);
+                               : paragraphHeight(body, c.error.trimmed(), indent + 16);
         return h;
     };
     auto drawSpecOr = [&](const SummaryCheck &c, double indent) {
@@ -749,7 +749,7 @@ void Pages::evaluation()
         if (c.error.isEmpty())
             paragraph(fonts_.mono, c.equation, kInk, indent + 16);
         else
-            paragraph(body, c.error, kMaroon, indent + 16);
+            paragraph(body, c.error.trimmed(), kMaroon, indent + 16);
     };
 
     check(QStringLiteral("Pullout Resistance"), s.pullout.word, [&] { return specOr(s.pullout, 0); },
@@ -802,13 +802,13 @@ void Pages::evaluation()
         auto elongationHeight = [&] {
             double h = paragraphHeight(body, s.elongation.spec);
             if (!s.elongation.error.isEmpty())
-                return h + paragraphHeight(body, s.elongation.error, 16);
+                return h + paragraphHeight(body, s.elongation.error.trimmed(), 16);
             return h + equationHeight(measured, 16) + equationHeight(theoretical, 16) + equationHeight(ratio, 16);
         };
         check(QStringLiteral("Reinforcement Elastic Elongation"), s.elongation.word, elongationHeight, [&] {
             paragraph(body, s.elongation.spec);
             if (!s.elongation.error.isEmpty()) {
-                paragraph(body, s.elongation.error, kMaroon, 16);
+                paragraph(body, s.elongation.error.trimmed(), kMaroon, 16);
                 return;
             }
             equation(measured, 16);

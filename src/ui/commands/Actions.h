@@ -40,6 +40,7 @@ enum class ActionId {
     MenuUnits, UnitsInches, UnitsThou,
     MenuTools, ToolsCalibrations, ToolsLoadSchedules, ToolsRoutesDatabase,
     MenuHelp, HelpHomePage, HelpAbout,
+    FileReport,
 };
 
 // The records the Data submenus act on, and what their first three items do.

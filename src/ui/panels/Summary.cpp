@@ -2,6 +2,7 @@
 #include "evaluation/ResultWords.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
+#include "session/SummaryText.h"
 #include "ui/navigation/ResultColours.h"
 
 #include <QFrame>
@@ -24,15 +25,6 @@ QLabel *plain(const QString &text = QString())
     auto *l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     return l;
-}
-
-// Calculated texts break their lines with "\n\r"; a label needs the line feed only.
-QString fieldText(const TDataModuleDorvo &data, int field)
-{
-    QString s = data.displayText(field);
-    s.replace(kLineBreak, QStringLiteral("\n"));
-    s.remove(u'\r');
-    return s;
 }
 
 QFrame *rule()
@@ -159,7 +151,7 @@ void TFormSummary::buildPullout()
     GroupBoxPullout = box("GroupBoxPullout", QStringLiteral(" Pullout Resistance "));
     auto *h = new QHBoxLayout(GroupBoxPullout);
     auto *left = new QVBoxLayout;
-    LabelPullout = plain(QStringLiteral("Record the failure load if pullout occurs. "));
+    LabelPullout = plain(kPulloutLabel);
     LabelPullout->setObjectName(QStringLiteral("LabelPullout"));
     DBTextPulloutError = plain();
     DBTextPulloutError->setObjectName(QStringLiteral("DBTextPulloutError"));
@@ -234,12 +226,7 @@ void TFormSummary::buildElongation()
     GroupBoxReinforcement = box("GroupBoxReinforcement", QStringLiteral(" Reinforcement Elastic Elongation "));
     auto *h = new QHBoxLayout(GroupBoxReinforcement);
     auto *left = new QVBoxLayout;
-    LabelElongationSpec = plain(
-        QStringLiteral("Total measured movement at the maximum test load minus the measured residual movement at the "
-                       "ending alignment load must be between ") +
-        formatFloat(80, QStringLiteral("0")) + QStringLiteral(" percent and ") + formatFloat(140, QStringLiteral("0")) +
-        QStringLiteral(" percent of the theoretical elastic elongation of the sum of the unbonded length and the "
-                       "jacking length."));
+    LabelElongationSpec = plain(elongationSpecText());
     LabelElongationSpec->setObjectName(QStringLiteral("LabelElongationSpec"));
     LabelElongationSpec->setWordWrap(true);
     DBTextElongationError = plain();
@@ -375,53 +362,45 @@ void TFormSummary::refresh()
     PanelSummary->setVisible(shown);
     if (!shown)
         return;
-    const TDataModuleDorvo &data = ctx_.data;
+    const SummaryText text = summaryText(ctx_.data, table_.currentRecord());
 
-    const QString pulloutError = fieldText(data, f.CalcSummaryPulloutError);
-    setTextIfChanged(DBTextPulloutError, pulloutError);
-    setTextIfChanged(DBTextPulloutEquation, fieldText(data, f.CalcSummaryPulloutEquation));
-    DBTextPulloutError->setVisible(!pulloutError.isEmpty());
-    PanelPullout->setVisible(pulloutError.isEmpty());
+    setTextIfChanged(DBTextPulloutError, text.pullout.error);
+    setTextIfChanged(DBTextPulloutEquation, text.pullout.equation);
+    DBTextPulloutError->setVisible(!text.pullout.error.isEmpty());
+    PanelPullout->setVisible(text.pullout.error.isEmpty());
 
     for (size_t i = 1; i <= 3; ++i) {
-        const QString error = fieldText(data, f.CalcSummaryCreepError[i]);
-        setTextIfChanged(DBTextCreep[i], fieldText(data, f.CalcSummaryCreepSpec[i]));
-        setTextIfChanged(DBTextCreepError[i], error);
-        setTextIfChanged(DBTextCreepEquation[i], fieldText(data, f.CalcSummaryCreepEquation[i]));
-        const QString word = table_.asString(f.CalcSummaryCreepResultN[i]);
-        setTextIfChanged(DT[i], word);
-        DBTextCreepError[i]->setVisible(!error.isEmpty());
-        PanelCreep[i]->setVisible(error.isEmpty());
+        const SummaryCheck &c = text.creep[i];
+        setTextIfChanged(DBTextCreep[i], c.spec);
+        setTextIfChanged(DBTextCreepError[i], c.error);
+        setTextIfChanged(DBTextCreepEquation[i], c.equation);
+        setTextIfChanged(DT[i], c.word);
+        DBTextCreepError[i]->setVisible(!c.error.isEmpty());
+        PanelCreep[i]->setVisible(c.error.isEmpty());
         const QColor face = palette().color(QPalette::Button);
-        const Rgb c = resultColour(word, Rgb{face.red(), face.green(), face.blue()});
-        paintWord(DT[i], QColor(c.red, c.green, c.blue));
+        const Rgb rgb = resultColour(c.word, Rgb{face.red(), face.green(), face.blue()});
+        paintWord(DT[i], QColor(rgb.red, rgb.green, rgb.blue));
     }
-    setTextIfChanged(DBTextCreepWarning, data.displayText(f.CalcCreepWarning));
+    setTextIfChanged(DBTextCreepWarning, text.creepWarning);
 
-    const QString elongationError = fieldText(data, f.CalcSummaryElongationError);
-    setTextIfChanged(DBTextElongationError, elongationError);
-    DBTextElongationError->setVisible(!elongationError.isEmpty());
-    PanelElongation->setVisible(elongationError.isEmpty());
+    setTextIfChanged(DBTextElongationError, text.elongation.error);
+    DBTextElongationError->setVisible(!text.elongation.error.isEmpty());
+    PanelElongation->setVisible(text.elongation.error.isEmpty());
     for (size_t i = 1; i <= 5; ++i)
-        setTextIfChanged(ElongationEquation[i], fieldText(data, f.CalcSummaryElongationEquation[i]));
-    const QString unit = data.thou() ? QStringLiteral(" thou") : QStringLiteral(" in");
-    const QString dm = data.displayText(f.CalcSummaryElongationDeltaM);
-    const QString dt = data.displayText(f.CalcSummaryElongationDeltaT);
-    setTextIfChanged(ElongationDeltaM, dm.isEmpty() ? dm : dm + unit);
-    setTextIfChanged(ElongationDeltaT, dt.isEmpty() ? dt : dt + unit);
+        setTextIfChanged(ElongationEquation[i], text.elongationEquation[i]);
+    setTextIfChanged(ElongationDeltaM, text.elongationDeltaM);
+    setTextIfChanged(ElongationDeltaT, text.elongationDeltaT);
 
-    const bool failed = table_.asString(f.CalcSummaryPulloutResult) == kResultNG;
-    GroupBoxCreep->setVisible(!failed);
-    GroupBoxReinforcement->setVisible(!failed);
+    GroupBoxCreep->setVisible(!text.pulloutFailed);
+    GroupBoxReinforcement->setVisible(!text.pulloutFailed);
     if (compact()) {
-        PageControlSummary->setTabVisible(1, !failed);
-        PageControlSummary->setTabVisible(2, !failed);
+        PageControlSummary->setTabVisible(1, !text.pulloutFailed);
+        PageControlSummary->setTabVisible(2, !text.pulloutFailed);
     }
 
-    const int words[5] = {0, f.CalcSummaryPulloutResult, f.CalcSummaryCreepResult, f.CalcSummaryElongationResult,
-                          f.CalcSummaryConclusion};
+    const QString words[5] = {QString(), text.pullout.word, text.creepWord, text.elongation.word, text.conclusion};
     for (size_t i = 1; i <= 4; ++i) {
-        const QString word = table_.asString(words[i]);
+        const QString &word = words[i];
         setTextIfChanged(DM[i], word);
         const ResultCellColours c = resultCellColours(word);
         QPalette p = PanelEvaluation[i]->palette();
@@ -432,9 +411,8 @@ void TFormSummary::refresh()
         paintWord(DM[i], c.text);
     }
 
-    const QString age = calibrationAgeText(table_);
-    setTextIfChanged(LabelCalibrationAge, age);
-    LabelCalibrationAge->setVisible(!age.isEmpty());
+    setTextIfChanged(LabelCalibrationAge, text.calibrationAge);
+    LabelCalibrationAge->setVisible(!text.calibrationAge.isEmpty());
     DBMemoComments->refresh();
 }
 

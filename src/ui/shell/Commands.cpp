@@ -7,6 +7,8 @@
 #include "ui/navigation/RoutesManager.h"
 #include "ui/plots/Plot.h"
 #include "ui/shell/About.h"
+#include "session/Session.h"
+#include "ui/report/ReportScope.h"
 #include "ui/shell/DorvoMain.h"
 
 #include <QApplication>
@@ -20,6 +22,21 @@ namespace {
 // Placeholders until the agency's own addresses are configured in settings.ini.
 const QString kDefaultHomePage = QStringLiteral("https://dorvo.example.org/");
 const QString kDefaultSupportMail = QStringLiteral("support@dorvo.example.org");
+
+// File > Report...: the plots as the plot panel shows them, county names from the routes window.
+void fileReport(QWidget *parent, TDataModuleDorvo &data, Prompter &prompter, TFormPlot &plot, const Session &session,
+                TFormRoutesManager *routes, const QString &fileName)
+{
+    ReportSettings settings;
+    settings.plotOptions = plot.options();
+    settings.grid = plot.gridShown();
+    settings.rebound = plot.reboundShown();
+    settings.counties = &session.counties();
+    settings.routes = routes ? &routes->routes() : nullptr;
+    reportCommand(data, prompter, settings, fileName, [parent](const QString &wall, const QString &test, int tests) {
+        return askReportScope(parent, wall, test, tests);
+    });
+}
 } // namespace
 
 void TFormDorvoMain::runAction(ActionId id)
@@ -31,6 +48,7 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::FileSaveAs: MenuItemFileSaveAsClick(); break;
     case A::FileClose: MenuItemFileCloseClick(); break;
     case A::FileExport: exportCsvCommand(data_.ClientDataSetDorvo, *prompter_); break;
+    case A::FileReport: fileReport(this, data_, *prompter_, *plot_, *session_, routes_.get(), file_->fileName()); break;
     case A::FileExit: MenuItemFileExitClick(); break;
     case A::ViewSingleWindow: dockPanels(); break;
     // The floating-windows view is not built yet: the choice stays on the single window.

@@ -22,6 +22,7 @@ using S = ShellState;
 const StateRule kRules[] = {
     {A::FileSaveAs, S::EmptyFile},
     {A::FileExport, S::EmptyFile},
+    {A::FileReport, S::EmptyFile},
     {A::FileClose, S::EmptyFile},
     {A::FileSeparator2, S::EmptyFile},
     {A::MenuData, S::EmptyFile},

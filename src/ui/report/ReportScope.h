@@ -1,0 +1,13 @@
+// The question of File > Report...: the current test or every test of its wall.
+#pragma once
+
+#include "drawing/ReportFile.h"
+
+class QWidget;
+
+namespace Dorvo {
+
+std::optional<ReportScope> askReportScope(QWidget *parent, const QString &wallId, const QString &testId,
+                                          int wallTests);
+
+} // namespace Dorvo

@@ -74,6 +74,8 @@ private slots:
     void eventsOfCommands_data();
     void eventsOfCommands();
     void workingOrderReachesOpen();
+    void openListsStoredValuesOnly();
+    void postsAfterOpenKeepTheFileWhole();
 };
 
 void TestDataFile::newCreatesEmptyFile()
@@ -495,6 +497,46 @@ void TestDataFile::workingOrderReachesOpen()
     s.open(path);
     QCOMPARE(s.t.indexFieldNames(), QString("TestType;TestID;TestSubject;"));
     QCOMPARE(identities(s.t), (QStringList{"P/W/A_001", "P/W/A_002", "P/W/B_001"}));
+}
+
+// Listing projects and walls reads stored values: no record nobody looks at is evaluated,
+// and no listener hears of each row.
+void TestDataFile::openListsStoredValuesOnly()
+{
+    Session s;
+    std::vector<std::array<QString, 3>> tests;
+    for (int i = 0; i < 300; ++i)
+        tests.push_back({QStringLiteral("04-%1").arg(i % 7), QStringLiteral("53E-%1").arg(i % 11), QString::number(i)});
+    const QString path = s.makeFile("many.dorvo", tests);
+    int evaluated = 0, scrolls = 0;
+    s.data.setCalculationPass([&](Record &, bool) { ++evaluated; });
+    s.t.addListener([&](TableEvent e) { scrolls += e == TableEvent::AfterScroll; });
+    QVERIFY(s.file.openDataFile(path, false));
+    QCOMPARE(s.file.navigator().projects().size(), 7);
+    QCOMPARE(s.file.navigator().walls().size(), 11);
+    QVERIFY2(evaluated <= 1, qPrintable(QString::number(evaluated)));
+    QVERIFY2(scrolls <= 2, qPrintable(QString::number(scrolls)));
+}
+
+// The first post after an open and the ones after it (only changed rows written) leave
+// exactly what a full write gives.
+void TestDataFile::postsAfterOpenKeepTheFileWhole()
+{
+    Session s;
+    std::vector<std::array<QString, 3>> tests;
+    for (int i = 0; i < 40; ++i)
+        tests.push_back({"P", "W" + QString::number(i % 3), QStringLiteral("T%1").arg(39 - i, 2, 10, QChar(u'0'))});
+    const QString path = s.makeFile("posts.dorvo", tests);
+    QVERIFY(s.file.openDataFile(path, true));
+    for (const char *value : {"first", "second", "third"}) {
+        s.t.edit();
+        s.t.setString("WallName", value);
+        s.t.post();
+        QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));
+    }
+    s.t.deleteRecord();
+    s.file.save();
+    QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

@@ -24,13 +24,13 @@ struct ProcedureLine {
     enum class Role {
         Heading,      // "Acceptance Criteria", "Conduct the ... test as follows"
         Item,         // starts with its number ("1.", "4.2."), a bullet or a note letter
-        Note,         // an unnumbered line of its own ("T = Test load")
-        Continuation  // carries on the line before it
+        Continuation  // no number: carries on the line before it ("T = Test load" under item 1)
     };
     Role role = Role::Item;
     QString number;     // "1.", "4.2.", "•", "a"; empty for the other roles
     QStringList pieces; // the rest, in order; an empty piece (an empty creep time) shows nothing
-    int level = 0;      // indentation: 0 for "1.", 1 for "4.1.", bullets, note letters and notes
+    int level = 0;      // indentation: 0 for "1.", 1 for "4.1.", bullets and note letters;
+                        // a continuation has the level of the item it carries on
 
     // The number and the non-empty pieces, each separated from the next by one space.
     QString text() const;

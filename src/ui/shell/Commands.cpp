@@ -6,6 +6,7 @@
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
 #include "ui/plots/Plot.h"
+#include "ui/schedules/LoadSchedules.h"
 #include "ui/shell/About.h"
 #include "session/Session.h"
 #include "ui/report/ReportScope.h"
@@ -97,6 +98,12 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::PlotScaleVerDown: plot_->MenuItemPlotScaleVerDownClick(); break;
     case A::UnitsInches:
     case A::UnitsThou: MenuItemUnitsClick(); break;
+    case A::ToolsLoadSchedules:
+        if (auto *editor = findChild<TFormLoadSchedules *>()) {
+            editor->prepare();
+            runToolWindow(editor);
+        }
+        break;
     case A::ToolsRoutesDatabase: MenuItemToolsRoutesDatabaseClick(); break;
     case A::HelpHomePage: MenuItemHelpHomePageClick(); break;
     case A::HelpAbout: MenuItemHelpAboutClick(); break;

@@ -7,6 +7,7 @@
 #include "ui/panels/Settings.h"
 #include "ui/panels/Summary.h"
 #include "ui/plots/Plot.h"
+#include "ui/schedules/LoadSchedules.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -85,6 +86,12 @@ void TFormDorvoMain::attachLibraries()
         settings_->setCalibrations(calibrations_);
     if (measurements_)
         measurements_->setLoads(loads_);
+    // The load schedule editor, created once; the measurements panel opens it while the library is empty.
+    if (loads_ && !findChild<TFormLoadSchedules *>()) {
+        new TFormLoadSchedules(*loads_, *prompter_, this);
+        if (measurements_)
+            measurements_->setLoadScheduleEditor([this] { runAction(ActionId::ToolsLoadSchedules); });
+    }
 }
 
 void TFormDorvoMain::focusPanel(MainPage page)

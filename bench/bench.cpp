@@ -1,6 +1,10 @@
-// Measures the data file against plain copies of its bytes: open, one post with
-// its whole-file save, evaluating every record, and the memory of the loaded table.
-//   dorvo-bench [N]      N records (default 10000)
+// Measures the data file against plain copies of its bytes: open, one post with its
+// whole-file save (with and without the all-records view's copy), evaluating every
+// record, the memory of the open and of the loaded table, and the peak memory of the
+// dorvo-cli commands that read the file row by row.
+//   dorvo-bench [N]      N records (default 10000); DORVO_BENCH_KEEP=FILE keeps the generated file
+// Records are the tests of samples/demo.dorvo (readings, load schedule, calibration:
+// the whole calculation pass runs), every other text field filled.
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "session/Session.h"
@@ -13,64 +17,85 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <pugixml.hpp>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 using namespace Dorvo;
 
 namespace {
 
-long rssKb()
+long statusKb(const char *key)
 {
     std::ifstream f("/proc/self/status");
     std::string line;
+    const size_t n = std::strlen(key);
     while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.compare(0, n, key) == 0)
+            return std::stol(line.substr(n));
     return 0;
 }
-
-// A complete record: every stored field holds a value of realistic length.
-void fillRecord(Table &t, int i)
+long rssKb() { return statusKb("VmRSS:"); }
+long peakKb() { return statusKb("VmHWM:"); }
+// Starts a new peak from the present resident size.
+void resetPeak()
 {
-    const Schema &s = t.schema();
-    t.append();
-    for (int f : s.storedFields()) {
-        const FieldDef &d = s.field(f);
-        switch (d.type) {
-        case FieldType::Text:
-        case FieldType::Memo: {
-            QString v = QStringLiteral("%1 %2").arg(d.name.left(12)).arg(i);
-            t.setString(f, v);
-            break;
-        }
-        case FieldType::Float:
-            t.setFloat(f, 1000.0 + i * 0.37 + f * 0.0131);
-            break;
-        case FieldType::Integer:
-            t.setInteger(f, (i + f) % 500);
-            break;
-        case FieldType::Date:
-            t.setDate(f, QDate(2024, 1, 1).addDays(i % 700));
-            break;
-        case FieldType::Boolean:
-            t.setBoolean(f, i % 2);
-            break;
-        }
-    }
-    t.setString("ProjectShortName", QStringLiteral("04-%1").arg(i / 1000, 5, 10, QChar(u'0')));
-    t.setString("WallID", QStringLiteral("53E-%1").arg(i / 50, 4, 10, QChar(u'0')));
-    t.setString("TestID", QStringLiteral("A_%1").arg(i % 1000, 3, 10, QChar(u'0')));
-    t.setString("TestSubject", i % 2 ? "Soil Nail" : "Ground Anchor");
-    t.setString("TestType", i % 3 ? "Verification" : "Proof");
-    t.post();
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Bare baseline: parse in place and convert every attribute value, nothing else.
+// N records made from the demo file's tests.
+void writeBenchFile(const QString &path, int n)
+{
+    TDataModuleDorvo demo;
+    demo.setEvaluation(false);
+    DataPacket::readFile(demo.ClientDataSetDorvo, QStringLiteral(DORVO_DEMO_FILE));
+    const Table &d = demo.ClientDataSetDorvo;
+    const TestFields &tf = testFields();
+    std::vector<RowData> samples;
+    for (const Row *r : d.rowsInOrder(std::vector<int>()))
+        if (!d.recordOf(r).asString(tf.LoadScheduleName).isEmpty())
+            samples.push_back(r->stored);
+    TDataModuleDorvo gen;
+    Table &t = gen.ClientDataSetDorvo;
+    const Schema &s = t.schema();
+    std::vector<std::unique_ptr<Row>> rows;
+    for (int i = 0; i < n; ++i) {
+        auto row = t.newRow();
+        row->stored = samples[static_cast<size_t>(i) % samples.size()];
+        Record rec(s, &row->stored, nullptr);
+        for (int f : s.storedFields()) {
+            const FieldDef &fd = s.field(f);
+            // The schedule and the readings stay as the test has them; other texts are filled.
+            if (!isTextType(fd.type) || !rec.isNull(f) || fd.name.startsWith(QLatin1String("LoadSchedule")))
+                continue;
+            const QString v = fd.type == FieldType::Memo
+                                  ? QStringLiteral("Test %1: bar centred, grout returned at the collar; "
+                                                   "dial gauge reset after the alignment load. Weather dry.")
+                                        .arg(i)
+                                  : QStringLiteral("%1 %2").arg(fd.name.mid(4, 12)).arg(i);
+            rec.setString(f, v);
+        }
+        rec.setString(tf.ProjectShortName, QStringLiteral("04-%1").arg(i / 1000, 5, 10, QChar(u'0')));
+        rec.setString(tf.ProjectID, QStringLiteral("04%1").arg(i / 1000, 8, 10, QChar(u'0')));
+        rec.setString(tf.WallID, QStringLiteral("53E-%1").arg(i / 50, 4, 10, QChar(u'0')));
+        rec.setString(tf.TestID, QStringLiteral("%1_%2").arg(QChar(u'A' + i % 5)).arg(i % 1000, 3, 10, QChar(u'0')));
+        rows.push_back(std::move(row));
+    }
+    t.loadRows(std::move(rows));
+    DataPacket::writeFile(t, path);
+}
+
+// Bare baseline: the whole file read, parsed into one tree and every attribute value converted.
 double bareBaseline(const QString &path, double &checksum)
 {
     QElapsedTimer timer;
@@ -100,28 +125,78 @@ double timed(F &&f)
     return timer.nsecsElapsed() / 1e9;
 }
 
+template <typename F>
+double median(int runs, F &&f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i)
+        v.push_back(timed(f));
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs a command with its output sent nowhere and returns its peak resident memory in kB
+// (-1 when it fails). A child counts the memory of the process that starts it, so this
+// runs in a small process of its own (dorvo-bench --peak COMMAND ARGS...).
+long spawnPeakKb(char **argv)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (err != 0)
+        return -1;
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return ru.ru_maxrss;
+}
+
+// Peak resident memory of a dorvo-cli run, in MB.
+double cliPeakMb(const std::vector<std::string> &args)
+{
+    std::string cmd = "'/proc/" + std::to_string(getpid()) + "/exe' --peak '" DORVO_CLI "'";
+    for (const std::string &a : args)
+        cmd += " '" + a + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    long kb = -1;
+    if (std::fscanf(p, "%ld", &kb) != 1)
+        kb = -1;
+    pclose(p);
+    return kb / 1000.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) {
+        std::printf("%ld\n", spawnPeakKb(argv + 2));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     QTemporaryDir dir;
     qputenv("DORVO_USER_DATA_DIR", dir.path().toUtf8());
     const QString path = dir.filePath("bench.dorvo");
-    {
-        TDataModuleDorvo gen;
-        gen.setEvaluation(false);
-        for (int i = 0; i < n; ++i)
-            fillRecord(gen.ClientDataSetDorvo, i);
-        DataPacket::writeFile(gen.ClientDataSetDorvo, path);
+    writeBenchFile(path, n);
+    // DORVO_BENCH_KEEP=FILE keeps a copy of the generated file, e.g. for farm-bench runs of dorvo-cli.
+    if (const QString keep = qEnvironmentVariable("DORVO_BENCH_KEEP"); !keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(path, keep);
     }
     malloc_trim(0);
     const double mb = QFileInfo(path).size() / 1e6;
     std::printf("file: %d records, %.1f MB\n", n, mb);
 
     const std::string copyPath = dir.filePath("copy.dorvo").toStdString();
-    const double copy = timed([&] {
+    const double copy = median(5, [&] {
         std::filesystem::copy_file(path.toStdString(), copyPath, std::filesystem::copy_options::overwrite_existing);
     });
     double checksum = 0;
@@ -133,15 +208,38 @@ int main(int argc, char **argv)
     Session session(data);
     DataFile file(data, prompter, dir.path());
     const long before = rssKb();
+    resetPeak();
     const double open = timed([&] { file.openDataFile(path, false); });
+    const long openPeak = peakKb();
     malloc_trim(0);
     const long after = rssKb();
     Table &t = data.ClientDataSetDorvo;
-    const double post = timed([&] {
+    int k = 0;
+    auto post = [&] {
         t.edit();
-        t.setString("WallName", "changed");
+        t.setString("WallName", QStringLiteral("changed %1").arg(++k));
         t.post();
-    });
+    };
+    const double firstPost = timed(post); // the first save after an open writes every row
+    const double steadyPost = median(7, post);
+    double postWithView = 0;
+    {
+        // The all-records view's copy re-reads the records after each post.
+        TableClone view(t, QStringLiteral("ProjectID;WallID;TestID"));
+        postWithView = median(7, [&] {
+            post();
+            (void)view.recordCount();
+        });
+    }
+    {
+        // The changed-row saves must have left what a full write gives.
+        QFile saved(path);
+        saved.open(QIODevice::ReadOnly);
+        if (saved.readAll().toStdString() != DataPacket::write(t)) {
+            std::printf("the saved file differs from a full write\n");
+            return 1;
+        }
+    }
     t.setFiltered(false);
     const int f = testFields().CalcSummaryConclusion;
     data.ClientDataSetDorvo.invalidateCalculations();
@@ -151,13 +249,31 @@ int main(int argc, char **argv)
             (void)t.recordOf(r).asString(f);
     });
     const double tableMb = (after - before) / 1000.0;
+    const double openMb = (openPeak - before) / 1000.0;
 
     std::printf("plain copy of the file:        %8.3f s\n", copy);
     std::printf("bare parse + convert baseline: %8.3f s\n", bare);
-    std::printf("open (read, parse, convert, index, sort): %8.3f s  = %.2f x baseline\n", open, open / bare);
-    std::printf("one post with whole-file save: %8.3f s  = %.2f x copy\n", post, post / copy);
+    std::printf("open (read, parse, convert, index, sort, lists): %8.3f s  = %.2f x baseline\n", open, open / bare);
+    std::printf("first post after the open (every row written): %8.3f s  = %.2f x copy\n", firstPost,
+                firstPost / copy);
+    std::printf("one post with its whole-file save: %8.3f s  = %.2f x copy\n", steadyPost, steadyPost / copy);
+    std::printf("one post with the all-records copy: %8.3f s  = %.2f x without\n", postWithView,
+                postWithView / steadyPost);
     std::printf("evaluate every record:         %8.3f s  = %.2f us/record, %.2f x one save\n", evaluate,
-                evaluate * 1e6 / rows.size(), evaluate / post);
+                evaluate * 1e6 / rows.size(), evaluate / steadyPost);
+    std::printf("peak resident memory of the open: %8.1f MB = %.2f x file size\n", openMb, openMb / mb);
     std::printf("resident memory of the table:  %8.1f MB = %.2f x file size\n", tableMb, tableMb / mb);
+
+    const std::string in = path.toStdString();
+    const std::string outDorvo = dir.filePath("out.dorvo").toStdString();
+    const std::string outCsv = dir.filePath("out.csv").toStdString();
+    for (const auto &[name, args] :
+         std::vector<std::pair<const char *, std::vector<std::string>>>{{"evaluate", {"evaluate", in}},
+                                                                        {"summary", {"summary", in}},
+                                                                        {"convert to .dorvo", {"convert", in, outDorvo}},
+                                                                        {"convert to .csv", {"convert", in, outCsv}}}) {
+        const double peak = cliPeakMb(args);
+        std::printf("dorvo-cli %-18s peak %8.1f MB = %.2f x file size\n", name, peak, peak / mb);
+    }
     return 0;
 }

@@ -771,7 +771,6 @@ void Pages::evaluation()
         check(QStringLiteral("Creep"), s.creepWord, creepHeight, [&] {
             for (size_t i : criteria) {
                 const SummaryCheck &c = s.creep[i];
-                const double top = y_;
                 drawSpecOr(c, 0);
                 // The criterion's own word, in its result colour, beside its equation.
                 if (c.error.isEmpty() && !c.word.isEmpty()) {
@@ -779,7 +778,6 @@ void Pages::evaluation()
                     text(fonts_.bold, QRectF(kRight - 98, y_ - lh - 3, 86, lh), Qt::AlignRight | Qt::AlignVCenter,
                          c.word, colour(resultColour(c.word, kNeutral)));
                 }
-                Q_UNUSED(top);
                 y_ += 2;
             }
             if (!s.creepWarning.isEmpty())

@@ -38,6 +38,7 @@ private slots:
     void controlCharactersReadAsWritten_data();
     void controlCharactersReadAsWritten();
     void rowByRowHandsEveryRecord();
+    void bigFileReadAsWritten();
     void changedRowSaveIsAFullWrite_data();
     void changedRowSaveIsAFullWrite();
     void changedRowSaveFailureKeepsFile();
@@ -543,6 +544,31 @@ void TestDataPacket::rowByRowHandsEveryRecord()
     int handed = 0;
     QVERIFY_THROWS_EXCEPTION(DorvoError, DataPacket::forEachRow(t, path, [&](const Row &) { ++handed; }));
     QCOMPARE(handed, 0);
+}
+
+// Rows larger than the reader's window and rows across its edges.
+void TestDataPacket::bigFileReadAsWritten()
+{
+    Test::UserDir dir;
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    fillVaried(t);
+    for (int i = 0; i < t.recordCount(); ++i) {
+        t.moveTo(i);
+        t.edit();
+        t.setString("TestComments", QString(i == 7 ? 3000000 : 100000 + i * 7777, QChar(u'a' + i % 26)));
+        t.post();
+    }
+    const QString path = dir.file("big.dorvo");
+    DataPacket::writeFile(t, path);
+    TDataModuleDorvo back;
+    qint64 last = 0;
+    DataPacket::readFile(back.ClientDataSetDorvo, path, [&](qint64 done, qint64 total) {
+        QVERIFY(done > last && done <= total);
+        last = done;
+    });
+    QVERIFY(last > 0);
+    QCOMPARE(written(back.ClientDataSetDorvo), Test::readAll(path));
 }
 
 void TestDataPacket::changedRowSaveIsAFullWrite_data()

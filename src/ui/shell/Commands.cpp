@@ -2,6 +2,7 @@
 #include "model/DataDorvo.h"
 #include "storage/BimImport.h"
 #include "storage/CsvExport.h"
+#include "ui/calibrations/Calibrations.h"
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
@@ -103,6 +104,10 @@ void TFormDorvoMain::runAction(ActionId id)
             editor->prepare();
             runToolWindow(editor);
         }
+        break;
+    case A::ToolsCalibrations:
+        if (auto *editor = findChild<TFormCalibrations *>())
+            runToolWindow(editor);
         break;
     case A::ToolsRoutesDatabase: MenuItemToolsRoutesDatabaseClick(); break;
     case A::HelpHomePage: MenuItemHelpHomePageClick(); break;

@@ -6,6 +6,7 @@
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"
 #include "ui/panels/Summary.h"
+#include "ui/calibrations/Calibrations.h"
 #include "ui/plots/Plot.h"
 #include "ui/schedules/LoadSchedules.h"
 
@@ -86,6 +87,12 @@ void TFormDorvoMain::attachLibraries()
         settings_->setCalibrations(calibrations_);
     if (measurements_)
         measurements_->setLoads(loads_);
+    // The calibration editor, created once; the settings panel opens it while the library is empty.
+    if (calibrations_ && !findChild<TFormCalibrations *>()) {
+        new TFormCalibrations(*calibrations_, *prompter_, this);
+        if (settings_)
+            settings_->setCalibrationEditor([this] { runAction(ActionId::ToolsCalibrations); });
+    }
     // The load schedule editor, created once; the measurements panel opens it while the library is empty.
     if (loads_ && !findChild<TFormLoadSchedules *>()) {
         new TFormLoadSchedules(*loads_, *prompter_, this);

@@ -1320,11 +1320,16 @@ void TFormCalibrations::fitWindow()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     QWidget *data = ScrollBoxData->widget();
+    // Measured with the readings shown, whatever the first sheet shows.
+    for (QWidget *w : {PanelDataHeader, PanelData1, PanelData2, PanelBestFit})
+        w->setVisible(true);
+    data->adjustSize();
     const QSize content = data->sizeHint();
     // The sheet side shows whole; the plot takes the rest of a window twice as wide as it is high.
     ScrollBoxData->setMinimumWidth(content.width() + ScrollBoxData->verticalScrollBar()->sizeHint().width());
     const int frame = 40; // title bar and borders
-    const int h = std::min(content.height() + MainMenu->sizeHint().height(), area.height() - frame);
+    // At least as tall as the readings page of an unlocked sheet needs on a 1280x800 screen.
+    const int h = std::min(std::max(content.height() + MainMenu->sizeHint().height(), 720), area.height() - frame);
     const int w = std::min(2 * h, area.width() - 16);
     resize(w, h);
     move(area.center() - QPoint(w / 2, (h + frame) / 2 - frame / 2));

@@ -7,11 +7,18 @@
 #include "ui/shell/QtPrompter.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTimer>
 
 namespace Dorvo {
+
+namespace {
+// From this size a data file is read with its progress shown (about 0.4 s of reading).
+constexpr qint64 kBigDataFile = qint64(4) << 20;
+} // namespace
 
 void TFormDorvoMain::showEvent(QShowEvent *e)
 {
@@ -19,13 +26,27 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
     if (shown_)
         return;
     shown_ = true;
-    guard([this] {
-        // The command-line file goes into the open dialog and is opened quietly.
+    // A big data file is read with its progress in the help bar; the window repaints meanwhile.
+    connect(file_.get(), &DataFile::readProgress, this, [this](const QString &path, qint64 done, qint64 total) {
+        if (total < kBigDataFile)
+            return;
+        PanelHelpBar->setText(QStringLiteral("    Reading %1 ... %2 %")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(total > 0 ? done * 100 / total : 0));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    QString later;
+    guard([this, &later] {
+        // The command-line file goes into the open dialog and is opened quietly; a big one
+        // waits until the window is on the screen.
         if (!startupFile_.isEmpty()) {
             file_->setRememberedPath(startupFile_);
             if (ownPrompter_)
                 ownPrompter_->setDirectory(QFileInfo(startupFile_).absolutePath());
-            file_->openAtStartup(startupFile_);
+            if (QFileInfo(startupFile_).size() >= kBigDataFile)
+                later = startupFile_;
+            else
+                file_->openAtStartup(startupFile_);
         }
         MenuItemViewToolBar->setText(QStringLiteral("Show &Tool Bar"));
         MenuItemViewToolBarClick();
@@ -34,7 +55,18 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
         refresh();
         fitToScreen();
     });
-    TimerStartup->start();
+    if (later.isEmpty()) {
+        TimerStartup->start();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, later] {
+        guard([this, &later] {
+            file_->openAtStartup(later);
+            refresh();
+        });
+        // The libraries follow the data file, as when it is opened at once.
+        TimerStartup->start();
+    });
 }
 
 void TFormDorvoMain::closeEvent(QCloseEvent *e)

@@ -72,6 +72,8 @@ const std::vector<MenuEntry> &mainEntries()
             menu(A::MenuFile, "MenuFile", "&File"),
             item(A::FileNew, "MenuItemFileNew", "&New"),
             item(A::FileOpen, "MenuItemFileOpen", "&Open"),
+            menu(A::FileOpenRecent, "MenuItemFileOpenRecent", "Open &Recent"),
+            end(),
             separator(),
             item(A::FileSaveAs, "MenuItemFileSaveAs", "Save &As"),
             item(A::FileExport, "MenuItemExport", "&Export"),

@@ -41,6 +41,7 @@ enum class ActionId {
     MenuTools, ToolsCalibrations, ToolsLoadSchedules, ToolsRoutesDatabase,
     MenuHelp, HelpHomePage, HelpAbout,
     FileReport,
+    FileOpenRecent,
 };
 
 // The records the Data submenus act on, and what their first three items do.

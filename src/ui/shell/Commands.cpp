@@ -52,9 +52,13 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::FileExport: exportCsvCommand(data_.ClientDataSetDorvo, *prompter_); break;
     case A::FileReport: fileReport(this, data_, *prompter_, *plot_, *session_, routes_.get(), file_->fileName()); break;
     case A::FileExit: MenuItemFileExitClick(); break;
-    case A::ViewSingleWindow: dockPanels(); break;
-    // The floating-windows view is not built yet: the choice stays on the single window.
-    case A::ViewFloatingWindows: MenuItemViewSingleWindow->setChecked(true); break;
+    case A::ViewSingleWindow: MenuItemViewSingleWindowClick(); break;
+    case A::ViewFloatingWindows: MenuItemViewFloatingWindowsClick(); break;
+    case A::ViewZoomIn: MenuItemViewZoomInClick(); break;
+    case A::ViewZoomOut: MenuItemViewZoomOutClick(); break;
+    case A::ViewStandardSizeAndPosition: MenuItemViewStandardSizeAndPositionClick(); break;
+    case A::PanelsNavigator: MenuItemPanelsNavigatorClick(); break;
+    case A::PanelsAll: MenuItemPanelsAllClick(); break;
     case A::ViewHelpBar: MenuItemViewHelpBarClick(); break;
     case A::ViewToolBar: MenuItemViewToolBarClick(); break;
     case A::ViewButtonSizeSmall: MenuItemViewButtonSizeClick(ButtonSize::Small); break;
@@ -214,10 +218,28 @@ void TFormDorvoMain::MenuItemUnitsClick()
 
 // Tools
 
-void TFormDorvoMain::runToolWindow(QDialog *window)
+void TFormDorvoMain::runToolWindow(QDialog *window, QWidget *front)
 {
-    // Single-window view: the tool window is simply shown modally.
+    if (singleWindowView()) {
+        window->exec();
+        return;
+    }
+    // Floating windows: the panel windows step aside while the tool window is open.
+    std::vector<QMainWindow *> shown;
+    for (QMainWindow *w : panelWindows())
+        if (w->isVisible()) {
+            shown.push_back(w);
+            w->hide();
+        }
     window->exec();
+    for (QMainWindow *w : shown)
+        w->show();
+    if (!front)
+        front = navigator_.get();
+    if (front->isVisible()) {
+        front->raise();
+        front->activateWindow();
+    }
 }
 
 void TFormDorvoMain::MenuItemToolsRoutesDatabaseClick()

@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -75,6 +77,15 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     followDataFile();
     listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) { tableEvent(e); });
     resize(1280, 860);
+    // The help text may be cut at the right edge; it never holds the window wider than the screen.
+    PanelHelpBar->setSizePolicy(QSizePolicy::Ignored, PanelHelpBar->sizePolicy().verticalPolicy());
+    // Ctrl with the wheel zooms over any control of the window; the scroll areas take the plain wheel.
+    qApp->installEventFilter(this);
+    ScrollBoxLeft->viewport()->installEventFilter(this);
+    ScrollBoxRight->viewport()->installEventFilter(this);
+    MenuItemFileOpenRecent = action(ActionId::FileOpenRecent)->menu();
+    connect(MenuItemFileOpenRecent, &QMenu::aboutToShow, this, &TFormDorvoMain::buildRecentMenu);
+    buildRecentMenu();
 }
 
 TFormDorvoMain::~TFormDorvoMain()
@@ -138,6 +149,8 @@ void TFormDorvoMain::followDataFile()
         if (allRecords_->isVisible())
             allRecords_->refresh();
     });
+    connect(f, &DataFile::opened, this, &TFormDorvoMain::rememberRecent);
+    connect(f, &DataFile::reconnected, this, &TFormDorvoMain::rememberRecent);
     connect(f, &DataFile::reconnected, this, [this] {
         if (allRecords_->isVisible())
             allRecords_->refresh();

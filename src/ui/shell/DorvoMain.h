@@ -7,10 +7,12 @@
 
 #include "storage/DataFile.h"
 #include "ui/commands/Shell.h"
+#include "ui/shell/SettingsIni.h"
 #include "ui/shell/States.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -129,6 +131,32 @@ public:
     void PageControlMainChange();
     void arrangeToolBars();
 
+    // Layout: the two views, the Panels commands, zoom and standard placement.
+    void MenuItemViewSingleWindowClick();
+    void MenuItemViewFloatingWindowsClick();
+    void MenuItemViewZoomInClick();
+    void MenuItemViewZoomOutClick();
+    void MenuItemViewStandardSizeAndPositionClick();
+    void MenuItemPanelsNavigatorClick();
+    void MenuItemPanelsAllClick();
+    bool singleWindowView() const;
+    int zoomLevel() const { return zoomLevel_; }
+    // The five panel windows: navigator, settings, measurements, summary, plot.
+    std::array<QMainWindow *, 5> panelWindows() const;
+    // The page control's size in the single-window view (fitted to the measurements panel at the first show).
+    QSize pageControlSize() const { return pageSize_; }
+
+    // settings.ini: read once at the first show (readSettingsFile, the start-up file, then
+    // applySettings), written once at the end.
+    void writeSettings();
+    // The start-up data file: the command-line argument, else the last file opened.
+    QString startupPath() const;
+    LayoutSettings currentSettings() const;
+    QString settingsPath() const { return settingsPath_; }
+    // The data files of File > Open Recent, most recent first.
+    QStringList recentFiles() const { return recentFiles_; }
+    void openRecentFile(const QString &path);
+
     // Addresses of the Help commands (settings of the program).
     QString homePageUrl() const;
     QString supportMailAddress() const;
@@ -150,6 +178,7 @@ public:
           *MenuTools = nullptr, *MenuHelp = nullptr;
     QMenu *MenuItemDataProject = nullptr, *MenuItemDataWall = nullptr, *MenuItemDataTest = nullptr;
     QMenu *MenuItemViewButtonSize = nullptr, *PopupMenuPlot = nullptr;
+    QMenu *MenuItemFileOpenRecent = nullptr;
     QAction *MenuItemFileNew = nullptr, *MenuItemFileOpen = nullptr, *MenuItemFileSaveAs = nullptr,
             *MenuItemExport = nullptr, *MenuItemFileClose = nullptr, *MenuItemFileS2 = nullptr,
             *MenuItemFileExit = nullptr;
@@ -190,6 +219,8 @@ signals:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -205,10 +236,28 @@ private:
     void dockPanels();
     void tableEvent(TableEvent event);
     void setPlotMenuVisible(bool on);
-    void runToolWindow(QDialog *window);
+    // Shows a tool window modally; in the floating-windows view the panel windows step aside
+    // and front comes forward afterwards (null: the navigator).
+    void runToolWindow(QDialog *window, QWidget *front = nullptr);
     void endOfProgram();
     void fitToScreen();
     void returnPanels();
+    // Layout (MainLayout.cpp, Views.cpp).
+    void undockPanels();
+    void standardPlacement();
+    void standardPlotPlacement();
+    void fitWindow(QMainWindow *window, QWidget *content);
+    void heightRule();
+    void resizeRule();
+    void scaleWindows(int numerator);
+    void zoomWheel(int delta);
+    QRect screenRect() const;
+    QRect workArea() const;
+    // settings.ini (SettingsPersistence.cpp).
+    void readSettingsFile();
+    void applySettings();
+    void rememberRecent();
+    void buildRecentMenu();
 
     TDataModuleDorvo &data_;
     std::unique_ptr<QtPrompter> ownPrompter_;
@@ -236,6 +285,13 @@ private:
     QString startupFile_;
     QString settingsPath_, routesPath_;
     bool readOnly_ = false;
+    int zoomLevel_ = 8;
+    QSize pageSize_;
+    bool settingsRead_ = false;
+    bool settingsWriteBlocked_ = false;
+    IniFile settingsIni_;
+    LayoutSettings loaded_;
+    QStringList recentFiles_;
     bool shown_ = false;
     bool ended_ = false;
     int listener_ = 0;

@@ -2,6 +2,10 @@
 // between the navigator and the pages, and how panels are placed in them.
 #include "ui/commands/Icons.h"
 #include "ui/navigation/Navigator.h"
+#include "ui/panels/Measurements.h"
+#include "ui/panels/Settings.h"
+#include "ui/panels/Summary.h"
+#include "ui/plots/Plot.h"
 #include "ui/shell/DorvoMain.h"
 
 #include <QLabel>
@@ -257,21 +261,6 @@ void TFormDorvoMain::returnPanels()
     placed_.clear();
 }
 
-void TFormDorvoMain::dockPanels()
-{
-    navigator_->normalView();
-    if (ScrollBoxLeft->widget() != navigator_->PanelNavigator)
-        ScrollBoxLeft->setWidget(navigator_->PanelNavigator);
-    navigator_->PanelNavigator->show();
-    MenuItemPanelsNavigator->setVisible(false);
-    ToolBarPanels->findChild<QAction *>(QStringLiteral("ToolButtonPanelsNavigator"))->setVisible(false);
-    MenuItemPanelsSeparator->setVisible(false);
-    MenuItemPanelsAll->setVisible(false);
-    MenuItemViewSingleWindow->setChecked(true);
-    PageControlMain->setCurrentIndex(static_cast<int>(MainPage::Settings));
-    refresh();
-}
-
 void TFormDorvoMain::arrangeToolBars()
 {
     ToolButtonNavigatorEndSeparator->setVisible(ToolBarPlot->isHidden());
@@ -321,12 +310,15 @@ void toggleBar(QWidget *bar, QAction *item, const QString &name)
 void TFormDorvoMain::MenuItemViewHelpBarClick()
 {
     toggleBar(PanelHelpBar, MenuItemViewHelpBar, QStringLiteral("&Help Bar"));
+    heightRule();
 }
 
 void TFormDorvoMain::MenuItemViewToolBarClick()
 {
     toggleBar(PanelToolBar, MenuItemViewToolBar, QStringLiteral("&Tool Bar"));
     MenuItemViewButtonSize->menuAction()->setVisible(!PanelToolBar->isHidden());
+    arrangeToolBars();
+    heightRule();
 }
 
 void TFormDorvoMain::MenuItemViewButtonSizeClick(ButtonSize size)
@@ -347,12 +339,22 @@ void TFormDorvoMain::MenuItemViewButtonSizeClick(ButtonSize size)
     PanelToolBar->setFixedHeight(bs.height + 4);
     arrangeToolBars();
     refresh();
+    heightRule();
 }
 
 void TFormDorvoMain::MenuItemPanelsPageClick(MainPage p)
 {
-    if (!MenuItemViewSingleWindow->isChecked())
+    if (!MenuItemViewSingleWindow->isChecked()) {
+        QMainWindow *windows[] = {settings_.get(), measurements_.get(), summary_.get(), plot_.get()};
+        QWidget *w = windows[static_cast<int>(p)];
+        if (w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        } else {
+            w->show();
+        }
         return;
+    }
     PageControlMain->setCurrentIndex(static_cast<int>(p));
     PageControlMainChange();
     focusPanel(p);

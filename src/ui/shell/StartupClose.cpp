@@ -37,23 +37,21 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
     });
     QString later;
     guard([this, &later] {
-        // The command-line file goes into the open dialog and is opened quietly; a big one
-        // waits until the window is on the screen.
-        if (!startupFile_.isEmpty()) {
-            file_->setRememberedPath(startupFile_);
+        readSettingsFile();
+        // The command-line file (else the last one opened) goes into the open dialog and is opened quietly.
+        const QString startup = startupPath();
+        if (!startup.isEmpty()) {
+            file_->setRememberedPath(startup);
             if (ownPrompter_)
-                ownPrompter_->setDirectory(QFileInfo(startupFile_).absolutePath());
-            if (QFileInfo(startupFile_).size() >= kBigDataFile)
-                later = startupFile_;
+                ownPrompter_->setDirectory(QFileInfo(startup).absolutePath());
+            // A big one waits until the window is on the screen.
+            if (QFileInfo(startup).size() >= kBigDataFile)
+                later = startup;
             else
-                file_->openAtStartup(startupFile_);
+                file_->openAtStartup(startup);
         }
-        MenuItemViewToolBar->setText(QStringLiteral("Show &Tool Bar"));
-        MenuItemViewToolBarClick();
-        MenuItemViewButtonSizeClick(ButtonSize::Large);
-        dockPanels();
+        applySettings();
         refresh();
-        fitToScreen();
     });
     if (later.isEmpty()) {
         TimerStartup->start();
@@ -83,6 +81,7 @@ void TFormDorvoMain::endOfProgram()
         return;
     ended_ = true;
     TimerStartup->stop();
+    writeSettings();
     file_->endOfProgram();
 }
 

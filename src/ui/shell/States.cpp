@@ -139,8 +139,9 @@ void TFormDorvoMain::refresh()
     states_.apply(s, readOnly_);
 
     ToolBarNavigation->setVisible(test);
-    PanelBottom->setVisible(s >= State::EmptyFile);
-    PanelFiller->setVisible(s == State::NoFile);
+    // Floating windows: the main window is only its menu, tool bar and help bar.
+    PanelBottom->setVisible(single && s >= State::EmptyFile);
+    PanelFiller->setVisible(single && s == State::NoFile);
     PageControlMain->setVisible(test);
     // Single window: the panels and the splitter only with a test; floating windows: always.
     const bool panels = test || !single;

@@ -70,8 +70,11 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
 void TFormDorvoMain::closeEvent(QCloseEvent *e)
 {
     guard([this] { endOfProgram(); });
-    // The program ends with its main window, whatever other window is still open.
+    // The program ends with its main window, whatever other window is still open
+    // (the panel windows of the floating-windows view among them).
     allRecords_->close();
+    for (QMainWindow *w : panelWindows())
+        w->close();
     e->accept();
 }
 

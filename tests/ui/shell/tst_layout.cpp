@@ -191,6 +191,9 @@ void TestLayout::floatingViewRoundTrip()
         navigatorPlace = m.navigator()->frameGeometry();
         plotPlace = m.plot()->frameGeometry();
         h.close();
+        // The program ends with its main window: no panel window stays open.
+        for (QMainWindow *w : m.panelWindows())
+            QVERIFY(!w->isVisible());
     }
     const IniFile ini = iniAt(settingsPath());
     QCOMPARE(key(ini, "Main", "ViewStateSingle"), QString("0"));

@@ -249,7 +249,7 @@ private:
     void fitWindow(QMainWindow *window, QWidget *content);
     void heightRule();
     void resizeRule();
-    void scaleWindows(int numerator);
+    void scaleWindows(int numerator, int previousLevel);
     void zoomWheel(int delta);
     QRect screenRect() const;
     QRect workArea() const;

@@ -10,6 +10,7 @@
 #include "ui/shell/DorvoMain.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -59,6 +60,46 @@ void settle(QWidget *w)
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout *l = w->layout())
         l->activate();
+}
+
+// Fixed sizes of controls and the row heights of grids follow the zoom as
+// the fonts do. The tool bars keep the sizes of their Button Size. A size its owner set anew
+// since the last zoom is taken as that owner's size at the zoom level it was set at.
+void zoomSizes(QWidget *root, int from, int to)
+{
+    auto scaled = [&](int base) { return static_cast<int>(roundHalfUp(base * double(to) / kStandardZoom)); };
+    auto follow = [&](QWidget *w, const char *name, int current, bool fixed, const std::function<void(int)> &set) {
+        const QVariant stored = w->property(name);
+        int base;
+        if (stored.isValid() && stored.toPoint().y() == current)
+            base = stored.toPoint().x();
+        else if (fixed)
+            base = static_cast<int>(roundHalfUp(current * double(kStandardZoom) / from));
+        else
+            return;
+        const int size = scaled(base);
+        set(size);
+        w->setProperty(name, QPoint(base, size));
+    };
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        bool inToolBar = false;
+        for (QWidget *p = w; p && p != root; p = p->parentWidget())
+            inToolBar = inToolBar || qobject_cast<QToolBar *>(p);
+        // The panel holding the tool bars is as high as their rows of buttons.
+        if (inToolBar || w->findChild<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
+            continue;
+        const QSize min = w->minimumSize(), max = w->maximumSize();
+        follow(w, "dorvoZoomWidth", min.width(), min.width() > 0 && min.width() == max.width(),
+               [w](int v) { w->setFixedWidth(v); });
+        follow(w, "dorvoZoomHeight", min.height(), min.height() > 0 && min.height() == max.height(),
+               [w](int v) { w->setFixedHeight(v); });
+        // Rows of grids; their columns fit their texts as the font changes.
+        auto *header = qobject_cast<QHeaderView *>(w);
+        if (header && header->orientation() == Qt::Vertical)
+            follow(header, "dorvoZoomSection", header->defaultSectionSize(), true,
+                   [header](int v) { header->setDefaultSectionSize(v); });
+    }
 }
 
 // The difference between a window's outer size and its client size.
@@ -283,7 +324,7 @@ void TFormDorvoMain::resizeEvent(QResizeEvent *e)
 
 // Zoom
 
-void TFormDorvoMain::scaleWindows(int numerator)
+void TFormDorvoMain::scaleWindows(int numerator, int previousLevel)
 {
     std::vector<QWidget *> windows{this};
     if (!singleWindowView())
@@ -292,9 +333,18 @@ void TFormDorvoMain::scaleWindows(int numerator)
     const QSize room = workArea().size();
     for (QWidget *w : windows) {
         zoomFonts(w, zoomLevel_);
+        zoomSizes(w, previousLevel, zoomLevel_);
         QSize s(static_cast<int>(static_cast<long long>(w->width()) * numerator / 1000),
                 static_cast<int>(static_cast<long long>(w->height()) * numerator / 1000));
         w->resize(s.boundedTo(room - frameExtra(w)));
+    }
+    // The left scroll area is part of the window's layout: it scales with it.
+    QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() == 2 && sizes[0] > 0) {
+        const int total = sizes[0] + sizes[1];
+        sizes[0] = qMax(125, static_cast<int>(static_cast<long long>(sizes[0]) * numerator / 1000));
+        sizes[1] = qMax(0, total - sizes[0]);
+        Splitter1->setSizes(sizes);
     }
     resizeRule();
 }
@@ -305,7 +355,7 @@ void TFormDorvoMain::MenuItemViewZoomInClick()
         return;
     const int m = static_cast<int>(roundHalfUp((zoomLevel_ + 1) * 1000.0 / zoomLevel_));
     ++zoomLevel_;
-    scaleWindows(m);
+    scaleWindows(m, zoomLevel_ - 1);
     MenuItemViewZoomIn->setEnabled(zoomLevel_ <= kMaxZoom - 1);
     MenuItemViewZoomOut->setEnabled(zoomLevel_ >= kStandardZoom + 1);
     arrangeToolBars();
@@ -317,7 +367,7 @@ void TFormDorvoMain::MenuItemViewZoomOutClick()
         return;
     const int m = static_cast<int>(roundHalfUp((zoomLevel_ - 1) * 1000.0 / zoomLevel_));
     --zoomLevel_;
-    scaleWindows(m);
+    scaleWindows(m, zoomLevel_ + 1);
     MenuItemViewZoomIn->setEnabled(zoomLevel_ <= kMaxZoom - 1);
     MenuItemViewZoomOut->setEnabled(zoomLevel_ >= kStandardZoom + 1);
     arrangeToolBars();

@@ -15,7 +15,9 @@
 #include "ui/shell/Program.h"
 
 #include <QMenu>
+#include <QHeaderView>
 #include <QLayout>
+#include <QTableView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -442,6 +444,9 @@ void TestLayout::zoomLimitsAndStandardSize()
     TFormDorvoMain &m = h.main();
     QWidget *label = m.PanelHelpBar;
     const double helpBarPoints = label->font().pointSizeF();
+    QHeaderView *rows = m.navigator()->DBGridTest->verticalHeader();
+    const int row = rows->defaultSectionSize();
+    const QSize button = m.ToolBarMain->widgetForAction(m.ToolBarMain->actions().first())->size();
     const double windowPoints = m.font().pointSizeF();
     QVERIFY(!m.MenuItemViewZoomOut->isEnabled());
     for (int level = 9; level <= 11; ++level) {
@@ -457,6 +462,10 @@ void TestLayout::zoomLimitsAndStandardSize()
     QCOMPARE(label->font().pointSizeF(), helpBarPoints * 11 / 8);
     QCOMPARE(m.font().pointSizeF(), windowPoints * 11 / 8);
     QCOMPARE(m.navigator()->ComboBoxProject->font().pointSizeF(), windowPoints * 11 / 8);
+    // Fixed sizes and grid rows grow with the text; the tool buttons keep their button size.
+    QCOMPARE(label->height(), 41);
+    QCOMPARE(rows->defaultSectionSize(), static_cast<int>(row * 11.0 / 8 + 0.5));
+    QCOMPARE(m.ToolBarMain->widgetForAction(m.ToolBarMain->actions().first())->size(), button);
     screenshot(&m, "layout-zoom-11");
     m.MenuItemViewZoomOut->trigger();
     QCOMPARE(m.zoomLevel(), 10);
@@ -467,6 +476,8 @@ void TestLayout::zoomLimitsAndStandardSize()
     QVERIFY(!m.MenuItemViewZoomOut->isEnabled());
     QCOMPARE(label->font().pointSizeF(), helpBarPoints);
     QCOMPARE(m.font().pointSizeF(), windowPoints);
+    QCOMPARE(label->height(), 30);
+    QCOMPARE(rows->defaultSectionSize(), row);
     // Standard placement: centred on the screen, within it.
     const QRect screen = m.screen()->geometry();
     const QRect g = m.frameGeometry();

@@ -660,6 +660,9 @@ void TestShell::toolBarsAndButtonSizes()
 {
     Harness h({writeDataFile(file("t.dorvo"), twoProjects())});
     TFormDorvoMain &m = h.main();
+    // Wide enough for every bar in one row (narrower windows wrap them).
+    m.resize(1920, 900);
+    QApplication::processEvents();
     // Large by default.
     QVERIFY(m.MenuItemViewButtonSizeLarge->isChecked());
     QCOMPARE(m.ToolBarMain->iconSize(), QSize(64, 64));
@@ -931,7 +934,10 @@ void TestShell::qtPrompterFileDialogs()
     QVERIFY2(proposed.startsWith("proposed 2024-07-09"), qPrintable(proposed));
     // The default extension is added to the proposed bare name.
     QCOMPARE(QFileInfo(path).fileName(), QString("proposed 2024-07-09.dorvo"));
-    // The next dialog opens in the folder of the last choice.
+    // Once the command has written the chosen file, the next dialog opens in its folder.
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.close();
     QCOMPARE(QDir(prompter.directory()), QDir(dir->path()));
 }
 

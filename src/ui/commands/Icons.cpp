@@ -237,25 +237,25 @@ void draw(QPainter &p, IconId id)
     }
 }
 
-QPixmap render(IconId id, int size)
+} // namespace
+
+QImage dorvoIconImage(IconId id, int size)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(size / 64.0, size / 64.0);
     draw(p, id);
-    return pm;
+    return image;
 }
-
-} // namespace
 
 QIcon dorvoIcon(IconId id)
 {
     QIcon icon;
     for (int size : {24, 32, 48, 64})
-        icon.addPixmap(render(id, size));
+        icon.addPixmap(QPixmap::fromImage(dorvoIconImage(id, size)));
     return icon;
 }
 

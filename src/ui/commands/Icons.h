@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 
 namespace Dorvo {
 
@@ -15,5 +16,7 @@ enum class IconId {
 
 // An icon holding pixmaps of 24, 32, 48 and 64 pixels.
 QIcon dorvoIcon(IconId id);
+// One picture at any size (the installed program icons come from here too).
+QImage dorvoIconImage(IconId id, int size);
 
 } // namespace Dorvo

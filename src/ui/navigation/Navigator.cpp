@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -55,6 +56,18 @@ const std::vector<GridColumn> &gridColumns()
         };
     }();
     return cols;
+}
+
+// The longest texts a column's cells show: result words, subjects, types, a test ID.
+QStringList cellTexts(const GridColumn &c)
+{
+    if (c.result)
+        return {QStringLiteral("OK"), QStringLiteral("NG"), QStringLiteral("WARNING")};
+    if (c.field == QLatin1String("TestSubject"))
+        return {QStringLiteral("Soil Nail"), QStringLiteral("Ground Anchor")};
+    if (c.field == QLatin1String("TestType"))
+        return {QStringLiteral("Performance"), QStringLiteral("Proof"), QStringLiteral("Verification")};
+    return {QStringLiteral("W_888")};
 }
 
 } // namespace
@@ -149,6 +162,7 @@ public:
 QLabel *valueLabel(Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *l = new QLabel;
+    l->setTextFormat(Qt::PlainText); // names and descriptions from the file show as typed
     l->setAlignment(a);
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
@@ -320,11 +334,7 @@ QWidget *TFormNavigator::buildTestSection()
     QHeaderView *h = DBGridTest->horizontalHeader();
     h->setSectionsMovable(true);
     h->setHighlightSections(false);
-    const auto &cols = gridColumns();
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].width > 0)
-            DBGridTest->setColumnWidth(static_cast<int>(i), cols[i].width);
-    DBGridTest->setColumnWidth(1, 110);
+    fitGridColumns();
     testSectionHeight_ = 240;
     DBGridTest->setMinimumHeight(testSectionHeight_ - 30);
     connect(h, &QHeaderView::sectionMoved, this, [this] { shell_.guard([this] { workingOrder(); }); });
@@ -335,6 +345,23 @@ QWidget *TFormNavigator::buildTestSection()
     g->addWidget(DBGridTest, 1, 0, 1, 3);
     g->setColumnStretch(2, 1);
     return w;
+}
+
+void TFormNavigator::fitGridColumns()
+{
+    // The design widths hold where the font allows; a column widens just enough for its
+    // title and for every word its cells can show ("Elongation", "WARNING", "Performance").
+    const QFontMetrics fm(DBGridTest->font());
+    const int padding = 2 * (DBGridTest->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGridTest) + 1) + 2;
+    const QHeaderView *h = DBGridTest->horizontalHeader();
+    const auto &cols = gridColumns();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const int section = static_cast<int>(i);
+        int width = qMax(cols[i].width, h->sectionSizeHint(section));
+        for (const QString &text : cellTexts(cols[i]))
+            width = qMax(width, fm.horizontalAdvance(text) + padding);
+        DBGridTest->setColumnWidth(section, width);
+    }
 }
 
 void TFormNavigator::buildMenus()

@@ -77,6 +77,8 @@ public:
     bool readOnly() const { return readOnly_; }
     void normalView();
     void compactView();
+    // Widens the test grid's columns where the font needs it for their titles and words.
+    void fitGridColumns();
 
     // The New, Edit and Delete items of the Data menus: the dialog runs with its mode caption ("Edit Wall").
     void dataCommand(RecordKind kind, RecordVerb verb);

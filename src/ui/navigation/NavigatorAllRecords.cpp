@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace Dorvo {
 
@@ -123,6 +124,7 @@ QTableView *makeGrid(const char *name)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->setDefaultSectionSize(22);
     g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // The selected row stays marked when the grid loses focus.
     QPalette p = g->palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
@@ -198,7 +200,15 @@ TFormNavigatorAllRecords::TFormNavigatorAllRecords(TDataModuleDorvo &data, QWidg
     for (int i = 0; i < right.size(); ++i)
         DBGridRight->setColumnWidth(i, qMax(64, hm.horizontalAdvance(right[i]) + 18));
 
-    g->addWidget(DBGridLeft, 2, 0);
+    // The two grids scroll as one: their rows must be the same height and their row
+    // areas too, so the left one keeps free below it the height of the right one's
+    // horizontal scroll bar.
+    DBGridRight->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *leftColumn = new QWidget;
+    auto *lc = new QVBoxLayout(leftColumn);
+    lc->setContentsMargins(0, 0, 0, DBGridRight->horizontalScrollBar()->sizeHint().height());
+    lc->addWidget(DBGridLeft);
+    g->addWidget(leftColumn, 2, 0);
     g->addWidget(DBGridRight, 2, 1);
     Label1 = new QLabel;
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -150,18 +150,61 @@ void TDialogEdit::keyPressEvent(QKeyEvent *e)
     QLineEdit::keyPressEvent(e);
 }
 
+namespace {
+void moveToScreenCentre(QWidget *dialog)
+{
+    QScreen *screen = dialog->isVisible() ? dialog->screen()
+                      : dialog->parentWidget() ? dialog->parentWidget()->screen()
+                                               : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame's size where the window has one already; the client size before the first show.
+    const QSize size = dialog->isVisible() ? dialog->frameGeometry().size() : dialog->size();
+    const QRect work = screen->availableGeometry();
+    // One wider or taller than the screen keeps its title bar and left edge in view.
+    dialog->move(work.x() + qMax(0, (work.width() - size.width()) / 2),
+                 work.y() + qMax(0, (work.height() - size.height()) / 2));
+}
+
+// A dialog that grows or shrinks while it is open (a long name in a label) stays in the middle.
+class KeepCentred : public QObject {
+public:
+    explicit KeepCentred(QWidget *dialog) : QObject(dialog) { setObjectName(QStringLiteral("KeepCentred")); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // Only dialogs sized by their contents: one the user resizes stays where it is put.
+        // Showing counts too: the layout may settle the size only then.
+        auto *w = static_cast<QWidget *>(o);
+        if ((e->type() == QEvent::Show || (e->type() == QEvent::Resize && w->isVisible())) &&
+            w->minimumSize() == w->maximumSize())
+            moveToScreenCentre(w);
+        return false;
+    }
+};
+} // namespace
+
 void centreOnScreen(QWidget *dialog)
 {
     dialog->adjustSize();
-    QScreen *screen = dialog->parentWidget() ? dialog->parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+    moveToScreenCentre(dialog);
+    if (!dialog->findChild<KeepCentred *>(QStringLiteral("KeepCentred"), Qt::FindDirectChildrenOnly))
+        dialog->installEventFilter(new KeepCentred(dialog));
+}
+
+void sizeToField(QLineEdit *edit, int characters)
+{
+    // QLineEdit's own size hint is 17 "x" wide plus its frame and margins: keep that
+    // overhead and make room for a whole field of capitals instead.
+    const QFontMetrics fm(edit->font());
+    const int overhead = edit->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    edit->setMinimumWidth(fm.horizontalAdvance(QString(characters, u'N')) + overhead);
 }
 
 QLabel *namedLabel(const char *objectName)
 {
     auto *l = new QLabel;
     l->setObjectName(QLatin1String(objectName));
+    l->setTextFormat(Qt::PlainText); // they show names from the file
     return l;
 }
 

@@ -77,8 +77,12 @@ private:
     QString remembered_;
 };
 
-// Places a dialog in the middle of its screen (the dialogs open centred on the screen).
+// Places a dialog in the middle of its screen (the dialogs open centred on the screen)
+// and keeps it there when it changes size while open.
 void centreOnScreen(QWidget *dialog);
+
+// Makes an edit wide enough to show a whole field of that many characters.
+void sizeToField(QLineEdit *edit, int characters);
 
 // A label with an object name, for the delete panels.
 QLabel *namedLabel(const char *objectName);

@@ -34,6 +34,7 @@ TFormNavigatorProject::TFormNavigatorProject(TDataModuleDorvo &data, DataFile &f
     EditDescription = new TDialogEdit(TDialogEdit::Keys::Any, 40, QStringLiteral("40 characters maximum"));
     EditDescription->setObjectName(QStringLiteral("EditDescription"));
     LabelProjectIDDistrict = new QLabel;
+    LabelProjectIDDistrict->setTextFormat(Qt::PlainText);
     LabelProjectIDDistrict->setObjectName(QStringLiteral("LabelProjectIDDistrict"));
     LabelProjectIDDistrict->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")));
     EditProjectID = new TDialogEdit(TDialogEdit::Keys::Digits, 8, QStringLiteral("8 digit number"));
@@ -44,7 +45,7 @@ TFormNavigatorProject::TFormNavigatorProject(TDataModuleDorvo &data, DataFile &f
     ComboBoxDistrict->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")) + 40);
     EditShortName->setFixedWidth(w5);
     EditProjectID->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 16);
-    EditDescription->setMinimumWidth(fontMetrics().horizontalAdvance(QString(30, u'n')));
+    sizeToField(EditDescription, 40);
 
     auto *g = new QGridLayout(PanelNewEdit);
     g->setContentsMargins(14, 14, 14, 14);

@@ -50,6 +50,7 @@ TFormNavigatorTestDuplicate::TFormNavigatorTestDuplicate(TDataModuleDorvo &data,
 
     LabelCopyTestID = new QLabel;
     LabelCopyTestID->setObjectName(QStringLiteral("LabelCopyTestID"));
+    LabelCopyTestID->setTextFormat(Qt::PlainText);
 
     PanelAdd = new QWidget;
     PanelAdd->setObjectName(QStringLiteral("PanelAdd"));

@@ -27,6 +27,7 @@ constexpr double kPostMileLimit = 999.995;
 QLabel *rightLabel(const QString &text)
 {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -65,13 +66,14 @@ TFormNavigatorWall::TFormNavigatorWall(TDataModuleDorvo &data, DataFile &file, P
     EditWallPostMile->setPattern(QStringLiteral("000.00"));
     EditWallPostMile->setFixedWidth(numberWidth);
     LabelCounty = new QLabel;
+    LabelCounty->setTextFormat(Qt::PlainText);
     LabelCounty->setObjectName(QStringLiteral("LabelCounty"));
     LabelCounty->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")));
     EditWallID = edit("EditWallID", TDialogEdit::Keys::Digits, 4, QStringLiteral("4 digit number"));
     EditWallID->setPattern(QStringLiteral("0000"));
     EditWallID->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     EditWallName = edit("EditWallName", TDialogEdit::Keys::Any, 40, QStringLiteral("Wall Name"));
-    EditWallName->setMinimumWidth(fontMetrics().horizontalAdvance(QString(30, u'n')));
+    sizeToField(EditWallName, 40);
     EditWallBegNorthing = edit("EditWallBegNorthing", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Northing of Beg RW"));
     EditWallBegEasting = edit("EditWallBegEasting", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Easting of Beg RW"));
     EditWallEndNorthing = edit("EditWallEndNorthing", TDialogEdit::Keys::Decimal, 11, QStringLiteral("Northing of End RW"));

@@ -44,6 +44,7 @@ TFormRoutesManager::TFormRoutesManager(Prompter &prompter, const QString &routes
     hl->setContentsMargins(10, 8, 10, 8);
     LabelMessage = new QLabel;
     LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    LabelMessage->setTextFormat(Qt::PlainText); // messages may quote lines of the imported file
     LabelMessage->setWordWrap(true);
     hl->addWidget(LabelMessage);
     v->addWidget(PanelHelpBar);

@@ -382,6 +382,8 @@ void TFormPlot::MenuItemViewButtonSizeClick(ButtonSize size)
             w->setFixedSize(spec.width, spec.height);
     const int border = PanelToolBar->contentsMargins().top();
     PanelToolBar->setFixedHeight(spec.height + 2 * border + 8);
+    // The floating window cannot be made narrower than its tool bar: no button is cut off.
+    PanelToolBar->setMinimumWidth(ToolBarPlot->sizeHint().width());
     MenuItemPlotFitClick();
 }
 

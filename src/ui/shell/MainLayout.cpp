@@ -1,6 +1,7 @@
 // The main window's menus, tool bars and areas: tool bar panel, help bar, the splitter
 // between the navigator and the pages, and how panels are placed in them.
 #include "ui/commands/Icons.h"
+#include "ui/commands/ToolBarFlow.h"
 #include "ui/navigation/Navigator.h"
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"
@@ -155,6 +156,7 @@ void TFormDorvoMain::buildToolBars()
 
     DBTextTestID = new QLabel(PanelToolBar);
     DBTextTestID->setObjectName(QStringLiteral("DBTextTestID"));
+    DBTextTestID->setTextFormat(Qt::PlainText);
     QFont f = DBTextTestID->font();
     f.setBold(true);
     f.setPointSize(16);
@@ -164,6 +166,7 @@ void TFormDorvoMain::buildToolBars()
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setFixedHeight(4);
+    onWidthChange(PanelToolBar, [this] { arrangeToolBars(); });
 }
 
 void TFormDorvoMain::buildLayout()
@@ -264,18 +267,11 @@ void TFormDorvoMain::returnPanels()
 void TFormDorvoMain::arrangeToolBars()
 {
     ToolButtonNavigatorEndSeparator->setVisible(ToolBarPlot->isHidden());
-    int x = 4;
-    QToolBar *lastShown = nullptr;
-    for (QToolBar *b : {ToolBarMain, ToolBarPanels, ToolBarNavigation, ToolBarPlot}) {
-        b->adjustSize();
-        b->move(x, 0);
-        if (!b->isHidden()) {
-            x += b->width();
-            lastShown = b;
-        }
-    }
-    const int right = lastShown ? lastShown->x() + lastShown->width() : 4;
-    DBTextTestID->move(right + 20, (PanelToolBar->height() - DBTextTestID->height()) / 2);
+    // A bar that would pass the right edge starts a new row (large buttons on a narrow screen).
+    const int rowHeight = ToolBarMain->widgetForAction(ToolBarMain->actions().value(0))->height();
+    const int rows = flowToolBars({ToolBarMain, ToolBarPanels, ToolBarNavigation, ToolBarPlot}, 4,
+                                  PanelToolBar->isVisible() ? PanelToolBar->width() : 0, rowHeight, DBTextTestID, 20);
+    PanelToolBar->setFixedHeight(rows * rowHeight + 4);
     if (QWidget *bevel = PanelToolBar->findChild<QWidget *>(QStringLiteral("BevelToolBar")))
         bevel->setGeometry(0, PanelToolBar->height() - 4, qMax(width(), 2000), 4);
 }

@@ -30,7 +30,9 @@ bool DorvoApplication::notify(QObject *receiver, QEvent *event)
     }
     if (overrideCursor())
         restoreOverrideCursor();
-    QMessageBox::critical(activeWindow(), kAppTitle, text);
+    QMessageBox box(QMessageBox::Critical, kAppTitle, text, QMessageBox::Ok, activeWindow());
+    box.setTextFormat(Qt::PlainText); // the text may quote a path or a value from a file
+    box.exec();
     return false;
 }
 

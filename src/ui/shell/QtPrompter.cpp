@@ -2,15 +2,18 @@
 #include "model/Common.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStorageInfo>
 
 namespace Dorvo {
 
 bool QtPrompter::askOkCancel(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, kAppTitle, text, QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    box.setTextFormat(Qt::PlainText); // names from the file are quoted as they stand
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
@@ -19,13 +22,53 @@ bool QtPrompter::askOkCancel(const QString &text)
 void QtPrompter::information(const QString &text)
 {
     QMessageBox box(QMessageBox::Information, kAppTitle, text, QMessageBox::Ok, parent_);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void QtPrompter::error(const QString &text)
 {
+    // A failed command: the file it was given does not count as used.
+    chosen_.clear();
     QMessageBox box(QMessageBox::Critical, kAppTitle, text, QMessageBox::Ok, parent_);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+namespace {
+// Pseudo and device file systems: listing them can hang or never end.
+bool listingMayBlock(const QString &dir)
+{
+    static const QStringList kinds = {"proc", "sysfs", "devtmpfs", "devpts", "debugfs", "tracefs", "securityfs",
+                                      "cgroup", "cgroup2", "pstore", "bpf", "configfs", "fusectl", "mqueue",
+                                      "hugetlbfs", "autofs", "binfmt_misc", "efivarfs"};
+    const QStorageInfo volume(dir);
+    return volume.isValid() && kinds.contains(QString::fromLatin1(volume.fileSystemType()));
+}
+} // namespace
+
+void QtPrompter::settle() const
+{
+    if (chosen_.isEmpty())
+        return;
+    const QFileInfo file(chosen_);
+    if (file.isFile())
+        directory_ = file.absolutePath();
+    chosen_.clear();
+}
+
+QString QtPrompter::directory() const
+{
+    settle();
+    return directory_;
+}
+
+QString QtPrompter::startFolder() const
+{
+    const QString dir = directory();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir() || listingMayBlock(dir))
+        return QDir::homePath();
+    return dir;
 }
 
 QString QtPrompter::runDialog(const FileDialogSpec &spec, bool save)
@@ -42,18 +85,16 @@ QString QtPrompter::runDialog(const FileDialogSpec &spec, bool save)
     }
     if (!spec.defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(spec.defaultSuffix);
-    if (!directory_.isEmpty())
-        dlg.setDirectory(directory_);
+    // Always an explicit folder: left alone, the dialog would go back to the last one it showed.
+    dlg.setDirectory(startFolder());
     if (!spec.fileName.isEmpty())
-        dlg.selectFile(spec.fileName);
+        dlg.selectFile(QFileInfo(spec.fileName).fileName());
     if (!spec.okButton.isEmpty())
         dlg.setLabelText(QFileDialog::Accept, spec.okButton);
     if (dlg.exec() != QDialog::Accepted)
         return {};
-    const QString chosen = dlg.selectedFiles().value(0);
-    if (!chosen.isEmpty())
-        directory_ = QFileInfo(chosen).absolutePath();
-    return chosen;
+    chosen_ = dlg.selectedFiles().value(0);
+    return chosen_;
 }
 
 QString QtPrompter::openFileName(const FileDialogSpec &spec)

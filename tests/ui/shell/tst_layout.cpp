@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QtTest>
@@ -119,6 +120,7 @@ private slots:
     void lastOpenFileOpensAtStart();
     void zoomLimitsAndStandardSize();
     void ctrlWheelZooms();
+    void wheelOverLeftAreaScrollsIt();
     void viewSwitchingMovesEveryPanel();
     void floatingMainWindowIsOnlyAStrip();
     void panelsCommandsInFloatingView();
@@ -504,6 +506,29 @@ void TestLayout::ctrlWheelZooms()
     QCOMPARE(m.zoomLevel(), 9);
     wheel(120, Qt::NoModifier);
     QCOMPARE(m.zoomLevel(), 9);
+}
+
+void TestLayout::wheelOverLeftAreaScrollsIt()
+{
+    Harness h({writeDataFile(file("w.dorvo"), {test("53E-0012", "A_001")})});
+    TFormDorvoMain &m = h.main();
+    m.resize(700, 320);
+    QApplication::processEvents();
+    QScrollBar *bar = m.ScrollBoxLeft->verticalScrollBar();
+    QVERIFY(bar->maximum() > 2 * bar->singleStep());
+    auto wheel = [&](int delta) {
+        QWidget *over = m.ScrollBoxLeft->viewport();
+        QWheelEvent e(QPointF(2, 2), over->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &e);
+    };
+    wheel(-120); // towards the user: down one step
+    QCOMPARE(bar->value(), bar->singleStep());
+    wheel(-120);
+    QCOMPARE(bar->value(), 2 * bar->singleStep());
+    wheel(120);
+    QCOMPARE(bar->value(), bar->singleStep());
+    QCOMPARE(m.zoomLevel(), 8);
 }
 
 void TestLayout::viewSwitchingMovesEveryPanel()

@@ -216,18 +216,21 @@ void saveDurably(const QString &path, const std::function<void(QIODevice &file)>
                              .arg(missing ? QStringLiteral("create") : QStringLiteral("write"), path, errnoText(err)));
     }
 
+    // A slot may be taken by a running save or by a stranger's file of that name.
     QByteArray tmp;
     int fd = -1;
     int slot = 0;
-    for (; slot < kSlots && fd < 0; ++slot) {
+    int firstError = 0;
+    for (; slot < kSlots; ++slot) {
         tmp = tempName(target, slot);
         fd = openTempSlot(tmp);
-        if (fd < 0 && errno != EBUSY && errno != EEXIST)
+        if (fd >= 0)
             break;
+        if (!firstError || firstError == EBUSY)
+            firstError = errno;
     }
-    --slot;
     if (fd < 0)
-        throw DorvoError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, errnoText(errno)));
+        throw DorvoError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, errnoText(firstError)));
     // The new file keeps the permissions and, where allowed, the owner of the one it replaces.
     struct stat st {};
     if (::stat(target.constData(), &st) == 0) {

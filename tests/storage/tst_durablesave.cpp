@@ -68,6 +68,8 @@ private slots:
     void longestNameSaves();
     void killedSavesLeaveNothingBehind();
     void runningSaveIsNotDisturbed();
+    void strangerAtTheTemporaryNameIsLeftAlone_data();
+    void strangerAtTheTemporaryNameIsLeftAlone();
     void fileSizeLimitIsACleanError();
 };
 
@@ -271,6 +273,38 @@ void TestDurableSave::runningSaveIsNotDisturbed()
     QCOMPARE(entries(dir.path()), QStringList{"f.dorvo"});
     for (int fd : {go[0], go[1], started[0], started[1]})
         ::close(fd);
+}
+
+void TestDurableSave::strangerAtTheTemporaryNameIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("stranger");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("symbolic link") << "link";
+}
+
+void TestDurableSave::strangerAtTheTemporaryNameIsLeftAlone()
+{
+    QFETCH(QString, stranger);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.dorvo");
+    saveDurably(path, kOld);
+    killedSave(path, kNew);
+    const QStringList left = entries(dir.path()).filter(QRegularExpression("^\\."));
+    QCOMPARE(left.size(), 1);
+    // Something that is not a temporary file takes the name a save would use.
+    const QString name = dir.filePath(left[0]);
+    QVERIFY(QFile::remove(name));
+    const QString other = dir.filePath("other");
+    writeAll(other, kOld);
+    if (stranger == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(left[0]));
+    else
+        QVERIFY(QFile::link(other, name));
+    saveDurably(path, kNew);
+    QCOMPARE(readAll(path), kNew);
+    QCOMPARE(readAll(other), kOld);
+    QVERIFY(stranger == "folder" ? QFileInfo(name).isDir() : QFileInfo(name).isSymLink());
+    QCOMPARE(entries(dir.path()), (QStringList{left[0], "f.dorvo", "other"}));
 }
 
 void TestDurableSave::fileSizeLimitIsACleanError()

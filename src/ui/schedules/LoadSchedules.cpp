@@ -246,7 +246,7 @@ void TFormLoadSchedules::refresh()
         return;
     const bool empty = t.rowCountAll() == 0;
     PanelHelpBar->setVisible(empty);
-    PanelList->setVisible(!empty);
+    PanelList->setVisible(!empty && !newOpen_); // New hides the list while its dialog is open
     PanelSchedule->setVisible(!empty);
     PanelProcedure->setVisible(!empty);
     MenuItemImport->setVisible(true);
@@ -328,8 +328,12 @@ void TFormLoadSchedules::MenuItemExportClick()
 
 void TFormLoadSchedules::MenuItemNewClick()
 {
+    newOpen_ = true;
     PanelList->hide();
-    identity_->execute();
+    {
+        const std::unique_ptr<bool, void (*)(bool *)> reopen(&newOpen_, [](bool *open) { *open = false; });
+        identity_->execute();
+    }
     // The list comes back only when there is something to list.
     refresh();
 }

@@ -75,6 +75,7 @@ private:
     Prompter &prompter_;
     std::unique_ptr<TFormLoadSchedulesID> identity_;
     ProcedureKind shown_ = ProcedureKind::None;
+    bool newOpen_ = false;
     int listener_ = 0;
 };
 

@@ -165,6 +165,7 @@ private slots:
     void newFromTemplate();
     void templateIgnoredOnEmptyLibrary();
     void cancelReturnsToRememberedSchedule();
+    void newCommandHidesListWhileOpen();
     void comfortableAt1280x800();
     void openedFromToolsAndMeasurements();
 };
@@ -531,6 +532,36 @@ void TestLoadSchedulesEditor::cancelReturnsToRememberedSchedule()
     QCOMPARE(onDisk(e.file()).size(), 5);
     QCOMPARE(e.form->DBTextSubject->text(), QStringLiteral("Soil Nail"));
     QCOMPARE(e.form->LabelType->text(), QStringLiteral("Proof Test Loading Schedule"));
+}
+
+void TestLoadSchedulesEditor::newCommandHidesListWhileOpen()
+{
+    Editor e;
+    TFormLoadSchedules &f = *e.form;
+    f.prepare();
+    bool listShownDuringNew = true;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *d = qobject_cast<TFormLoadSchedulesID *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        listShownDuringNew = f.PanelList->isVisibleTo(&f);
+        d->EditName->setText(QStringLiteral("Mine"));
+        d->EditSource->setText(QStringLiteral("Std"));
+        d->ComboBoxSubject->setCurrentIndex(d->ComboBoxSubject->findText(QStringLiteral("Ground Anchor")));
+        d->ComboBoxType->setCurrentIndex(d->ComboBoxType->findText(QStringLiteral("Proof")));
+        d->ButtonOK->click();
+    });
+    poll.start();
+    f.MenuItemNew->trigger();
+    poll.stop();
+    QVERIFY(!listShownDuringNew);
+    QVERIFY(f.PanelList->isVisibleTo(&f));
+    QCOMPARE(f.DBGridLoadSchedules->names(), QStringList{"Mine"});
+    QCOMPARE(f.LabelType->text(), QStringLiteral("Proof Test Loading Schedule"));
+    QVERIFY(f.procedureShown() == ProcedureKind::GroundAnchor);
+    QCOMPARE(onDisk(e.file()), QStringList{"Subject=Ground Anchor|Type=Proof|Name=Mine|Source=Std"});
 }
 
 void TestLoadSchedulesEditor::comfortableAt1280x800()

@@ -10,6 +10,9 @@
 #include "ui/calibrations/CalibrationsID.h"
 #include "ui/calibrations/CalibrationsPlotOptions.h"
 #include "ui/navigation/NavigatorDialogs.h"
+#include "ui/panels/Settings.h"
+#include "ui/shell/DorvoMain.h"
+#include "ui/shell/Program.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -142,6 +145,7 @@ private slots:
     void buttonSizeSetting_data();
     void buttonSizeSetting();
     void screenshots();
+    void openedFromToolsAndSettingsPanel();
 };
 
 void TestCalibrationsEditor::emptyLibraryShowsHelpAndNewMakesOneSheet()
@@ -581,6 +585,37 @@ void TestCalibrationsEditor::screenshots()
     // Nothing of the readings page is cut off at 1280x800.
     QVERIFY(f.ScrollBoxData->widget()->width() >= f.ScrollBoxData->widget()->sizeHint().width());
     QVERIFY(f.DBEditX[12]->mapTo(&f, QPoint(0, f.DBEditX[12]->height())).y() <= f.height());
+}
+
+void TestCalibrationsEditor::openedFromToolsAndSettingsPanel()
+{
+    UserDir dir;
+    ScriptedPrompter prompter;
+    DorvoProgram program({}, &prompter);
+    program.main().show();
+    program.main().TimerStartup->stop();
+    program.calibrations().open(dir.file(QStringLiteral("calibrations.xml")));
+    auto *editor = program.main().findChild<TFormCalibrations *>();
+    QVERIFY(editor);
+    QVERIFY(program.calibrations().calculation());
+    QVERIFY(program.calibrations().scrollRefresh());
+    // Tools opens it; so does the settings panel's equipment button while the library is empty.
+    int shown = 0;
+    const auto closeWhenShown = [&] {
+        QTimer::singleShot(0, [&] {
+            if (!editor->isVisible())
+                return;
+            ++shown;
+            QCOMPARE(editor->PanelHelpBar->text(), kHelp);
+            editor->reject();
+        });
+    };
+    closeWhenShown();
+    program.main().runAction(ActionId::ToolsCalibrations);
+    closeWhenShown();
+    program.main().settingsPanel()->ButtonEquipmentIdentificationClick();
+    QCOMPARE(shown, 2);
+    QVERIFY(prompter.infos.isEmpty());
 }
 
 QTEST_MAIN(TestCalibrationsEditor)

@@ -6,6 +6,7 @@
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
+#include "ui/panels/Settings.h"
 #include "ui/plots/Plot.h"
 #include "ui/schedules/LoadSchedules.h"
 #include "ui/shell/About.h"
@@ -111,7 +112,7 @@ void TFormDorvoMain::runAction(ActionId id)
         break;
     case A::ToolsCalibrations:
         if (auto *editor = findChild<TFormCalibrations *>())
-            runToolWindow(editor);
+            runToolWindow(editor, settings_.get());
         break;
     case A::ToolsRoutesDatabase: MenuItemToolsRoutesDatabaseClick(); break;
     case A::HelpHomePage: MenuItemHelpHomePageClick(); break;

@@ -125,6 +125,7 @@ private slots:
     void floatingMainWindowIsOnlyAStrip();
     void panelsCommandsInFloatingView();
     void allPanelsCascade();
+    void toolWindowInFloatingView();
     void openRecent();
     void openRecentMissingFile();
 
@@ -635,6 +636,33 @@ void TestLayout::allPanelsCascade()
     const QSize plotSize(static_cast<int>(0.25 * screen.width()), static_cast<int>(0.5 * screen.height()));
     QCOMPARE(m.plot()->size(), plotSize.expandedTo(m.plot()->minimumSize()));
     QVERIFY(m.plot()->height() == plotSize.height());
+}
+
+void TestLayout::toolWindowInFloatingView()
+{
+    Harness h({writeDataFile(file("t.dorvo"), {test("53E-0012", "A_001")})});
+    TFormDorvoMain &m = h.main();
+    m.MenuItemViewFloatingWindows->trigger();
+    m.MenuItemPanelsPlot->trigger();
+    QVERIFY(m.navigator()->isVisible() && m.plot()->isVisible() && !m.summaryPanel()->isVisible());
+    bool seen = false, panelsShownMeanwhile = true;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            panelsShownMeanwhile = m.navigator()->isVisible() || m.plot()->isVisible();
+            d->reject();
+        }
+    });
+    poll.start();
+    m.MenuItemToolsRoutesDatabase->trigger();
+    QVERIFY(seen);
+    // The panel windows step aside while the tool window is open and come back as they were.
+    QVERIFY(!panelsShownMeanwhile);
+    QVERIFY(m.navigator()->isVisible());
+    QVERIFY(m.plot()->isVisible());
+    QVERIFY(!m.summaryPanel()->isVisible());
 }
 
 void TestLayout::openRecent()

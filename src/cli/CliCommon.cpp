@@ -1,4 +1,5 @@
 #include "cli/CliCommon.h"
+#include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/DataPacket.h"
 #include "storage/ExchangeOpen.h"
@@ -14,8 +15,20 @@ QString ext(const QString &path)
     return QFileInfo(path).suffix().toLower();
 }
 
+void printOpenError(const QString &path, const QString &reason)
+{
+    printErr(QStringLiteral("Could not open ") + path + u'.');
+    if (!reason.isEmpty())
+        printErr(reason);
+}
+
 bool readInput(TDataModuleDorvo &data, const QString &path)
 {
+    if (!QFileInfo(path).isFile()) {
+        printOpenError(path, QStringLiteral("File does not exist."));
+        return false;
+    }
+    QString reason = QStringLiteral("The file is not a data, JSON or CSV file.");
     try {
         if (ext(path) == QLatin1String("dorvo") && QFileInfo(path).isFile()) {
             DataPacket::readFile(data.ClientDataSetDorvo, path);
@@ -25,9 +38,12 @@ bool readInput(TDataModuleDorvo &data, const QString &path)
             readExchangeFile(data.ClientDataSetDorvo, path);
             return true;
         }
-    } catch (const std::exception &) {
+    } catch (const DorvoError &e) {
+        reason = e.message();
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
     }
-    printErr(QStringLiteral("Could not open ") + path + u'.');
+    printOpenError(path, reason);
     return false;
 }
 

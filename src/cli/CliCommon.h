@@ -21,6 +21,9 @@ inline void printErr(const QString &s)
     std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
 }
 
+// "Could not open <path>." and, on a second line, the reason when there is one.
+void printOpenError(const QString &path, const QString &reason);
+
 // The extension of a path, in lower case.
 QString ext(const QString &path);
 

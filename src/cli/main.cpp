@@ -88,8 +88,8 @@ int convertToCsv(const Table &table, const QString &in, const QString &out)
                 line.keys << rec.asString(f);
             lines.push_back(std::move(line));
         });
-    } catch (const DorvoError &) {
-        printErr(QStringLiteral("Could not open ") + in + u'.');
+    } catch (const DorvoError &e) {
+        printOpenError(in, e.message());
         return kFileError;
     }
     // The export's order: the three texts compared as the table compares them, ties in file order.
@@ -148,8 +148,11 @@ int convert(const QString &in, const QString &out)
                 }
                 writer.finish();
             });
-        } catch (const DorvoError &) {
-            printErr(readFailed ? QStringLiteral("Could not open ") + in + u'.' : QStringLiteral("Could not create ") + out);
+        } catch (const DorvoError &e) {
+            if (readFailed)
+                printOpenError(in, e.message());
+            else
+                printErr(QStringLiteral("Could not create ") + out);
             return kFileError;
         }
         return kOk;
@@ -175,8 +178,8 @@ bool eachRecord(TDataModuleDorvo &data, const QString &path, const std::function
     if (streamable(path)) {
         try {
             DataPacket::forEachRow(data.ClientDataSetDorvo, path, take);
-        } catch (const DorvoError &) {
-            printErr(QStringLiteral("Could not open ") + path + u'.');
+        } catch (const DorvoError &e) {
+            printOpenError(path, e.message());
             return false;
         }
         return true;

@@ -174,11 +174,11 @@ void DataFile::fileOpen()
         workingCopyOpener_(path, true);
 }
 
-bool DataFile::openAtStartup(const QString &path)
+bool DataFile::openAtStartup(const QString &path, bool messages)
 {
     if (QFileInfo(path).suffix().compare(QLatin1String("dorvo"), Qt::CaseInsensitive) != 0)
         return false;
-    return openDataFile(path, false);
+    return openDataFile(path, messages);
 }
 
 bool DataFile::openDataFile(const QString &path, bool messages)
@@ -208,6 +208,11 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         emit opened();
         setCaption(captionFor(path));
         emit commandFinished();
+    } catch (const DorvoError &e) {
+        closeFile();
+        if (messages)
+            prompter_->errorDetail(Messages::couldNotOpen(path), e.message());
+        return false;
     } catch (const std::exception &) {
         closeFile();
         if (messages)

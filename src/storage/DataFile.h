@@ -39,8 +39,9 @@ public:
     void fileNew();
     void fileOpen();
     bool openDataFile(const QString &path, bool messages);
-    // Start-up: opens a ".dorvo" path (extension compared without case) quietly.
-    bool openAtStartup(const QString &path);
+    // Start-up: opens a ".dorvo" path (extension compared without case), quietly unless
+    // messages are asked for (a file the user named, rather than the last one opened).
+    bool openAtStartup(const QString &path, bool messages = false);
     void saveAs();
     void closeFile();
     void clean();

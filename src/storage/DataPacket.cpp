@@ -631,9 +631,10 @@ void checkFields(const Schema &schema, const pugi::xml_node &doc)
         const FieldDef &f = schema.field(fi);
         auto it = fileFields.constFind(f.name);
         if (it == fileFields.constEnd())
-            throw DorvoError(QStringLiteral("Field '%1' not found").arg(f.name));
+            throw DorvoError(QStringLiteral("Field '%1' is missing.").arg(f.name));
         if (it->first != QLatin1String(fieldTypeName(f.type)))
-            throw DorvoError(QStringLiteral("Type mismatch for field '%1'").arg(f.name));
+            throw DorvoError(QStringLiteral("Field '%1' has type '%2', not '%3'.")
+                                 .arg(f.name, it->first, QLatin1String(fieldTypeName(f.type))));
     }
 }
 
@@ -689,8 +690,18 @@ void convertRow(const Binding &b, const pugi::xml_node &rn, Row &row)
         default:
             break;
         }
-        if (!ok)
-            throw DorvoError(QStringLiteral("Invalid value for field '%1'").arg(f.name));
+        if (!ok) {
+            const char *kind = f.type == FieldType::Date      ? "a date"
+                               : f.type == FieldType::Boolean ? "TRUE or FALSE"
+                               : f.type == FieldType::Integer ? "a whole number"
+                                                              : "a number";
+            // A long value is cut so the message stays readable.
+            QString shown = QString::fromUtf8(v, static_cast<qsizetype>(std::min<size_t>(len, 60)));
+            if (len > 60)
+                shown += QStringLiteral("...");
+            throw DorvoError(QStringLiteral("Value \"%1\" of field '%2' is not %3.")
+                                 .arg(shown, f.name, QLatin1String(kind)));
+        }
         row.stored.num[static_cast<size_t>(f.slot)] = x;
     }
 }
@@ -904,7 +915,9 @@ void readTree(const Schema &schema, char *data, size_t size, const std::function
     // No DOCTYPE handling: a declared DTD or entity is skipped, never resolved.
     const pugi::xml_parse_result res = doc.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_utf8);
     if (!res)
-        fail("The file is not well-formed XML.");
+        throw DorvoError(QStringLiteral("The file is not well-formed XML: %1 at byte %2.")
+                             .arg(QLatin1String(res.description()))
+                             .arg(static_cast<qlonglong>(res.offset)));
     checkFields(schema, doc);
     const Binding binding(schema);
     const pugi::xml_node rowdata = doc.child("DATAPACKET").child("ROWDATA");

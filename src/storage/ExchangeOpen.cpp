@@ -284,11 +284,13 @@ bool openWorkingCopy(DataFile &file, TDataModuleDorvo &data, const QString &path
         data.setEvaluation(false);
         readExchangeFile(table, path);
         file.connectWorkingCopy(path);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         prompter.setBusy(false);
         file.closeFile();
-        if (messages)
-            prompter.error(Messages::couldNotOpen(path));
+        if (messages) {
+            const auto *reason = dynamic_cast<const DorvoError *>(&e);
+            prompter.errorDetail(Messages::couldNotOpen(path), reason ? reason->message() : QString());
+        }
         return false;
     }
     prompter.setBusy(false);

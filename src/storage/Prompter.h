@@ -25,6 +25,13 @@ public:
     virtual bool askOkCancel(const QString &text) = 0;
     virtual void information(const QString &text) = 0;
     virtual void error(const QString &text) = 0;
+    // An error with the reason behind it, shown apart from the message (a message box's
+    // detail text); without a place for it the message alone is shown.
+    virtual void errorDetail(const QString &text, const QString &detail)
+    {
+        (void)detail;
+        error(text);
+    }
     // The chosen path, or the empty text when the user cancels.
     virtual QString openFileName(const FileDialogSpec &spec) = 0;
     virtual QString saveFileName(const FileDialogSpec &spec) = 0;

@@ -42,8 +42,12 @@ void TestCli::convertErrors_data()
     QTest::newRow("no arguments") << QStringList{} << 1 << "usage";
     QTest::newRow("one path") << QStringList{"convert", "IN"} << 1 << "usage";
     QTest::newRow("unknown command") << QStringList{"frobnicate", "a", "b"} << 1 << "usage";
-    QTest::newRow("missing input") << QStringList{"convert", "MISSING", "OUT"} << 2 << "Could not open MISSING.";
-    QTest::newRow("bad input") << QStringList{"convert", "BAD", "OUT"} << 2 << "Could not open BAD.";
+    QTest::newRow("missing input") << QStringList{"convert", "MISSING", "OUT"} << 2
+                                   << "Could not open MISSING.\nFile does not exist.\n";
+    QTest::newRow("bad input") << QStringList{"convert", "BAD", "OUT"} << 2
+                               << "Could not open BAD.\nThe data packet has no field list.\n";
+    QTest::newRow("bad input to CSV") << QStringList{"convert", "BAD", "OUT.csv"} << 2
+                                      << "Could not open BAD.\nThe data packet has no field list.\n";
     QTest::newRow("unwritable output") << QStringList{"convert", "GOOD", "NODIR"} << 2 << "Could not create NODIR";
 }
 
@@ -59,6 +63,7 @@ void TestCli::convertErrors()
     const QMap<QString, QString> paths = {{"MISSING", dir.file("missing.dorvo")},
                                           {"BAD", dir.file("bad.dorvo")},
                                           {"GOOD", dir.file("good.dorvo")},
+                                          {"OUT.csv", dir.file("out.csv")},
                                           {"OUT", dir.file("out.dorvo")},
                                           {"NODIR", dir.file("no/dir/out.dorvo")}};
     for (QString &a : args)

@@ -96,7 +96,11 @@ void TestExchangeCli::badFiles()
         args << dir.file("out.dorvo");
     const CliRun r = runCli(args);
     QCOMPARE(r.exitCode, 2);
-    QCOMPARE(QString::fromUtf8(r.err).trimmed(), "Could not open " + path + ".");
+    // The message, then the reason on a line of its own.
+    const QStringList lines = QString::fromUtf8(r.err).trimmed().split(u'\n');
+    QCOMPARE(lines.value(0), "Could not open " + path + ".");
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(!lines[1].trimmed().isEmpty());
     QVERIFY(!QFile::exists(dir.file("out.dorvo")));
 }
 

@@ -212,6 +212,8 @@ void TestDataFile::openBadFileLeavesItUntouched()
     writeAll(path, bytes);
     s.open(path);
     QCOMPARE(s.prompter.errors, QStringList{"Could not open " + path + "."});
+    // The reason comes with it, apart from the message.
+    QCOMPARE(s.prompter.details, QStringList{"Field 'ProjectID' is missing."});
     QCOMPARE(s.file.connection(), DataFile::Connection::NotConnected);
     QVERIFY(!s.t.active());
     QCOMPARE(s.file.caption(), QString("Dorvo"));

@@ -22,6 +22,8 @@ private slots:
     void extraFieldsIgnored();
     void refused_data();
     void refused();
+    void refusalReasons_data();
+    void refusalReasons();
     void hugeAttributeIsCut();
     void deeplyNestedDoesNotCrash();
     void externalEntityNeverResolved();
@@ -205,6 +207,42 @@ void TestDataPacket::refused()
     // A refused file leaves the table as it was.
     QCOMPARE(data.ClientDataSetDorvo.recordCount(), 1);
     QCOMPARE(data.ClientDataSetDorvo.asString("ProjectShortName"), QString("KEEP"));
+}
+
+void TestDataPacket::refusalReasons_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray good = packet("<ROW ProjectShortName=\"P\"/>");
+    QByteArray missing = good;
+    missing.replace("<FIELD attrname=\"TestID\" fieldtype=\"string\" WIDTH=\"5\"/>", "");
+    QTest::newRow("missing field") << missing << "Field 'TestID' is missing.";
+    QByteArray mistyped = good;
+    mistyped.replace("<FIELD attrname=\"TestDate\" fieldtype=\"date\"/>",
+                     "<FIELD attrname=\"TestDate\" fieldtype=\"string\" WIDTH=\"8\"/>");
+    QTest::newRow("mistyped field") << mistyped << "Field 'TestDate' has type 'string', not 'date'.";
+    QTest::newRow("float") << packet("<ROW WallBegNorthing=\"abc\"/>")
+                           << "Value \"abc\" of field 'WallBegNorthing' is not a number.";
+    QTest::newRow("date") << packet("<ROW TestDate=\"20241345\"/>")
+                          << "Value \"20241345\" of field 'TestDate' is not a date.";
+    QTest::newRow("integer") << packet("<ROW TestInclination=\"1.5\"/>")
+                             << "Value \"1.5\" of field 'TestInclination' is not a whole number.";
+    QTest::newRow("long value cut") << packet("<ROW WallBegNorthing=\"" + QByteArray(100, 'x') + "\"/>")
+                                    << "Value \"" + QString(60, u'x') + "...\" of field 'WallBegNorthing' is not a number.";
+    QTest::newRow("invalid UTF-8") << packet("<ROW WallName=\"caf\xc3\x28\"/>") << "The file is not valid UTF-8.";
+    const QByteArray broken = good.left(good.indexOf("<ROW ") + 12);
+    QTest::newRow("XML breaks") << broken
+                                << "The file is not well-formed XML: Error parsing element attribute at byte "
+                                       + QString::number(broken.size()) + ".";
+}
+
+// The reason a refused file gives names what is wrong and where.
+void TestDataPacket::refusalReasons()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    TDataModuleDorvo data;
+    QCOMPARE(readInto(data, bytes), reason);
 }
 
 void TestDataPacket::hugeAttributeIsCut()

@@ -17,11 +17,17 @@ public:
     std::deque<bool> answers;      // OK (true) or Cancel for each question
     std::deque<QString> files;     // chosen paths; the empty text cancels
     QStringList questions, infos, errors;
+    QStringList details; // the detail of each error, empty for an error without one
     std::vector<FileDialogSpec> dialogs;
 
     bool askOkCancel(const QString &text) override;
     void information(const QString &text) override { infos << text; }
-    void error(const QString &text) override { errors << text; }
+    void error(const QString &text) override { errorDetail(text, QString()); }
+    void errorDetail(const QString &text, const QString &detail) override
+    {
+        errors << text;
+        details << detail;
+    }
     QString openFileName(const FileDialogSpec &spec) override;
     QString saveFileName(const FileDialogSpec &spec) override;
 };

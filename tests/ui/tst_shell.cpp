@@ -347,29 +347,49 @@ void TestShell::startupArgument_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("fromSettings");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("capital extension") << "UPPER.DORVO" << true << "Dorvo - UPPER.DORVO";
-    QTest::newRow("mixed case") << "Mixed.Dorvo" << true << "Dorvo - Mixed.Dorvo";
-    QTest::newRow("other extension") << "packet.txt" << true << "Dorvo";
-    QTest::newRow("missing file") << "missing.dorvo" << false << "Dorvo";
-    QTest::newRow("not a data file") << "broken.dorvo" << false << "Dorvo";
+    QTest::addColumn<bool>("speaks");
+    QTest::newRow("capital extension") << "UPPER.DORVO" << true << false << "Dorvo - UPPER.DORVO" << false;
+    QTest::newRow("mixed case") << "Mixed.Dorvo" << true << false << "Dorvo - Mixed.Dorvo" << false;
+    QTest::newRow("other extension") << "packet.txt" << true << false << "Dorvo" << false;
+    QTest::newRow("missing file") << "missing.dorvo" << false << false << "Dorvo" << true;
+    QTest::newRow("not a data file") << "broken.dorvo" << false << false << "Dorvo" << true;
+    QTest::newRow("last file") << "last.dorvo" << true << true << "Dorvo - last.dorvo" << false;
+    QTest::newRow("last file missing") << "missing.dorvo" << false << true << "Dorvo" << false;
+    QTest::newRow("last file broken") << "broken.dorvo" << false << true << "Dorvo" << false;
 }
 
 void TestShell::startupArgument()
 {
     QFETCH(QString, name);
     QFETCH(bool, write);
+    QFETCH(bool, fromSettings);
     QFETCH(QString, caption);
+    QFETCH(bool, speaks);
     const QString path = file(name);
     if (write)
         writeDataFile(path, twoProjects());
     else if (name.startsWith("broken"))
         writeAll(path, "this is not a data packet");
-    Harness h({path});
+    if (fromSettings)
+        writeAll(file("settings.ini"), ("[Main]\nLastOpenFile=" + path + "\n").toUtf8());
+    Harness h(fromSettings ? QStringList{} : QStringList{path});
     QCOMPARE(h.main().windowTitle(), caption);
     QCOMPARE(h.main().state() == TFormDorvoMain::State::Test, caption != "Dorvo");
-    // The quiet start-up open never speaks.
-    QVERIFY(h.prompter.errors.isEmpty());
+    // A file the user named that cannot be read says why; the last file opened stays quiet.
+    if (!speaks) {
+        QVERIFY(h.prompter.errors.isEmpty());
+        return;
+    }
+    QCOMPARE(h.prompter.errors.size(), 1);
+    if (write || name.startsWith("missing")) {
+        QCOMPARE(h.prompter.errors.first(), "Could not open \n\r" + path + "\n\rFile does not exist.");
+    } else {
+        QCOMPARE(h.prompter.errors.first(), "Could not open " + path + ".");
+        QVERIFY2(h.prompter.details.first().startsWith("The file is not well-formed XML: "),
+                 qPrintable(h.prompter.details.first()));
+    }
 }
 
 void TestShell::navigatorListsAndFilter()

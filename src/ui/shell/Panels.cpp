@@ -6,9 +6,9 @@
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"
 #include "ui/panels/Summary.h"
-#include "ui/calibrations/Calibrations.h"
+#include "ui/editors/Calibrations.h"
 #include "ui/plots/Plot.h"
-#include "ui/schedules/LoadSchedules.h"
+#include "ui/editors/LoadSchedules.h"
 
 #include <QTabWidget>
 #include <QTimer>

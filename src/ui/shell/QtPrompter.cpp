@@ -28,10 +28,17 @@ void QtPrompter::information(const QString &text)
 
 void QtPrompter::error(const QString &text)
 {
+    errorDetail(text, QString());
+}
+
+void QtPrompter::errorDetail(const QString &text, const QString &detail)
+{
     // A failed command: the file it was given does not count as used.
     chosen_.clear();
     QMessageBox box(QMessageBox::Critical, kAppTitle, text, QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.exec();
 }
 

@@ -23,6 +23,7 @@ public:
     bool askOkCancel(const QString &text) override;
     void information(const QString &text) override;
     void error(const QString &text) override;
+    void errorDetail(const QString &text, const QString &detail) override;
     QString openFileName(const FileDialogSpec &spec) override;
     QString saveFileName(const FileDialogSpec &spec) override;
     void setBusy(bool on) override;

@@ -2,7 +2,7 @@
 // and File > Open Recent, whose list it keeps.
 #include "model/Common.h"
 #include "model/DataDorvo.h"
-#include "ui/calibrations/Calibrations.h"
+#include "ui/editors/Calibrations.h"
 #include "ui/navigation/Navigator.h"
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"

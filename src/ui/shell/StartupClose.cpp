@@ -40,6 +40,9 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
         readSettingsFile();
         // The command-line file (else the last one opened) goes into the open dialog and is opened quietly.
         const QString startup = startupPath();
+        // A file named on the command line that cannot be read says why; the last one
+        // opened, from the settings, stays quiet.
+        const bool named = !startupFile_.isEmpty();
         if (!startup.isEmpty()) {
             file_->setRememberedPath(startup);
             if (ownPrompter_)
@@ -48,7 +51,7 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
             if (QFileInfo(startup).size() >= kBigDataFile)
                 later = startup;
             else
-                file_->openAtStartup(startup);
+                file_->openAtStartup(startup, named);
         }
         applySettings();
         refresh();
@@ -59,7 +62,7 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
     }
     QTimer::singleShot(0, this, [this, later] {
         guard([this, &later] {
-            file_->openAtStartup(later);
+            file_->openAtStartup(later, !startupFile_.isEmpty());
             refresh();
         });
         // The libraries follow the data file, as when it is opened at once.

@@ -5,7 +5,7 @@
 #include "model/DataDorvo.h"
 #include "support/TestSupport.h"
 #include "drawing/CalibrationPlot.h"
-#include "ui/calibrations/Calibrations.h"
+#include "ui/editors/Calibrations.h"
 #include "ui/navigation/Navigator.h"
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"

@@ -1,10 +1,10 @@
-#include "ui/calibrations/Calibrations.h"
+#include "ui/editors/Calibrations.h"
 
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
 #include "storage/Prompter.h"
-#include "ui/calibrations/CalibrationsID.h"
-#include "ui/calibrations/CalibrationsPlotOptions.h"
+#include "ui/editors/CalibrationsID.h"
+#include "ui/editors/CalibrationsPlotOptions.h"
 #include "ui/commands/Icons.h"
 #include "ui/panels/Date.h"
 

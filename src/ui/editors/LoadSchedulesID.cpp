@@ -1,10 +1,10 @@
-#include "ui/schedules/LoadSchedulesID.h"
+#include "ui/editors/LoadSchedulesID.h"
 #include "libraries/DataLoads.h"
 #include "libraries/Libraries.h"
 #include "model/Common.h"
 #include "storage/Prompter.h"
 #include "ui/navigation/NavigatorDialogs.h"
-#include "ui/schedules/ScheduleList.h"
+#include "ui/editors/ScheduleList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

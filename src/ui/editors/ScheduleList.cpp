@@ -1,4 +1,4 @@
-#include "ui/schedules/ScheduleList.h"
+#include "ui/editors/ScheduleList.h"
 #include "libraries/DataLoads.h"
 
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "ui/calibrations/CalibrationsPlotOptions.h"
+#include "ui/editors/CalibrationsPlotOptions.h"
 
 #include <QComboBox>
 #include <QGridLayout>

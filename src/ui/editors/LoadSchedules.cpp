@@ -1,8 +1,8 @@
-#include "ui/schedules/LoadSchedules.h"
+#include "ui/editors/LoadSchedules.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
-#include "ui/schedules/LoadSchedulesID.h"
-#include "ui/schedules/ScheduleList.h"
+#include "ui/editors/LoadSchedulesID.h"
+#include "ui/editors/ScheduleList.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "ui/calibrations/CalibrationsID.h"
+#include "ui/editors/CalibrationsID.h"
 
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"

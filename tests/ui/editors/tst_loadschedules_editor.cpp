@@ -8,9 +8,9 @@
 #include "ui/UiTestSupport.h"
 #include "ui/navigation/NavigatorDialogs.h"
 #include "ui/panels/Measurements.h"
-#include "ui/schedules/LoadSchedules.h"
-#include "ui/schedules/LoadSchedulesID.h"
-#include "ui/schedules/ScheduleList.h"
+#include "ui/editors/LoadSchedules.h"
+#include "ui/editors/LoadSchedulesID.h"
+#include "ui/editors/ScheduleList.h"
 #include "ui/shell/DorvoMain.h"
 #include "ui/shell/Program.h"
 

@@ -24,7 +24,7 @@ namespace {
 using namespace Cli;
 
 // Largest side of a drawing surface, as for the panel's zoom.
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = kMaxPlotSide;
 
 int usage(const QString &message = {})
 {

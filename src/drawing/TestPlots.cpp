@@ -726,4 +726,14 @@ void paintReadout(QPainter &painter, const QRect &target, const PlotFrame &f, co
     painter.restore();
 }
 
+QSize zoomedPlotSurface(const QSize &current, bool in, const QSize &minimum)
+{
+    const double f = in ? 1.1 : 0.9;
+    const QSize next(int(current.width() * f), int(current.height() * f));
+    if (in ? (next.width() > kMaxPlotSide || next.height() > kMaxPlotSide)
+           : (next.width() < minimum.width() || next.height() < minimum.height()))
+        return current;
+    return next;
+}
+
 } // namespace Dorvo

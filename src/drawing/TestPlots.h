@@ -97,6 +97,12 @@ PlotFrame paintPlot(QPainter &painter, const QRect &target, PlotKind kind, const
 // The smallest surface on which the frame keeps a data area of at least one pixel each way.
 QSize minimumPlotSurface(const QPaintDevice *device = nullptr);
 
+// The largest side of a plot surface: the zoom's ceiling.
+inline constexpr int kMaxPlotSide = 16384;
+// One zoom step of a plot surface (in: 10 % larger, out: 10 % smaller), or the same size
+// when the step would pass the ceiling or leave less than the minimum surface.
+QSize zoomedPlotSurface(const QSize &current, bool in, const QSize &minimum);
+
 // What the mouse at a position points at: the text of the read-out and where the box hangs.
 struct PlotReadout {
     QPoint anchor;

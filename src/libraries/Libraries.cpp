@@ -6,6 +6,7 @@
 #include "model/Paths.h"
 #include "storage/DataFile.h"
 #include "storage/DataPacket.h"
+#include "storage/IniFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,25 +22,6 @@ QString errorText(const std::exception &e)
     if (const auto *d = dynamic_cast<const DorvoError *>(&e))
         return d->message();
     return QString::fromLocal8Bit(e.what());
-}
-
-// Moves an unreadable library file out of the way under a name that says so;
-// falls back to a copy. Returns the new path, or the empty text when the file
-// could be neither moved nor copied.
-QString setAside(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-") + stamp);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    QString target = base + suffix;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QStringLiteral("-%1").arg(n) + suffix;
-    if (QFile::rename(path, target))
-        return target;
-    if (QFile::copy(path, target))
-        return target;
-    return QString();
 }
 
 // The whole file, or false with the platform's reason when it cannot be read
@@ -170,7 +152,7 @@ Opened open(Table &table, const QString &path, const QString &sortOrder, const Q
     table.createDataSet();
     const QString head = QStringLiteral("The %1 ").arg(libraryName) + path + QStringLiteral(" could not be read (") +
                          reason + QStringLiteral(").");
-    r.keptAs = setAside(path);
+    r.keptAs = setFileAside(path);
     if (r.keptAs.isEmpty()) {
         r.writeBlocked = true;
         r.message = head + kLineBreak +

@@ -61,7 +61,7 @@ IniRead readIniFile(const QString &path, IniFile &into);
 // Writes the whole file through a temporary file and a rename; throws DorvoError.
 void writeIniFile(const QString &path, const IniFile &ini);
 
-// Moves a file that could not be read out of the way under a name that says so
+// Moves a file that could not be read (settings.ini, a library) out of the way under a name that says so
 // ("settings.unreadable-<stamp>.ini"), or copies it there when it cannot be moved.
 // Returns the new path, or the empty text when it could be neither moved nor copied.
 QString setFileAside(const QString &path);

@@ -1266,23 +1266,14 @@ void TFormCalibrations::MenuItemPlotFitClick()
 
 void TFormCalibrations::MenuItemPlotZoomInClick()
 {
-    const QSize s = plotSurfaceSize();
-    const QSize next(int(s.width() * 1.1), int(s.height() * 1.1));
     // A step beyond the largest surface is ignored.
-    if (next.width() > kMaxSide || next.height() > kMaxSide)
-        return;
-    setPlotSurface(next);
+    setPlotSurface(zoomedPlotSurface(plotSurfaceSize(), true, minimumPlotSurface()));
 }
 
 void TFormCalibrations::MenuItemPlotZoomOutClick()
 {
-    const QSize s = plotSurfaceSize();
-    const QSize next(int(s.width() * 0.9), int(s.height() * 0.9));
     // A step that would leave no data area is ignored.
-    const QSize m = minimumPlotSurface();
-    if (next.width() < m.width() || next.height() < m.height())
-        return;
-    setPlotSurface(next);
+    setPlotSurface(zoomedPlotSurface(plotSurfaceSize(), false, minimumPlotSurface()));
 }
 
 void TFormCalibrations::scale(CalibrationPlotOption option, bool up)

@@ -151,7 +151,7 @@ public:
     bool mayDraw() const;
     QSize plotSurfaceSize() const;
     QSize minimumPlotSurface() const;
-    static constexpr int kMaxSide = 16384;
+    static constexpr int kMaxSide = kMaxPlotSide;
 
     // After a field was written: readings clear the fit.
     void fieldCommitted(int field);

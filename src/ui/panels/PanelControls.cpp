@@ -1,6 +1,7 @@
 #include "ui/panels/PanelControls.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
+#include "session/SummaryText.h"
 #include "storage/Prompter.h"
 #include "ui/navigation/NavigatorDialogs.h"
 
@@ -292,14 +293,7 @@ void TDBMemo::keyPressEvent(QKeyEvent *e)
 
 QString calibrationAgeText(const QDate &calibration, const QDate &test)
 {
-    if (!calibration.isValid() || !test.isValid())
-        return QString();
-    if (calibration > test)
-        return QStringLiteral("Calibration date is after the test date.");
-    const qint64 days = calibration.daysTo(test);
-    if (days > 365)
-        return QStringLiteral("Calibration is %1 days older than the test.").arg(days);
-    return QString();
+    return calibrationAgeLine(calibration, test);
 }
 
 QString calibrationAgeText(const Table &table)

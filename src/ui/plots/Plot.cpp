@@ -450,23 +450,14 @@ void TFormPlot::MenuItemPlotFitClick()
 
 void TFormPlot::MenuItemPlotZoomInClick()
 {
-    const QSize s = plotAreaSize();
-    const QSize next(int(s.width() * 1.1), int(s.height() * 1.1));
     // A step beyond the largest surface is ignored.
-    if (next.width() > kMaxSide || next.height() > kMaxSide)
-        return;
-    setPlotArea(next);
+    setPlotArea(zoomedPlotSurface(plotAreaSize(), true, minimumPlotArea()));
 }
 
 void TFormPlot::MenuItemPlotZoomOutClick()
 {
-    const QSize s = plotAreaSize();
-    const QSize next(int(s.width() * 0.9), int(s.height() * 0.9));
     // A step that would leave no data area is ignored.
-    const QSize m = minimumPlotArea();
-    if (next.width() < m.width() || next.height() < m.height())
-        return;
-    setPlotArea(next);
+    setPlotArea(zoomedPlotSurface(plotAreaSize(), false, minimumPlotArea()));
 }
 
 void TFormPlot::MenuItemPlotScaleVerUpClick()

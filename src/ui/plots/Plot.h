@@ -140,7 +140,7 @@ public:
     QSize plotAreaSize() const;
     // The smallest plot area of the current view and the largest side (zoom limits).
     QSize minimumPlotArea() const;
-    static constexpr int kMaxSide = 16384;
+    static constexpr int kMaxSide = kMaxPlotSide;
     TPaintBox *paintBox(PlotKind kind) const;
 
     // What drawing needs: the plotted values of the current record and how they are shown.

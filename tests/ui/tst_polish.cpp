@@ -229,15 +229,19 @@ void TestPolish::navigatorGridWordsFit_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("header");
-    QTest::newRow("Elongation title") << 5 << "Elongation" << true;
-    QTest::newRow("Summary title") << 6 << "Summary" << true;
-    QTest::newRow("Pullout title") << 3 << "Pullout" << true;
-    QTest::newRow("WARNING in elongation") << 5 << "WARNING" << false;
-    QTest::newRow("WARNING in creep") << 4 << "WARNING" << false;
-    QTest::newRow("NG in summary") << 6 << "NG" << false;
-    QTest::newRow("Performance type") << 2 << "Performance" << false;
-    QTest::newRow("Verification type") << 2 << "Verification" << false;
-    QTest::newRow("Ground Anchor subject") << 1 << "Ground Anchor" << false;
+    QTest::addColumn<int>("zoomSteps"); // View > Zoom In this many times first
+    QTest::newRow("Elongation title") << 5 << "Elongation" << true << 0;
+    QTest::newRow("Summary title") << 6 << "Summary" << true << 0;
+    QTest::newRow("Pullout title") << 3 << "Pullout" << true << 0;
+    QTest::newRow("WARNING in elongation") << 5 << "WARNING" << false << 0;
+    QTest::newRow("WARNING in creep") << 4 << "WARNING" << false << 0;
+    QTest::newRow("NG in summary") << 6 << "NG" << false << 0;
+    QTest::newRow("Performance type") << 2 << "Performance" << false << 0;
+    QTest::newRow("Verification type") << 2 << "Verification" << false << 0;
+    QTest::newRow("Ground Anchor subject") << 1 << "Ground Anchor" << false << 0;
+    QTest::newRow("Elongation title at zoom 11") << 5 << "Elongation" << true << 3;
+    QTest::newRow("WARNING at zoom 11") << 5 << "WARNING" << false << 3;
+    QTest::newRow("Performance at zoom 11") << 2 << "Performance" << false << 3;
 }
 
 void TestPolish::navigatorGridWordsFit()
@@ -245,8 +249,11 @@ void TestPolish::navigatorGridWordsFit()
     QFETCH(int, column);
     QFETCH(QString, text);
     QFETCH(bool, header);
+    QFETCH(int, zoomSteps);
     Harness h({writeDataFile(file("t.dorvo"), {wallTest("53E-0012", "North", "A_001", "Performance"),
                                                wallTest("53E-0012", "North", "A_002", "Verification")})});
+    for (int i = 0; i < zoomSteps; ++i)
+        h.main().MenuItemViewZoomIn->trigger();
     QTableView *grid = h.main().navigator()->DBGridTest;
     QHeaderView *titles = grid->horizontalHeader();
     if (header) {

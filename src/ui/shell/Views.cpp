@@ -338,6 +338,9 @@ void TFormDorvoMain::scaleWindows(int numerator, int previousLevel)
                 static_cast<int>(static_cast<long long>(w->height()) * numerator / 1000));
         w->resize(s.boundedTo(room - frameExtra(w)));
     }
+    // The grid's columns follow its new font, so no result word is clipped.
+    if (navigator_)
+        navigator_->fitGridColumns();
     // The left scroll area is part of the window's layout: it scales with it.
     QList<int> sizes = Splitter1->sizes();
     if (sizes.size() == 2 && sizes[0] > 0) {

@@ -61,7 +61,6 @@ bool streamable(const QString &path)
 int convertToCsv(const Table &table, const QString &in, const QString &out)
 {
     const Schema &schema = table.schema();
-    const std::vector<int> &fields = schema.storedFields();
     const std::vector<int> order = table.parseFieldList(QStringLiteral("ProjectID;WallID;TestID"));
     struct Line {
         QStringList keys;
@@ -73,16 +72,7 @@ int convertToCsv(const Table &table, const QString &in, const QString &out)
         DataPacket::forEachRow(table, in, [&](const Row &row) {
             const Record rec(schema, const_cast<RowData *>(&row.stored), nullptr);
             text.clear();
-            for (size_t i = 0; i < fields.size(); ++i) {
-                if (i > 0)
-                    text += u',';
-                const int f = fields[i];
-                if (schema.field(f).type == FieldType::Float && !rec.isNull(f))
-                    text += csvNumber(rec.asFloat(f));
-                else
-                    text += csvCell(rec.asString(f));
-            }
-            text += QStringLiteral("\r\n");
+            appendCsvLine(schema, row.stored, text);
             Line line{{}, text.toUtf8()};
             for (int f : order)
                 line.keys << rec.asString(f);
@@ -101,14 +91,7 @@ int convertToCsv(const Table &table, const QString &in, const QString &out)
     });
     try {
         saveDurably(out, [&](QIODevice &file) {
-            QString head;
-            for (size_t i = 0; i < fields.size(); ++i) {
-                if (i > 0)
-                    head += u',';
-                head += csvCell(schema.field(fields[i]).name);
-            }
-            head += QStringLiteral("\r\n");
-            const QByteArray h = head.toUtf8();
+            const QByteArray h = csvHeaderLine(schema).toUtf8();
             QByteArray chunk = h;
             for (const Line &l : lines) {
                 chunk += l.bytes;

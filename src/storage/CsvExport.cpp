@@ -5,9 +5,8 @@
 
 namespace Dorvo {
 
-QByteArray csvExportBytes(const Table &table)
+QString csvHeaderLine(const Schema &schema)
 {
-    const Schema &schema = table.schema();
     const std::vector<int> &fields = schema.storedFields();
     QString text;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -16,23 +15,36 @@ QByteArray csvExportBytes(const Table &table)
         text += csvCell(schema.field(fields[i]).name);
     }
     text += QStringLiteral("\r\n");
+    return text;
+}
+
+void appendCsvLine(const Schema &schema, const RowData &stored, QString &text)
+{
+    // Stored values only: the calculation pass has nothing to add here.
+    const Record rec(schema, const_cast<RowData *>(&stored), nullptr);
+    const std::vector<int> &fields = schema.storedFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        const int f = fields[i];
+        if (schema.field(f).type == FieldType::Float && !rec.isNull(f))
+            text += csvNumber(rec.asFloat(f));
+        else
+            text += csvCell(rec.asString(f));
+    }
+    text += QStringLiteral("\r\n");
+}
+
+QByteArray csvExportBytes(const Table &table)
+{
+    const Schema &schema = table.schema();
     // A walk of its own: the table's cursor, order and filter never move.
     const std::vector<int> order = table.parseFieldList(QStringLiteral("ProjectID;WallID;TestID"));
-    QByteArray out = text.toUtf8();
+    QByteArray out = csvHeaderLine(schema).toUtf8();
+    QString text;
     for (const Row *row : table.rowsInOrder(order)) {
-        // Stored values only: the calculation pass has nothing to add here.
-        const Record rec(schema, const_cast<RowData *>(&row->stored), nullptr);
         text.clear();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                text += u',';
-            const int f = fields[i];
-            if (schema.field(f).type == FieldType::Float && !rec.isNull(f))
-                text += csvNumber(rec.asFloat(f));
-            else
-                text += csvCell(rec.asString(f));
-        }
-        text += QStringLiteral("\r\n");
+        appendCsvLine(schema, row->stored, text);
         out += text.toUtf8();
     }
     return out;

@@ -14,6 +14,10 @@ namespace Dorvo {
 // then one line per record sorted by ProjectID, WallID, TestID. Numbers in their
 // shortest text that reads back to the same value, dates as mm/dd/yyyy.
 QByteArray csvExportBytes(const Table &table);
+// The header line and one record's line (stored values only), each ended by CR LF;
+// the export and dorvo-cli's row-by-row conversion build their files from these.
+QString csvHeaderLine(const Schema &schema);
+void appendCsvLine(const Schema &schema, const RowData &stored, QString &text);
 // Writes them to path, replacing it; the old file stays whole when this throws DorvoError.
 void writeCsvExport(const Table &table, const QString &path);
 

@@ -1,5 +1,6 @@
 // Measures the data file against plain copies of its bytes: open, one post with its
-// whole-file save (with and without the all-records view's copy), evaluating every
+// whole-file save (straight after the open, after the idle-time checks of the rows read,
+// later; with and without the all-records view's copy), evaluating every
 // record, the memory of the open and of the loaded table, and the peak memory of the
 // dorvo-cli commands that read the file row by row.
 //   dorvo-bench [N]      N records (default 10000); DORVO_BENCH_KEEP=FILE keeps the generated file
@@ -220,8 +221,20 @@ int main(int argc, char **argv)
         t.setString("WallName", QStringLiteral("changed %1").arg(++k));
         t.post();
     };
-    const double firstPost = timed(post); // the first save after an open writes every row
+    const double firstPost = timed(post); // straight after an open nothing is checked: every row is written
     const double steadyPost = median(7, post);
+    // Opened again, the window idle until the rows read are checked, then the first post.
+    file.openDataFile(path, false);
+    double checking = 0, longestSlice = 0;
+    int slices = 0;
+    while (file.checkingRows()) {
+        const double slice = timed([] { QCoreApplication::processEvents(); });
+        checking += slice;
+        longestSlice = std::max(longestSlice, slice);
+        ++slices;
+    }
+    const double firstPostChecked = timed(post);
+    const bool copiedAfterChecks = file.lastSaveWasPartial();
     double postWithView = 0;
     {
         // The all-records view's copy re-reads the records after each post.
@@ -254,8 +267,12 @@ int main(int argc, char **argv)
     std::printf("plain copy of the file:        %8.3f s\n", copy);
     std::printf("bare parse + convert baseline: %8.3f s\n", bare);
     std::printf("open (read, parse, convert, index, sort, lists): %8.3f s  = %.2f x baseline\n", open, open / bare);
-    std::printf("first post after the open (every row written): %8.3f s  = %.2f x copy\n", firstPost,
+    std::printf("first post straight after the open (every row written): %8.3f s  = %.2f x copy\n", firstPost,
                 firstPost / copy);
+    std::printf("idle time checking the rows read: %8.3f s in %d slices, longest %.4f s\n", checking, slices,
+                longestSlice);
+    std::printf("first post after the checks%s: %8.3f s  = %.2f x copy\n",
+                copiedAfterChecks ? "" : " (NOTHING COPIED)", firstPostChecked, firstPostChecked / copy);
     std::printf("one post with its whole-file save: %8.3f s  = %.2f x copy\n", steadyPost, steadyPost / copy);
     std::printf("one post with the all-records copy: %8.3f s  = %.2f x without\n", postWithView,
                 postWithView / steadyPost);

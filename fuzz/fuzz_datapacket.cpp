@@ -1,9 +1,14 @@
 // libFuzzer target: any bytes given to the data-packet reader end in a table or a DorvoError.
 // The row-by-row reader takes only what the whole-tree reader reads the same way, and what
-// is read is exactly what its write reads back as.
+// is read is exactly what its write reads back as. A file read, its rows checked and saved
+// again is what a full write gives.
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/DataPacket.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstring>
@@ -33,6 +38,28 @@ std::vector<char> bytesOf(const std::string &s)
     std::vector<char> v(s.begin(), s.end());
     v.push_back('\0');
     return v;
+}
+
+// The bytes as a file, read and checked row by row, saved again.
+std::string savedAfterChecks(Table &table, const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("fuzz.dorvo"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
+            __builtin_trap();
+    }
+    Dorvo::DataPacket::SavedFile saved;
+    saved.read(table, path);
+    while (saved.check(table, 300)) {
+    }
+    saved.save(table, path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        __builtin_trap();
+    return f.readAll().toStdString();
 }
 
 } // namespace
@@ -65,5 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     if (Dorvo::DataPacket::write(again.ClientDataSetDorvo) != once)
         __builtin_trap();
+    if (plain) {
+        static Dorvo::TDataModuleDorvo fromFile;
+        if (savedAfterChecks(fromFile.ClientDataSetDorvo, data, size) != once)
+            __builtin_trap(); // a row was copied that the writer writes otherwise
+    }
     return 0;
 }

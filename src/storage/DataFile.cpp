@@ -51,6 +51,12 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
 {
     lastOpenSpec_ = openDialogSpec();
     caption_ = kAppTitle;
+    // A slice of about a megabyte takes a few milliseconds, so input is never held up.
+    checker_.setInterval(0);
+    connect(&checker_, &QTimer::timeout, this, [this] {
+        if (!saved_.check(table_, qint64(1) << 20))
+            checker_.stop();
+    });
     // Every post rewrites the connected file whole; a failure reaches the caller
     // and the record stays posted in memory.
     listener_ = table_.addListener([this](TableEvent e) {
@@ -83,8 +89,11 @@ DataFile::Connection DataFile::connection() const
 
 void DataFile::save()
 {
-    if (!fileName_.isEmpty() && table_.active())
+    if (!fileName_.isEmpty() && table_.active()) {
         saved_.save(table_, fileName_);
+        // What the save wrote is known; rows still unchecked were written anew.
+        checker_.stop();
+    }
 }
 
 void DataFile::setReadOnly(bool on)
@@ -195,7 +204,8 @@ bool DataFile::openDataFile(const QString &path, bool messages)
             table_.createDataSet();
         table_.checkBrowseMode();
         fileName_.clear();
-        DataPacket::readFile(table_, path, [this, &path](qint64 done, qint64 total) {
+        checker_.stop();
+        saved_.read(table_, path, [this, &path](qint64 done, qint64 total) {
             emit readProgress(path, done, total);
         });
         fileName_ = path;
@@ -208,6 +218,7 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         emit opened();
         setCaption(captionFor(path));
         emit commandFinished();
+        checker_.start();
     } catch (const DorvoError &e) {
         closeFile();
         if (messages)
@@ -263,6 +274,8 @@ void DataFile::closeFile()
     }
     // Disconnect first: emptying the table must never reach the file.
     fileName_.clear();
+    checker_.stop();
+    saved_.forget();
     if (table_.active())
         table_.emptyDataSet();
     table_.close();

@@ -9,6 +9,7 @@
 #include "storage/Prompter.h"
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 namespace Dorvo {
@@ -74,6 +75,11 @@ public:
 
     // Writes the table to the connected file (nothing when not connected).
     void save();
+    // After an open, rows read are compared with what the writer gives them in idle time,
+    // so the first save can copy them; true until that is done.
+    bool checkingRows() const { return checker_.isActive(); }
+    // Whether the last save took rows from the file it replaced.
+    bool lastSaveWasPartial() const { return saved_.lastSaveWasPartial(); }
 
     static QString captionFor(const QString &path);
 
@@ -115,6 +121,7 @@ private:
     int listener_ = 0;
     int savesHeld_ = 0;
     DataPacket::SavedFile saved_;
+    QTimer checker_;
     FileDialogSpec lastOpenSpec_;
     QStringList workingOrder_{QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
 };

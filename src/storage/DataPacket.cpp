@@ -102,6 +102,7 @@ public:
     }
     const char *data() const { return p_; }
     size_t size() const { return n_; }
+    void clear() { n_ = 0; }
 
 private:
     char *p_ = nullptr;
@@ -492,6 +493,21 @@ struct SavedFile::State {
         quint64 version;
     };
     std::unordered_map<quint64, Span> spans;
+    // Rows as read, in file order, not yet checked against what the writer gives them.
+    // Only checked rows go into spans.
+    struct Unchecked {
+        const Row *row; // valid while the table's change count is `changes`
+        quint64 id;
+        quint64 version;
+        qint64 offset;
+        qint64 length; // the tag without the line break after it
+    };
+    std::vector<Unchecked> unchecked;
+    size_t nextUnchecked = 0;
+    const Table *table = nullptr;
+    quint64 changes = 0;
+    std::vector<char> bytes;
+    OutBuf encoded;
 };
 
 SavedFile::SavedFile() = default;
@@ -601,8 +617,15 @@ struct Binding {
     const std::vector<int> &stored;
     std::vector<std::string> names;
     std::unordered_map<std::string_view, size_t> byName;
+    // Per field, the text value of the row before: most tests repeat most of the texts of
+    // the one before (project, wall, equipment, units), and a repeat shares its string.
+    struct Last {
+        std::string raw;
+        QString text;
+    };
+    std::vector<Last> last;
 
-    explicit Binding(const Schema &s) : schema(s), stored(s.storedFields())
+    explicit Binding(const Schema &s) : schema(s), stored(s.storedFields()), last(stored.size())
     {
         names.reserve(stored.size());
         for (int fi : stored)
@@ -611,6 +634,9 @@ struct Binding {
             byName.emplace(names[k], k);
     }
 };
+
+// Values longer than this are not kept for sharing: memos are seldom repeated.
+constexpr size_t kMaxShared = 256;
 
 // The field list of the file against the table's: binding is by name, fields the table
 // does not know are ignored.
@@ -639,7 +665,7 @@ void checkFields(const Schema &schema, const pugi::xml_node &doc)
 }
 
 // One ROW element into a row's stored values.
-void convertRow(const Binding &b, const pugi::xml_node &rn, Row &row)
+void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
 {
     size_t guess = 0;
     // Rows normally list the fields in field order: check the next expected name
@@ -660,7 +686,17 @@ void convertRow(const Binding &b, const pugi::xml_node &rn, Row &row)
         const char *v = a.value();
         const size_t len = std::strlen(v);
         if (isTextType(f.type)) {
-            row.stored.text[static_cast<size_t>(f.slot)] = textValue(v, len, f);
+            QString &slot = row.stored.text[static_cast<size_t>(f.slot)];
+            Binding::Last &last = b.last[k];
+            if (len > 0 && len == last.raw.size() && std::memcmp(v, last.raw.data(), len) == 0) {
+                slot = last.text;
+            } else {
+                slot = textValue(v, len, f);
+                if (len <= kMaxShared) {
+                    last.raw.assign(v, len);
+                    last.text = slot;
+                }
+            }
             continue;
         }
         double x = 0;
@@ -784,7 +820,8 @@ bool parseCopy(pugi::xml_document &doc, std::vector<char> &scratch, const char *
 // reader converts it. Anything else in the text (comments, elements inside rows, more
 // after the packet, bytes it would refuse) returns false and the caller reads the text
 // whole, so refusals and their reasons stay those of the whole-tree reader.
-bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &nextRow, const Progress &progress)
+bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &nextRow, const Progress &progress,
+               std::vector<std::pair<qint64, qint64>> *spans = nullptr)
 {
     static constexpr std::string_view kRowData = "<ROWDATA>";
     static constexpr size_t kMaxHeader = size_t(4) << 20;
@@ -821,7 +858,7 @@ bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &ne
         }
     }
     w.skip(head);
-    const Binding binding(schema);
+    Binding binding(schema);
     qint64 reported = 0;
     for (;;) {
         if (progress && w.consumed() - reported >= (qint64(1) << 20)) {
@@ -886,6 +923,8 @@ bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &ne
             } catch (const DorvoError &) {
                 return false;
             }
+            if (spans)
+                spans->emplace_back(w.consumed(), static_cast<qint64>(len));
             w.skip(len);
             continue;
         }
@@ -919,7 +958,7 @@ void readTree(const Schema &schema, char *data, size_t size, const std::function
                              .arg(QLatin1String(res.description()))
                              .arg(static_cast<qlonglong>(res.offset)));
     checkFields(schema, doc);
-    const Binding binding(schema);
+    Binding binding(schema);
     const pugi::xml_node rowdata = doc.child("DATAPACKET").child("ROWDATA");
     for (pugi::xml_node rn = rowdata.child("ROW"); rn; rn = rn.next_sibling("ROW"))
         convertRow(binding, rn, *nextRow());
@@ -961,10 +1000,10 @@ std::unique_ptr<char[]> readWhole(int fd, qint64 size)
 struct OpenFile {
     int fd = -1;
     qint64 size = 0;
+    struct stat st {};
     explicit OpenFile(const QString &path)
     {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0)
             throw DorvoError(QString::fromLocal8Bit(std::strerror(errno)));
         if (!S_ISREG(st.st_mode))
@@ -1006,23 +1045,138 @@ void readBuffer(Table &table, char *data, size_t size)
         readTreeBuffer(table, data, size);
 }
 
-void readFile(Table &table, const QString &path, const Progress &progress)
+namespace {
+
+// Reads an open file into the table. For the plain form, `read` gets the rows in file
+// order and `spans` where each row's tag stands; both stay empty when the file was read whole.
+void readOpenFile(Table &table, const OpenFile &file, const Progress &progress,
+                  std::vector<std::pair<qint64, qint64>> *spans = nullptr, std::vector<const Row *> *read = nullptr)
 {
-    OpenFile file(path);
     {
         Window w(file.fd, file.size);
         Collector c{table, {}};
-        if (readPlain(table.schema(), w, c.fn(), progress)) {
+        if (readPlain(table.schema(), w, c.fn(), progress, spans)) {
+            if (read) {
+                read->reserve(c.rows.size());
+                for (const auto &r : c.rows)
+                    read->push_back(r.get());
+            }
             table.loadRows(std::move(c.rows));
             return;
         }
     }
+    if (spans)
+        spans->clear();
     // Not in the plain form, or refused: read it whole, which gives the reason.
     std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
     readTreeBuffer(table, buf.get(), static_cast<size_t>(file.size));
     buf.reset();
     // The parse tree is gone; give its pages back.
     malloc_trim(0);
+}
+
+} // namespace
+
+void readFile(Table &table, const QString &path, const Progress &progress)
+{
+    OpenFile file(path);
+    readOpenFile(table, file, progress);
+}
+
+void SavedFile::read(Table &table, const QString &path, const Progress &progress)
+{
+    state_.reset();
+    partial_ = false;
+    OpenFile file(path);
+    std::vector<std::pair<qint64, qint64>> spans;
+    std::vector<const Row *> rows;
+    readOpenFile(table, file, progress, &spans, &rows);
+    if (rows.empty() || rows.size() != spans.size())
+        return;
+    auto s = std::make_unique<State>();
+    s->path = path;
+    s->schema = &table.schema();
+    s->stamp = stampOf(file.st);
+    s->table = &table;
+    s->changes = table.changeCount();
+    s->unchecked.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        s->unchecked.push_back({rows[i], rows[i]->id, rows[i]->version, spans[i].first, spans[i].second});
+    state_ = std::move(s);
+}
+
+bool SavedFile::check(const Table &table, qint64 budget)
+{
+    if (!state_ || state_->nextUnchecked >= state_->unchecked.size())
+        return false;
+    State &s = *state_;
+    if (s.table != &table || s.schema != &table.schema()) {
+        s.unchecked.clear();
+        return false;
+    }
+    // Records came, went or changed since the rows were seen: find them again by id.
+    if (table.changeCount() != s.changes) {
+        std::unordered_map<quint64, const Row *> byId;
+        const std::vector<const Row *> all = table.rowsInOrder();
+        byId.reserve(all.size());
+        for (const Row *r : all)
+            byId.emplace(r->id, r);
+        for (size_t i = s.nextUnchecked; i < s.unchecked.size(); ++i) {
+            auto it = byId.find(s.unchecked[i].id);
+            s.unchecked[i].row = it == byId.end() ? nullptr : it->second;
+        }
+        s.changes = table.changeCount();
+    }
+    // Only the file read counts: anything else there and the next save writes everything.
+    const int fd = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && stampOf(st) == s.stamp;
+    if (!same) {
+        if (fd >= 0)
+            ::close(fd);
+        state_.reset();
+        return false;
+    }
+    // The next rows, about `budget` bytes of them, read at once (they follow one another).
+    const size_t first = s.nextUnchecked;
+    size_t last = first;
+    qint64 taken = 0;
+    while (last < s.unchecked.size() && (last == first || taken < budget))
+        taken += s.unchecked[last++].length + 1;
+    const qint64 from = s.unchecked[first].offset;
+    const qint64 to = s.unchecked[last - 1].offset + s.unchecked[last - 1].length + 1;
+    s.bytes.resize(static_cast<size_t>(to - from));
+    qint64 got = 0;
+    while (got < to - from) {
+        const ssize_t r = ::pread(fd, s.bytes.data() + got, static_cast<size_t>(to - from - got), from + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    const Layout layout = layoutOf(*s.schema);
+    for (size_t i = first; i < last; ++i) {
+        const State::Unchecked &u = s.unchecked[i];
+        if (!u.row || u.row->version != u.version)
+            continue; // changed since the read: the next save writes it anyway
+        const qint64 at = u.offset - from;
+        const qint64 length = u.length + 1; // with its line break, as the writer ends a row
+        if (at + length > got)
+            continue;
+        s.encoded.clear();
+        appendRow(*s.schema, layout, *u.row, s.encoded);
+        if (static_cast<qint64>(s.encoded.size()) == length &&
+            std::memcmp(s.encoded.data(), s.bytes.data() + at, static_cast<size_t>(length)) == 0)
+            s.spans.emplace(u.id, State::Span{u.offset, length, u.version});
+    }
+    s.nextUnchecked = last;
+    if (s.nextUnchecked < s.unchecked.size())
+        return true;
+    s.unchecked = {};
+    s.bytes = {};
+    return false;
 }
 
 void forEachRow(const Table &table, const QString &path, const std::function<void(const Row &)> &take)

@@ -35,10 +35,14 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// Hears (bytes read, file size) while a file is read.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
 // Saves a table again and again to one file. The bytes of rows that did not change
 // since the last save are taken from the file as it stands, so a save after one post
-// writes one row; the result is byte for byte what writeFile gives. The first save,
-// and any save after the file was changed by someone else, writes everything.
+// writes one row; the result is byte for byte what writeFile gives. A save that knows
+// nothing of the file (the first to a path not read by read(), or after the file was
+// changed by someone else) writes everything.
 class SavedFile {
 public:
     SavedFile();
@@ -49,6 +53,15 @@ public:
     void forget();
     // Whether the last save took any row from the file it replaced.
     bool lastSaveWasPartial() const;
+
+    // Reads the file as readFile does and keeps where each row stands in it. Those rows
+    // are not yet known to be the writer's bytes: check looks at them a slice at a
+    // time (the caller spends idle time on it), and the next save takes the rows found
+    // alike from the file and writes the others.
+    void read(Table &table, const QString &path, const Progress &progress = {});
+    // Checks the next rows read, about `budget` bytes of them; true while rows remain.
+    // A row changed since the read is left to the next save.
+    bool check(const Table &table, qint64 budget);
 
 private:
     struct State;
@@ -63,7 +76,6 @@ void readBuffer(Table &table, char *data, size_t size);
 // Reads a file; throws DorvoError when it cannot be read as a packet of this table.
 // Rows are read one at a time, so little more than the table itself is held; progress
 // hears (bytes read, file size) every megabyte or so.
-using Progress = std::function<void(qint64 done, qint64 total)>;
 void readFile(Table &table, const QString &path, const Progress &progress = {});
 // Hands each record of a file to take, in file order, without keeping them: take must
 // copy what it needs. A file that cannot be read throws DorvoError before any record

@@ -75,6 +75,7 @@ private slots:
     void eventsOfCommands();
     void workingOrderReachesOpen();
     void openListsStoredValuesOnly();
+    void postsAfterOpenKeepTheFileWhole_data();
     void postsAfterOpenKeepTheFileWhole();
 };
 
@@ -522,20 +523,34 @@ void TestDataFile::openListsStoredValuesOnly()
 
 // The first post after an open and the ones after it (only changed rows written) leave
 // exactly what a full write gives.
+void TestDataFile::postsAfterOpenKeepTheFileWhole_data()
+{
+    QTest::addColumn<bool>("idle"); // the window was idle between the open and the first post
+    QTest::newRow("post at once") << false;
+    QTest::newRow("post after idle time") << true;
+}
+
 void TestDataFile::postsAfterOpenKeepTheFileWhole()
 {
+    QFETCH(bool, idle);
     Session s;
     std::vector<std::array<QString, 3>> tests;
     for (int i = 0; i < 40; ++i)
         tests.push_back({"P", "W" + QString::number(i % 3), QStringLiteral("T%1").arg(39 - i, 2, 10, QChar(u'0'))});
     const QString path = s.makeFile("posts.dorvo", tests);
     QVERIFY(s.file.openDataFile(path, true));
+    QVERIFY(s.file.checkingRows());
+    if (idle)
+        QTRY_VERIFY(!s.file.checkingRows());
     for (const char *value : {"first", "second", "third"}) {
         s.t.edit();
         s.t.setString("WallName", value);
         s.t.post();
         QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));
+        // Rows read are copied only once checked; every later save copies.
+        QCOMPARE(s.file.lastSaveWasPartial(), idle || qstrcmp(value, "first") != 0);
     }
+    QVERIFY(!s.file.checkingRows());
     s.t.deleteRecord();
     s.file.save();
     QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));

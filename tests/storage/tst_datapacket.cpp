@@ -44,6 +44,8 @@ private slots:
     void changedRowSaveIsAFullWrite_data();
     void changedRowSaveIsAFullWrite();
     void changedRowSaveFailureKeepsFile();
+    void readRowsCopiedOnlyOnceChecked_data();
+    void readRowsCopiedOnlyOnceChecked();
 };
 
 static QByteArray header(const QByteArray &extraFields = {})
@@ -455,6 +457,20 @@ static QByteArray written(const Table &t)
     return QByteArray::fromStdString(DataPacket::write(t));
 }
 
+// Another program changes the file: same size and name, other bytes, a later time.
+static void changeOutside(const QString &path)
+{
+    QByteArray other = Test::readAll(path);
+    QVERIFY(other.contains("line 1&"));
+    other.replace("line 1&", "LINE 1&");
+    const QDateTime was = QFileInfo(path).lastModified();
+    Test::writeAll(path, other);
+    // File times may be coarser than two quick writes apart.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(was.addSecs(2), QFileDevice::FileModificationTime));
+}
+
 void TestDataPacket::bothReadersAgree_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -679,12 +695,8 @@ void TestDataPacket::changedRowSaveIsAFullWrite()
         t.deleteRecord();
     } else if (change == "new sort order")
         t.setIndexFieldNames("WallID;TestDate;");
-    else if (change == "outside") {
-        // Same size and name, other bytes: only a full write can be right.
-        QByteArray other = Test::readAll(path);
-        other.replace("line 1\r", "LINE 1\r");
-        Test::writeAll(path, other);
-    } else if (change == "removed")
+    else if (change == "outside")
+        changeOutside(path); else if (change == "removed")
         QFile::remove(path);
     saved.save(t, path);
     QCOMPARE(saved.lastSaveWasPartial(), partial);
@@ -719,6 +731,140 @@ void TestDataPacket::changedRowSaveFailureKeepsFile()
     QCOMPARE(Test::readAll(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     // The next save still knows the file it stands on.
+    saved.save(t, path);
+    QVERIFY(saved.lastSaveWasPartial());
+    QCOMPARE(Test::readAll(path), written(t));
+}
+
+void TestDataPacket::readRowsCopiedOnlyOnceChecked_data()
+{
+    // The file is the writer's, altered in the row of test A_015; it is read, its rows
+    // checked, a record changed, and saved. Only rows whose bytes are the writer's may be
+    // taken from the file.
+    QTest::addColumn<QString>("alter");
+    QTest::addColumn<QString>("checks"); // all, none, part (a few rows, then the change)
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("partial");
+    QTest::newRow("as written") << "" << "all" << "edit another" << true;
+    QTest::newRow("as written, nothing changed") << "" << "all" << "none" << true;
+    QTest::newRow("as written, not checked") << "" << "none" << "edit another" << false;
+    QTest::newRow("part checked, an unchecked row edited") << "" << "part" << "edit late" << true;
+    QTest::newRow("part checked, rows deleted and inserted") << "" << "part" << "delete and insert" << true;
+    QTest::newRow("a number written otherwise") << "number" << "all" << "edit another" << true;
+    QTest::newRow("the altered row edited") << "number" << "all" << "edit altered" << true;
+    QTest::newRow("fields in another order") << "order" << "all" << "edit another" << true;
+    QTest::newRow("escaped otherwise") << "escape" << "all" << "edit another" << true;
+    QTest::newRow("a raw tab") << "tab" << "all" << "edit another" << true;
+    QTest::newRow("a field the table does not know") << "unknown" << "all" << "edit another" << true;
+    QTest::newRow("text longer than its field") << "long" << "all" << "edit another" << true;
+    QTest::newRow("blank lines between rows") << "blank lines" << "all" << "edit another" << true;
+    QTest::newRow("rows on one line") << "one line" << "all" << "edit another" << true;
+    QTest::newRow("CR LF line ends") << "crlf" << "all" << "edit another" << false;
+    QTest::newRow("read whole (a comment among the rows)") << "comment" << "all" << "edit another" << false;
+    QTest::newRow("changed outside before the checks") << "" << "outside, all" << "edit another" << false;
+    QTest::newRow("changed outside after the checks") << "" << "all, outside" << "edit another" << false;
+}
+
+void TestDataPacket::readRowsCopiedOnlyOnceChecked()
+{
+    QFETCH(QString, alter);
+    QFETCH(QString, checks);
+    QFETCH(QString, change);
+    QFETCH(bool, partial);
+    Test::UserDir dir;
+    const QString path = dir.file("data.dorvo");
+    QByteArray bytes;
+    {
+        TDataModuleDorvo source;
+        fillVaried(source.ClientDataSetDorvo);
+        bytes = written(source.ClientDataSetDorvo);
+    }
+    // Replaces text in the row of A_015.
+    auto inRow = [&bytes](const QByteArray &from, const QByteArray &to) {
+        const qsizetype id = bytes.indexOf("TestID=\"A_015\"");
+        const qsizetype start = bytes.lastIndexOf("<ROW", id), end = bytes.indexOf("/>", id);
+        QByteArray row = bytes.mid(start, end - start);
+        if (id < 0 || !row.contains(from))
+            return false;
+        row.replace(from, to);
+        bytes = bytes.left(start) + row + bytes.mid(end);
+        return true;
+    };
+    if (alter == "number")
+        QVERIFY(inRow(" TestInclination=\"4\"", " TestInclination=\"04\""));
+    else if (alter == "order")
+        QVERIFY(inRow(" TestInclination=\"4\"", "") && inRow("<ROW ", "<ROW TestInclination=\"4\" "));
+    else if (alter == "escape")
+        QVERIFY(inRow("&amp;", "&#38;"));
+    else if (alter == "tab")
+        QVERIFY(inRow("&#009;", "\t"));
+    else if (alter == "unknown")
+        QVERIFY(inRow("<ROW ", "<ROW Unknown=\"x\" "));
+    else if (alter == "long")
+        QVERIFY(inRow("Wall &lt;14&gt;", QByteArray(300, 'w')));
+    else if (alter == "blank lines")
+        bytes.replace("/>\n<ROW", "/>\n\n<ROW");
+    else if (alter == "one line")
+        bytes.replace("/>\n<ROW", "/><ROW");
+    else if (alter == "crlf")
+        bytes.replace("/>\n", "/>\r\n");
+    else if (alter == "comment")
+        QVERIFY(inRow("<ROW ", "<!-- x --><ROW "));
+    Test::writeAll(path, bytes);
+
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    DataPacket::SavedFile saved;
+    saved.read(t, path);
+    QCOMPARE(t.recordCount(), 30);
+    if (checks.startsWith("outside"))
+        changeOutside(path);
+    if (checks.contains("all")) {
+        int slices = 0;
+        while (saved.check(t, 1000))
+            ++slices;
+        // Rows of about 500 bytes, a slice of 1000 bytes: checked a few at a time. A file
+        // read whole, or changed since, has nothing to check.
+        const bool nothing = alter == "comment" || checks.startsWith("outside");
+        QVERIFY(nothing ? slices == 0 : slices > 5);
+    } else if (checks == "part") {
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(saved.check(t, 1));
+    }
+    if (checks.endsWith("outside"))
+        changeOutside(path);
+
+    auto editAt = [&](int i, const QString &field, const QString &value) {
+        t.moveTo(i);
+        t.edit();
+        t.setString(field, value);
+        t.post();
+    };
+    if (change == "edit another")
+        editAt(3, "WallName", "changed");
+    else if (change == "edit altered")
+        editAt(15, "WallName", "changed");
+    else if (change == "edit late")
+        editAt(25, "TestComments", "changed");
+    else if (change == "delete and insert") {
+        t.moveTo(20);
+        t.deleteRecord();
+        t.moveTo(2);
+        t.insert();
+        t.setString("TestID", "NEW");
+        t.post();
+    }
+    if (checks == "part") {
+        // Checking goes on after the change, with the rows that are still there.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(saved.check(t, 1));
+    }
+    saved.save(t, path);
+    QCOMPARE(saved.lastSaveWasPartial(), partial);
+    QCOMPARE(Test::readAll(path), written(t));
+    QVERIFY(!saved.check(t, 1 << 20));
+    // What the save copied and wrote is known: the next save copies.
+    editAt(0, "WallName", "again");
     saved.save(t, path);
     QVERIFY(saved.lastSaveWasPartial());
     QCOMPARE(Test::readAll(path), written(t));

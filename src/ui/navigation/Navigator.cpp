@@ -364,6 +364,21 @@ void TFormNavigator::fitGridColumns()
     }
 }
 
+QSize TFormNavigator::standardSize() const
+{
+    if (!PageControlNavigator->isHidden())
+        return PanelNavigator->sizeHint();
+    const QMargins m = normalLayout_->contentsMargins();
+    QSize size(0, m.top() + m.bottom() + 2 * normalLayout_->spacing());
+    for (const QWidget *section : {PanelNavigatorProject, PanelNavigatorWall, PanelNavigatorTest}) {
+        const QSize hint = section->sizeHint();
+        size.setWidth(qMax(size.width(), hint.width()));
+        size.rheight() += hint.height();
+    }
+    size.rwidth() += m.left() + m.right();
+    return size;
+}
+
 void TFormNavigator::buildMenus()
 {
     MenuView = menuBar()->addMenu(QStringLiteral("&View"));

@@ -79,6 +79,9 @@ public:
     void compactView();
     // Widens the test grid's columns where the font needs it for their titles and words.
     void fitGridColumns();
+    // The panel's size with every section shown, so the standard placement is the same
+    // whether a file is open or not.
+    QSize standardSize() const;
 
     // The New, Edit and Delete items of the Data menus: the dialog runs with its mode caption ("Edit Wall").
     void dataCommand(RecordKind kind, RecordVerb verb);

@@ -96,8 +96,15 @@ TFormMeasurements::TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *l
             chain(CM[static_cast<size_t>(h)][static_cast<size_t>(i)]);
 
     relabel();
+    // Nothing is hidden for a test yet.
+    standardSize_ = PanelMeasurements->sizeHint();
     setFollowTable(true);
     rebuild();
+}
+
+QSize TFormMeasurements::standardSize() const
+{
+    return compact() ? PanelMeasurements->sizeHint() : standardSize_;
 }
 
 TFormMeasurements::~TFormMeasurements()

@@ -39,6 +39,10 @@ public:
     void setReadOnly(bool on) override;
     void normalView() override;
     void compactView() override;
+    // The panel's size in the normal view with every reading shown, whatever the current
+    // test shows (the single-window page control's standard size); in the compact view
+    // what it shows.
+    QSize standardSize() const;
     // Focuses the first shown movement edit whose reading is empty (DM01 when none is).
     void focusFirstEdit() override;
     void ButtonLoadScheduleNameClick();
@@ -67,6 +71,7 @@ public:
     std::array<QLabel *, 11> LabelMovement{};
 
 private:
+    QSize standardSize_;
     void buildLoadSchedule();
     void buildLoadTest();
     QWidget *buildCreepBlock(int h);

@@ -246,7 +246,7 @@ private:
     void undockPanels();
     void standardPlacement();
     void standardPlotPlacement();
-    void fitWindow(QMainWindow *window, QWidget *content);
+    void fitWindow(QMainWindow *window, QSize contentSize);
     void heightRule();
     void resizeRule();
     void scaleWindows(int numerator, int previousLevel);

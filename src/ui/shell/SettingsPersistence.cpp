@@ -177,7 +177,7 @@ void TFormDorvoMain::applySettings()
     const LayoutSettings &s = loaded_;
     // The single-window page control is as large as the measurements panel.
     const QFontMetrics fm(font());
-    const QSize m = measurements_->PanelMeasurements->sizeHint();
+    const QSize m = measurements_->standardSize();
     pageSize_ = QSize(m.width() + 14, static_cast<int>(fm.boundingRect(QStringLiteral("ABC")).height() * 1.25) +
                                           m.height() + 14);
 

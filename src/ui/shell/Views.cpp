@@ -226,7 +226,7 @@ void TFormDorvoMain::standardPlacement()
     const QRect work = workArea();
     const QSize extra = frameExtra(this);
     if (singleWindowView()) {
-        const int left = static_cast<int>(1.05 * navigator_->PanelNavigator->sizeHint().width());
+        const int left = static_cast<int>(1.05 * navigator_->standardSize().width());
         const int splitter = Splitter1->handleWidth();
         int w = static_cast<int>(1.02 * pageSize_.width() + left + splitter);
         int h = static_cast<int>(1.02 * pageSize_.height()) + menuBar()->sizeHint().height();
@@ -248,14 +248,14 @@ void TFormDorvoMain::standardPlacement()
     resize(w - extra.width(), height());
     move(screen.x() + (screen.width() - w) / 2, screen.y() + static_cast<int>(0.02 * screen.height()));
     resizeRule();
-    fitWindow(navigator_.get(), navigator_->PanelNavigator);
-    fitWindow(settings_.get(), settings_->PanelSettings);
-    fitWindow(measurements_.get(), measurements_->PanelMeasurements);
-    fitWindow(summary_.get(), summary_->PanelSummary);
+    fitWindow(navigator_.get(), navigator_->standardSize());
+    fitWindow(settings_.get(), settings_->PanelSettings->sizeHint());
+    fitWindow(measurements_.get(), measurements_->standardSize());
+    fitWindow(summary_.get(), summary_->PanelSummary->sizeHint());
     standardPlotPlacement();
 }
 
-void TFormDorvoMain::fitWindow(QMainWindow *window, QWidget *content)
+void TFormDorvoMain::fitWindow(QMainWindow *window, QSize contentSize)
 {
     const bool shown = window->isVisible();
     window->hide();
@@ -263,7 +263,7 @@ void TFormDorvoMain::fitWindow(QMainWindow *window, QWidget *content)
     const QRect screen = screenRect();
     const QRect work = workArea();
     const QSize extra = frameExtra(window);
-    QSize client = content->sizeHint() + QSize(4, 4);
+    QSize client = contentSize + QSize(4, 4);
     if (window->menuBar() && !window->menuBar()->isHidden())
         client.rheight() += window->menuBar()->sizeHint().height();
     client = client.boundedTo(work.size() - extra);

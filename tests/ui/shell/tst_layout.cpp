@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QtTest>
@@ -118,6 +119,8 @@ private slots:
     void pageOutsideList();
     void windowOffEveryScreenComesBack();
     void lastOpenFileOpensAtStart();
+    void standardLayoutWhateverIsOpen_data();
+    void standardLayoutWhateverIsOpen();
     void zoomLimitsAndStandardSize();
     void ctrlWheelZooms();
     void wheelOverLeftAreaScrollsIt();
@@ -439,6 +442,56 @@ void TestLayout::lastOpenFileOpensAtStart()
     Harness h;
     QCOMPARE(h.main().windowTitle(), QString("Dorvo - last.dorvo"));
     QCOMPARE(h.main().dataFile().rememberedPath(), data);
+}
+
+void TestLayout::standardLayoutWhateverIsOpen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no file") << "none";
+    QTest::newRow("opened with File > Open") << "open";
+    QTest::newRow("big file read after the first paint") << "big";
+}
+
+void TestLayout::standardLayoutWhateverIsOpen()
+{
+    // The left area and the window are as wide as when a file is opened before the first show.
+    QFETCH(QString, how);
+    const QString small = writeDataFile(file("small.dorvo"), {test("53E-0012", "A_001")});
+    int left = 0;
+    QSize window;
+    {
+        Harness h({small});
+        QCOMPARE(h.main().windowTitle(), QString("Dorvo - small.dorvo"));
+        left = h.main().Splitter1->sizes().at(0);
+        window = h.main().size();
+    }
+    // The navigator's sections decide the width, not whether they are shown. Without
+    // settings every start below has the standard placement.
+    QVERIFY(left > 300);
+    QVERIFY(QFile::remove(settingsPath()));
+    std::unique_ptr<Harness> h;
+    if (how == "big") {
+        // Past the size read with its progress shown once the window is up.
+        std::vector<Fields> many;
+        for (int i = 0; i < 450; ++i) {
+            Fields f = test("53E-0012", QStringLiteral("A_%1").arg(i, 3, 10, QChar(u'0')));
+            f.push_back({"TestComments", QString(10000, QChar(u'c'))});
+            many.push_back(f);
+        }
+        const QString big = writeDataFile(file("big.dorvo"), many);
+        QVERIFY(QFileInfo(big).size() >= 4 << 20);
+        h = std::make_unique<Harness>(QStringList{big});
+        QTRY_COMPARE(h->main().windowTitle(), QString("Dorvo - big.dorvo"));
+    } else {
+        h = std::make_unique<Harness>();
+        if (how == "open") {
+            h->prompter.files.push_back(small);
+            h->main().MenuItemFileOpen->trigger();
+            QCOMPARE(h->main().windowTitle(), QString("Dorvo - small.dorvo"));
+        }
+    }
+    QCOMPARE(h->main().Splitter1->sizes().at(0), left);
+    QCOMPARE(h->main().size(), window);
 }
 
 void TestLayout::zoomLimitsAndStandardSize()

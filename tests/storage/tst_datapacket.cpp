@@ -44,6 +44,7 @@ private slots:
     void changedRowSaveIsAFullWrite_data();
     void changedRowSaveIsAFullWrite();
     void changedRowSaveFailureKeepsFile();
+    void repeatedTextsStayApart();
     void readRowsCopiedOnlyOnceChecked_data();
     void readRowsCopiedOnlyOnceChecked();
 };
@@ -734,6 +735,25 @@ void TestDataPacket::changedRowSaveFailureKeepsFile()
     saved.save(t, path);
     QVERIFY(saved.lastSaveWasPartial());
     QCOMPARE(Test::readAll(path), written(t));
+}
+
+void TestDataPacket::repeatedTextsStayApart()
+{
+    // Rows that repeat the text of the row before hold one string between them until one changes.
+    QByteArray bytes = packet("<ROW TestID=\"A\" WallName=\"same &amp; long\"/>\n"
+                              "<ROW TestID=\"B\" WallName=\"same &amp; long\"/>\n"
+                              "<ROW TestID=\"C\" WallName=\"same &amp; long\"/>\n");
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    QCOMPARE(readInto(data, bytes), QString());
+    t.moveTo(1);
+    t.edit();
+    t.setString("WallName", "other");
+    t.post();
+    QStringList names;
+    for (t.first(); !t.eof(); t.next())
+        names << t.asString("WallName");
+    QCOMPARE(names, QStringList({"same & long", "other", "same & long"}));
 }
 
 void TestDataPacket::readRowsCopiedOnlyOnceChecked_data()

@@ -121,6 +121,7 @@ private slots:
     void lastOpenFileOpensAtStart();
     void standardLayoutWhateverIsOpen_data();
     void standardLayoutWhateverIsOpen();
+    void closedWhileABigFileIsRead();
     void zoomLimitsAndStandardSize();
     void ctrlWheelZooms();
     void wheelOverLeftAreaScrollsIt();
@@ -492,6 +493,32 @@ void TestLayout::standardLayoutWhateverIsOpen()
     }
     QCOMPARE(h->main().Splitter1->sizes().at(0), left);
     QCOMPARE(h->main().size(), window);
+}
+
+void TestLayout::closedWhileABigFileIsRead()
+{
+    // The window repaints and hears the window system while a big file is read: a close
+    // then ends the program without touching the file, and the next start opens it again.
+    std::vector<Fields> many;
+    for (int i = 0; i < 450; ++i) {
+        Fields f = test("53E-0012", QStringLiteral("A_%1").arg(i, 3, 10, QChar(u'0')));
+        f.push_back({"TestComments", QString(10000, QChar(u'c'))});
+        many.push_back(f);
+    }
+    const QString big = writeDataFile(file("big.dorvo"), many);
+    const QByteArray before = readFile(big);
+    {
+        Harness h({big});
+        bool closed = false;
+        QObject::connect(&h.main().dataFile(), &DataFile::readProgress, &h.main(), [&] {
+            if (!closed)
+                closed = h.main().close();
+        });
+        QTRY_VERIFY(closed);
+        QVERIFY(!h.main().isVisible());
+    }
+    QCOMPARE(readFile(big), before);
+    QCOMPARE(key(iniAt(settingsPath()), "Main", "LastOpenFile"), big);
 }
 
 void TestLayout::zoomLimitsAndStandardSize()

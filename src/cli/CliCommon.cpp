@@ -15,6 +15,26 @@ QString ext(const QString &path)
     return QFileInfo(path).suffix().toLower();
 }
 
+OptionTaken takeTestOption(const QStringList &args, qsizetype &i, TestOptions &options)
+{
+    const QString &a = args[i];
+    if (i + 1 >= args.size())
+        return OptionTaken::No;
+    if (a == QLatin1String("--unit")) {
+        const QString &unit = args[++i];
+        if (unit != QLatin1String("thou") && unit != QLatin1String("inches"))
+            return OptionTaken::Refused;
+        options.thou = unit == QLatin1String("thou");
+    } else if (a == QLatin1String("--wall")) {
+        options.wall = args[++i];
+    } else if (a == QLatin1String("--test")) {
+        options.test = args[++i];
+    } else {
+        return OptionTaken::No;
+    }
+    return OptionTaken::Yes;
+}
+
 void printOpenError(const QString &path, const QString &reason)
 {
     printErr(QStringLiteral("Could not open ") + path + u'.');

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace Dorvo {
 class TDataModuleDorvo;
@@ -26,6 +28,16 @@ void printOpenError(const QString &path, const QString &reason);
 
 // The extension of a path, in lower case.
 QString ext(const QString &path);
+
+// The options plot and report share: --unit inches|thou, --wall WALLID, --test TESTID.
+struct TestOptions {
+    bool thou = false;
+    std::optional<QString> wall, test;
+};
+enum class OptionTaken { No, Yes, Refused };
+// When args[i] is one of those options and a value follows, takes both (i moves to the
+// value); a unit other than inches or thou is Refused.
+OptionTaken takeTestOption(const QStringList &args, qsizetype &i, TestOptions &options);
 
 // Reads a data file, or a JSON or CSV file, as the Open command does; false (message
 // printed) on failure.

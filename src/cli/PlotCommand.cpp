@@ -142,18 +142,17 @@ int plotMain(int argc, char **argv)
     const QStringList args = app.arguments().mid(2);
 
     PlotView view;
-    QString kind = QStringLiteral("load"), wall, test, file, out;
+    QString kind = QStringLiteral("load"), file, out;
     QSize size(900, 600);
-    bool frame = false, haveWall = false, haveTest = false;
+    bool frame = false;
+    TestOptions options;
     QStringList positional;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--unit") && hasValue) {
-            const QString unit = args[++i];
-            if (unit != QLatin1String("thou") && unit != QLatin1String("inches"))
+        if (const OptionTaken t = takeTestOption(args, i, options); t != OptionTaken::No) {
+            if (t == OptionTaken::Refused)
                 return usage();
-            view.thou = unit == QLatin1String("thou");
         } else if (a == QLatin1String("--kind") && hasValue) {
             kind = args[++i];
             if (!QStringList{"load", "creep", "rate", "both"}.contains(kind))
@@ -163,12 +162,6 @@ int plotMain(int argc, char **argv)
             if (!s)
                 return usage(QStringLiteral("The size must be WxH with sides from 1 to %1.").arg(kMaxSide));
             size = *s;
-        } else if (a == QLatin1String("--wall") && hasValue) {
-            wall = args[++i];
-            haveWall = true;
-        } else if (a == QLatin1String("--test") && hasValue) {
-            test = args[++i];
-            haveTest = true;
         } else if (a == QLatin1String("--frame")) {
             frame = true;
         } else if (!a.startsWith(QLatin1String("--"))) {
@@ -177,8 +170,10 @@ int plotMain(int argc, char **argv)
             return usage();
         }
     }
-    if (haveWall != haveTest || positional.size() != (frame ? 1 : 2))
+    if (options.wall.has_value() != options.test.has_value() || positional.size() != (frame ? 1 : 2))
         return usage();
+    view.thou = options.thou;
+    const QString wall = options.wall.value_or(QString()), test = options.test.value_or(QString());
     file = positional[0];
     if (!frame) {
         out = positional[1];
@@ -198,16 +193,16 @@ int plotMain(int argc, char **argv)
     std::optional<TestPlotData> chosen;
     for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
         const Record rec = table.recordOf(row);
-        const bool match = haveTest ? rec.asString(t.WallID) == wall && rec.asString(t.TestID) == test
-                                    : !rec.asString(t.TestID).isEmpty();
+        const bool match = options.test ? rec.asString(t.WallID) == wall && rec.asString(t.TestID) == test
+                                        : !rec.asString(t.TestID).isEmpty();
         if (match) {
             chosen = testPlotData(rec);
             break;
         }
     }
     if (!chosen) {
-        return usage(haveTest ? QStringLiteral("Test %1 of wall %2 is not in %3.").arg(test, wall, file)
-                              : QStringLiteral("There is no test in %1.").arg(file));
+        return usage(options.test ? QStringLiteral("Test %1 of wall %2 is not in %3.").arg(test, wall, file)
+                                  : QStringLiteral("There is no test in %1.").arg(file));
     }
 
     const std::vector<Surface> list = surfaces(kind, size);

@@ -40,31 +40,21 @@ int reportMain(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(2);
 
-    bool thou = false, haveWall = false, haveTest = false;
-    QString wall, test;
+    TestOptions options;
     QStringList positional;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--unit") && hasValue) {
-            const QString unit = args[++i];
-            if (unit != QLatin1String("thou") && unit != QLatin1String("inches"))
+        if (const OptionTaken t = takeTestOption(args, i, options); t != OptionTaken::No) {
+            if (t == OptionTaken::Refused)
                 return usage();
-            thou = unit == QLatin1String("thou");
-        } else if (a == QLatin1String("--wall") && hasValue) {
-            wall = args[++i];
-            haveWall = true;
-        } else if (a == QLatin1String("--test") && hasValue) {
-            test = args[++i];
-            haveTest = true;
         } else if (!a.startsWith(QLatin1String("--"))) {
             positional << a;
         } else {
             return usage();
         }
     }
-    if ((haveTest && !haveWall) || (haveWall && wall.isEmpty()) || (haveTest && test.isEmpty()) ||
-        positional.size() != 2)
+    if ((options.test && !options.wall) || (options.wall && options.wall->isEmpty()) ||
+        (options.test && options.test->isEmpty()) || positional.size() != 2)
         return usage();
     const QString file = positional[0], out = positional[1];
     if (ext(out) != QLatin1String("pdf"))
@@ -72,17 +62,18 @@ int reportMain(int argc, char **argv)
 
     TDataModuleDorvo data;
     Session session(data);
-    data.setThou(thou);
+    data.setThou(options.thou);
     if (!readInput(data, file))
         return kFileError;
 
     const Table &table = data.ClientDataSetDorvo;
     const std::vector<int> order = table.parseFieldList(QStringLiteral("ProjectShortName;WallID;TestID"));
+    const QString wall = options.wall.value_or(QString()), test = options.test.value_or(QString());
     const std::vector<const Row *> rows = reportRows(table, order, wall, test);
     if (rows.empty()) {
-        if (haveTest)
+        if (options.test)
             return usage(QStringLiteral("Test %1 of wall %2 is not in %3.").arg(test, wall, file));
-        if (haveWall)
+        if (options.wall)
             return usage(QStringLiteral("Wall %1 has no test in %2.").arg(wall, file));
         return usage(QStringLiteral("There is no test in %1.").arg(file));
     }

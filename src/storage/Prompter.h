@@ -2,8 +2,12 @@
 // The windows supply message boxes and file dialogs; tests supply a script.
 #pragma once
 
+#include "model/Common.h"
+
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 
 namespace Dorvo {
 
@@ -36,6 +40,19 @@ public:
     virtual QString openFileName(const FileDialogSpec &spec) = 0;
     virtual QString saveFileName(const FileDialogSpec &spec) = 0;
     virtual void setBusy(bool) {}
+
+    // Runs a command of a window: what it throws is shown as an error instead of
+    // escaping into the event loop.
+    void guard(const std::function<void()> &command)
+    {
+        try {
+            command();
+        } catch (const DorvoError &e) {
+            error(e.message());
+        } catch (const std::exception &e) {
+            error(QString::fromLocal8Bit(e.what()));
+        }
+    }
 };
 
 // A prompter that answers nothing and says nothing (quiet start-up, the command-line tool).

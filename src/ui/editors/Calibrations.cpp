@@ -7,6 +7,7 @@
 #include "ui/editors/CalibrationsPlotOptions.h"
 #include "ui/commands/Icons.h"
 #include "ui/panels/Date.h"
+#include "ui/plots/PlotWindowFrame.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -292,13 +293,8 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
     ComboBoxCalibrationID->setMinimumContentsLength(24);
     ComboBoxCalibrationID->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     idRow->addWidget(ComboBoxCalibrationID, 1);
-    connect(ComboBoxCalibrationID, &QComboBox::activated, this, [this] {
-        try {
-            ComboBoxCalibrationIDChange();
-        } catch (const DorvoError &e) {
-            showError(e.message());
-        }
-    });
+    connect(ComboBoxCalibrationID, &QComboBox::activated, this,
+            [this] { prompter_.guard([this] { ComboBoxCalibrationIDChange(); }); });
     ButtonCalibrationID = new QPushButton(QStringLiteral("···"), data);
     ButtonCalibrationID->setObjectName(QStringLiteral("ButtonCalibrationID"));
     ButtonCalibrationID->setToolTip(QStringLiteral("Data Sheet"));
@@ -324,37 +320,13 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
     // Right: the plot.
     PanelPlot = new QWidget(PanelEditing);
     PanelPlot->setObjectName(QStringLiteral("PanelPlot"));
-    auto *plotLayout = new QVBoxLayout(PanelPlot);
-    plotLayout->setContentsMargins(0, 0, 0, 0);
-    plotLayout->setSpacing(0);
-    PanelToolBar = new QWidget(PanelPlot);
-    PanelToolBar->setObjectName(QStringLiteral("PanelToolBar"));
-    PanelToolBar->setAutoFillBackground(true);
-    PanelToolBar->setBackgroundRole(QPalette::Button);
-    auto *barLayout = new QHBoxLayout(PanelToolBar);
-    barLayout->setContentsMargins(0, 4, 0, 4);
-    ToolBarPlot = new QToolBar(PanelToolBar);
-    ToolBarPlot->setObjectName(QStringLiteral("ToolBarPlot"));
-    ToolBarPlot->setMovable(false);
-    ToolBarPlot->setFloatable(false);
-    barLayout->addWidget(ToolBarPlot);
-    barLayout->addStretch();
-    plotLayout->addWidget(PanelToolBar);
-    ScrollBoxPlot = new QScrollArea(PanelPlot);
-    ScrollBoxPlot->setObjectName(QStringLiteral("ScrollBoxPlot"));
-    ScrollBoxPlot->setWidgetResizable(false);
-    ScrollBoxPlot->setAlignment(Qt::AlignCenter);
-    {
-        QPalette pal = ScrollBoxPlot->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        pal.setColor(QPalette::Window, Qt::white);
-        ScrollBoxPlot->setPalette(pal);
-        ScrollBoxPlot->setBackgroundRole(QPalette::Base);
-    }
+    const PlotWindowFrame frame = buildPlotWindowFrame(PanelPlot);
+    PanelToolBar = frame.panelToolBar;
+    ToolBarPlot = frame.toolBar;
+    ScrollBoxPlot = frame.scrollBox;
     PaintBoxPlot = new TCalibrationPaintBox(*this, nullptr);
     ScrollBoxPlot->setWidget(PaintBoxPlot);
     ScrollBoxPlot->installEventFilter(this);
-    plotLayout->addWidget(ScrollBoxPlot, 1);
     editing->addWidget(PanelPlot, 1);
 
     buildMenus();
@@ -469,13 +441,8 @@ QWidget *TFormCalibrations::buildReadingsPage()
     LabelTestMethod->setObjectName(QStringLiteral("LabelTestMethod"));
     method->addWidget(LabelTestMethod, 1);
     page->addLayout(method);
-    connect(ComboBoxTestMethod, &QComboBox::activated, this, [this] {
-        try {
-            ComboBoxTestMethodChange();
-        } catch (const DorvoError &e) {
-            showError(e.message());
-        }
-    });
+    connect(ComboBoxTestMethod, &QComboBox::activated, this,
+            [this] { prompter_.guard([this] { ComboBoxTestMethodChange(); }); });
 
     // Header and rows share their column widths: five number columns.
     const int column = fontMetrics().horizontalAdvance(QStringLiteral("000000.00")) + 18;
@@ -595,13 +562,8 @@ QWidget *TFormCalibrations::buildReadingsPage()
     fit->addStretch();
     page->addWidget(PanelBestFit);
     page->addStretch(1);
-    connect(ButtonBestFit, &QPushButton::clicked, this, [this] {
-        try {
-            ButtonBestFitClick();
-        } catch (const DorvoError &e) {
-            showError(e.message());
-        }
-    });
+    connect(ButtonBestFit, &QPushButton::clicked, this,
+            [this] { prompter_.guard([this] { ButtonBestFitClick(); }); });
     return TabSheetReadings;
 }
 
@@ -635,13 +597,7 @@ void TFormCalibrations::buildMenus()
     const auto add = [this](QMenu *menu, const char *name, const QString &caption, auto handler) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, handler] {
-            try {
-                handler();
-            } catch (const DorvoError &e) {
-                showError(e.message());
-            }
-        });
+        connect(a, &QAction::triggered, this, [this, handler] { prompter_.guard(handler); });
         return a;
     };
     MenuFile = MainMenu->addMenu(QStringLiteral("&File"));
@@ -733,13 +689,7 @@ void TFormCalibrations::buildToolBar()
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
         a->setStatusTip(hint);
-        connect(a, &QAction::triggered, this, [this, handler] {
-            try {
-                handler();
-            } catch (const DorvoError &e) {
-                showError(e.message());
-            }
-        });
+        connect(a, &QAction::triggered, this, [this, handler] { prompter_.guard(handler); });
         return a;
     };
     ToolButtonPlotSettings = button("ToolButtonPlotSettings", QStringLiteral("Options"), dorvoIcon(IconId::PlotOptions),
@@ -1199,21 +1149,11 @@ void TFormCalibrations::MenuItemViewToolbarClick()
 void TFormCalibrations::MenuItemViewButtonSizeClick(ButtonSize size)
 {
     buttonSize_ = size;
-    struct Spec {
-        int icon, height, width;
-    };
-    const Spec spec = size == ButtonSize::Small   ? Spec{32, 38, 39}
-                      : size == ButtonSize::Large ? Spec{64, 70, 71}
-                                                  : Spec{48, 54, 55};
     (size == ButtonSize::Small   ? MenuItemViewButtonSizeSmall
      : size == ButtonSize::Large ? MenuItemViewButtonSizeLarge
                                  : MenuItemViewButtonSizeMedium)
         ->setChecked(true);
-    ToolBarPlot->setIconSize(QSize(spec.icon, spec.icon));
-    for (QAction *a : ToolBarPlot->actions())
-        if (QWidget *w = ToolBarPlot->widgetForAction(a))
-            w->setFixedSize(spec.width, spec.height);
-    PanelToolBar->setFixedHeight(spec.height + 2 * PanelToolBar->contentsMargins().top() + 8);
+    sizePlotButtons({PanelToolBar, ToolBarPlot, ScrollBoxPlot}, size);
     MenuItemPlotFitClick();
 }
 

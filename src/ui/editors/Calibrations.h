@@ -5,6 +5,7 @@
 
 #include "drawing/CalibrationPlot.h"
 #include "libraries/CalibrationFit.h"
+#include "ui/commands/ButtonSize.h"
 
 #include <QDate>
 #include <QDialog>
@@ -89,7 +90,7 @@ private:
 class TFormCalibrations : public QDialog {
     Q_OBJECT
 public:
-    enum class ButtonSize { Small, Medium, Large };
+    using ButtonSize = Dorvo::ButtonSize;
 
     TFormCalibrations(TDataModuleCalibrations &calibrations, Prompter &prompter, QWidget *parent = nullptr);
     ~TFormCalibrations() override;

@@ -1,4 +1,5 @@
 #include "ui/editors/LoadSchedules.h"
+#include "ui/commands/HelpBar.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
 #include "ui/editors/LoadSchedulesID.h"
@@ -62,18 +63,8 @@ TFormLoadSchedules::TFormLoadSchedules(TDataModuleLoads &loads, Prompter &prompt
     buildMenus();
     v->setMenuBar(MainMenu);
 
-    PanelHelpBar = new QWidget;
-    PanelHelpBar->setObjectName(QStringLiteral("PanelHelpBar"));
-    PanelHelpBar->setAutoFillBackground(true);
-    QPalette pal = PanelHelpBar->palette();
-    pal.setColor(QPalette::Window, QColor(250, 250, 210));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    PanelHelpBar->setPalette(pal);
-    auto *hl = new QVBoxLayout(PanelHelpBar);
-    hl->setContentsMargins(10, 8, 10, 8);
     LabelHelpBar = label(QStringLiteral("LabelHelpBar"), kHelpText);
-    LabelHelpBar->setWordWrap(true);
-    hl->addWidget(LabelHelpBar);
+    PanelHelpBar = helpBarAround(LabelHelpBar);
     v->addWidget(PanelHelpBar);
 
     auto *body = new QWidget;
@@ -103,7 +94,7 @@ TFormLoadSchedules::TFormLoadSchedules(TDataModuleLoads &loads, Prompter &prompt
     v->addWidget(body, 1);
 
     connect(DBGridLoadSchedules, &TScheduleList::picked, this,
-            [this](int row) { guarded([this, row] { loads_.ClientDataSetLoads.moveTo(row); }); });
+            [this](int row) { prompter_.guard([this, row] { loads_.ClientDataSetLoads.moveTo(row); }); });
 
     identity_ = std::make_unique<TFormLoadSchedulesID>(loads_, prompter_, this);
     listener_ = loads_.addRefreshListener([this] { refresh(); });
@@ -134,10 +125,10 @@ void TFormLoadSchedules::buildMenus()
     MenuLoadSchedule->setObjectName(QStringLiteral("MenuLoadSchedule"));
     MenuItemNew = MenuLoadSchedule->addAction(QStringLiteral("&New"));
     MenuItemNew->setObjectName(QStringLiteral("MenuItemNew"));
-    connect(MenuItemImport, &QAction::triggered, this, [this] { guarded([this] { MenuItemImportClick(); }); });
-    connect(MenuItemExport, &QAction::triggered, this, [this] { guarded([this] { MenuItemExportClick(); }); });
+    connect(MenuItemImport, &QAction::triggered, this, [this] { prompter_.guard([this] { MenuItemImportClick(); }); });
+    connect(MenuItemExport, &QAction::triggered, this, [this] { prompter_.guard([this] { MenuItemExportClick(); }); });
     connect(MenuItemExit, &QAction::triggered, this, &QDialog::reject);
-    connect(MenuItemNew, &QAction::triggered, this, [this] { guarded([this] { MenuItemNewClick(); }); });
+    connect(MenuItemNew, &QAction::triggered, this, [this] { prompter_.guard([this] { MenuItemNewClick(); }); });
 }
 
 QWidget *TFormLoadSchedules::buildList()
@@ -201,21 +192,10 @@ QWidget *TFormLoadSchedules::buildSchedule()
     return panel;
 }
 
-void TFormLoadSchedules::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DorvoError &e) {
-        prompter_.error(e.message());
-    } catch (const std::exception &e) {
-        prompter_.error(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 void TFormLoadSchedules::prepare()
 {
     refresh();
-    guarded([this] { DBGridLoadSchedules->sortLibrary(); });
+    prompter_.guard([this] { DBGridLoadSchedules->sortLibrary(); });
     refresh();
     // Comfortable on a 1280 x 800 screen, never larger than the screen.
     QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -235,7 +215,7 @@ void TFormLoadSchedules::execute()
 void TFormLoadSchedules::done(int r)
 {
     // Closing posts a pending edit of the library.
-    guarded([this] { loads_.ClientDataSetLoads.checkBrowseMode(); });
+    prompter_.guard([this] { loads_.ClientDataSetLoads.checkBrowseMode(); });
     QDialog::done(r);
 }
 

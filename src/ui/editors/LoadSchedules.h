@@ -69,7 +69,6 @@ private:
     QWidget *buildList();
     QWidget *buildSchedule();
     void fillProcedure(const std::vector<ProcedureLine> &lines);
-    void guarded(const std::function<void()> &f);
 
     TDataModuleLoads &loads_;
     Prompter &prompter_;

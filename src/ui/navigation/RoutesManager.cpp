@@ -1,4 +1,5 @@
 #include "ui/navigation/RoutesManager.h"
+#include "ui/commands/HelpBar.h"
 #include "model/Common.h"
 
 #include <QGuiApplication>
@@ -29,24 +30,14 @@ TFormRoutesManager::TFormRoutesManager(Prompter &prompter, const QString &routes
     QAction *website = MainMenu->addAction(QStringLiteral("&Dorvo Website"));
     website->setObjectName(QStringLiteral("MenuItemDorvoWebsite"));
     v->setMenuBar(MainMenu);
-    connect(import, &QAction::triggered, this, [this] { guarded([this] { MenuItemImportClick(); }); });
+    connect(import, &QAction::triggered, this, [this] { prompter_.guard([this] { MenuItemImportClick(); }); });
     connect(exit, &QAction::triggered, this, &QDialog::reject);
-    connect(website, &QAction::triggered, this, [this] { guarded([this] { MenuItemDorvoWebsiteClick(); }); });
+    connect(website, &QAction::triggered, this, [this] { prompter_.guard([this] { MenuItemDorvoWebsiteClick(); }); });
 
-    PanelHelpBar = new QWidget;
-    PanelHelpBar->setObjectName(QStringLiteral("PanelHelpBar"));
-    PanelHelpBar->setAutoFillBackground(true);
-    QPalette pal = PanelHelpBar->palette();
-    pal.setColor(QPalette::Window, QColor(250, 250, 210));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    PanelHelpBar->setPalette(pal);
-    auto *hl = new QVBoxLayout(PanelHelpBar);
-    hl->setContentsMargins(10, 8, 10, 8);
     LabelMessage = new QLabel;
     LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
     LabelMessage->setTextFormat(Qt::PlainText); // messages may quote lines of the imported file
-    LabelMessage->setWordWrap(true);
-    hl->addWidget(LabelMessage);
+    PanelHelpBar = helpBarAround(LabelMessage);
     v->addWidget(PanelHelpBar);
 
     PanelData = new QWidget;
@@ -65,17 +56,6 @@ TFormRoutesManager::TFormRoutesManager(Prompter &prompter, const QString &routes
     dl->addWidget(Memo1);
     v->addWidget(PanelData, 1);
     resize(620, 440);
-}
-
-void TFormRoutesManager::guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DorvoError &e) {
-        prompter_.error(e.message());
-    } catch (const std::exception &e) {
-        prompter_.error(QString::fromLocal8Bit(e.what()));
-    }
 }
 
 bool TFormRoutesManager::loadInstalled()

@@ -37,7 +37,6 @@ public:
     QMenuBar *MainMenu = nullptr;
 
 private:
-    void guarded(const std::function<void()> &f);
 
     Prompter &prompter_;
     QString routesPath_;

@@ -1,4 +1,5 @@
 #include "ui/plots/Plot.h"
+#include "ui/plots/PlotWindowFrame.h"
 
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
@@ -143,35 +144,10 @@ TFormPlot::TFormPlot(TDataModuleDorvo &data, QWidget *parent) : QMainWindow(pare
 
     PanelPlot = new QWidget(this);
     PanelPlot->setObjectName(QStringLiteral("PanelPlot"));
-    auto *layout = new QVBoxLayout(PanelPlot);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    PanelToolBar = new QWidget(PanelPlot);
-    PanelToolBar->setObjectName(QStringLiteral("PanelToolBar"));
-    PanelToolBar->setAutoFillBackground(true);
-    PanelToolBar->setBackgroundRole(QPalette::Button);
-    auto *barLayout = new QHBoxLayout(PanelToolBar);
-    barLayout->setContentsMargins(0, 4, 0, 4);
-    ToolBarPlot = new QToolBar(PanelToolBar);
-    ToolBarPlot->setObjectName(QStringLiteral("ToolBarPlot"));
-    ToolBarPlot->setMovable(false);
-    ToolBarPlot->setFloatable(false);
-    barLayout->addWidget(ToolBarPlot);
-    barLayout->addStretch();
-    layout->addWidget(PanelToolBar);
-
-    ScrollBoxPlot = new QScrollArea(PanelPlot);
-    ScrollBoxPlot->setObjectName(QStringLiteral("ScrollBoxPlot"));
-    ScrollBoxPlot->setWidgetResizable(false);
-    ScrollBoxPlot->setAlignment(Qt::AlignCenter);
-    ScrollBoxPlot->setBackgroundRole(QPalette::Base);
-    {
-        QPalette pal = ScrollBoxPlot->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        pal.setColor(QPalette::Window, Qt::white);
-        ScrollBoxPlot->setPalette(pal);
-    }
+    const PlotWindowFrame frame = buildPlotWindowFrame(PanelPlot);
+    PanelToolBar = frame.panelToolBar;
+    ToolBarPlot = frame.toolBar;
+    ScrollBoxPlot = frame.scrollBox;
     PanelPaintBoxes = new QWidget;
     PanelPaintBoxes->setObjectName(QStringLiteral("PanelPaintBoxes"));
     PanelPaintBoxes->setAutoFillBackground(true);
@@ -184,7 +160,6 @@ TFormPlot::TFormPlot(TDataModuleDorvo &data, QWidget *parent) : QMainWindow(pare
     PaintBoxCreepRate->setObjectName(QStringLiteral("PaintBoxCreepRate"));
     ScrollBoxPlot->setWidget(PanelPaintBoxes);
     ScrollBoxPlot->installEventFilter(this);
-    layout->addWidget(ScrollBoxPlot, 1);
     setCentralWidget(PanelPlot);
 
     reboundShownIcon_ = dorvoIcon(IconId::ShowRebound);
@@ -366,22 +341,11 @@ void TFormPlot::refresh()
 void TFormPlot::MenuItemViewButtonSizeClick(ButtonSize size)
 {
     buttonSize_ = size;
-    struct Spec {
-        int icon, height, width;
-    };
-    const Spec spec = size == ButtonSize::Small   ? Spec{32, 38, 39}
-                      : size == ButtonSize::Large ? Spec{64, 70, 71}
-                                                  : Spec{48, 54, 55};
     (size == ButtonSize::Small   ? MenuItemViewButtonSizeSmall
      : size == ButtonSize::Large ? MenuItemViewButtonSizeLarge
                                  : MenuItemViewButtonSizeMedium)
         ->setChecked(true);
-    ToolBarPlot->setIconSize(QSize(spec.icon, spec.icon));
-    for (QAction *a : ToolBarPlot->actions())
-        if (QWidget *w = ToolBarPlot->widgetForAction(a))
-            w->setFixedSize(spec.width, spec.height);
-    const int border = PanelToolBar->contentsMargins().top();
-    PanelToolBar->setFixedHeight(spec.height + 2 * border + 8);
+    sizePlotButtons({PanelToolBar, ToolBarPlot, ScrollBoxPlot}, size);
     // The floating window cannot be made narrower than its tool bar: no button is cut off.
     PanelToolBar->setMinimumWidth(ToolBarPlot->sizeHint().width());
     MenuItemPlotFitClick();

@@ -5,6 +5,7 @@
 
 #include "drawing/PlotOptions.h"
 #include "drawing/TestPlots.h"
+#include "ui/commands/ButtonSize.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -69,7 +70,7 @@ class TFormPlot : public QMainWindow {
     Q_OBJECT
 public:
     enum class View { LoadTest, CreepTest, CreepRate, Both };
-    enum class ButtonSize { Small, Medium, Large };
+    using ButtonSize = Dorvo::ButtonSize;
 
     explicit TFormPlot(TDataModuleDorvo &data, QWidget *parent = nullptr);
     ~TFormPlot() override;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "storage/DataFile.h"
+#include "ui/commands/ButtonSize.h"
 #include "ui/commands/Shell.h"
 #include "ui/shell/SettingsIni.h"
 #include "ui/shell/States.h"
@@ -49,8 +50,6 @@ enum class TableEvent;
 
 // The pages of PageControlMain, in tab order.
 enum class MainPage { Settings, Measurements, Summary, Plot };
-
-enum class ButtonSize { Small, Medium, Large };
 
 class TFormDorvoMain : public QMainWindow, public Shell {
     Q_OBJECT

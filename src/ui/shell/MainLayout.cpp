@@ -1,5 +1,6 @@
 // The main window's menus, tool bars and areas: tool bar panel, help bar, the splitter
 // between the navigator and the pages, and how panels are placed in them.
+#include "ui/commands/HelpBar.h"
 #include "ui/commands/Icons.h"
 #include "ui/commands/ToolBarFlow.h"
 #include "ui/navigation/Navigator.h"
@@ -22,23 +23,6 @@
 namespace Dorvo {
 
 namespace {
-
-struct ButtonMetrics {
-    int icon, width, height;
-};
-
-ButtonMetrics buttonMetrics(ButtonSize size)
-{
-    switch (size) {
-    case ButtonSize::Small:
-        return {32, 39, 38};
-    case ButtonSize::Medium:
-        return {48, 55, 54};
-    case ButtonSize::Large:
-        break;
-    }
-    return {64, 71, 70};
-}
 
 const char *const kPageNames[] = {"Settings", "Measurements", "Summary", "Plot"};
 
@@ -182,11 +166,7 @@ void TFormDorvoMain::buildLayout()
     PanelHelpBar->setFixedHeight(30);
     PanelHelpBar->setIndent(10);
     PanelHelpBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    PanelHelpBar->setAutoFillBackground(true);
-    QPalette pal = PanelHelpBar->palette();
-    pal.setColor(QPalette::Window, QColor(250, 250, 210)); // light goldenrod yellow
-    pal.setColor(QPalette::WindowText, Qt::black);
-    PanelHelpBar->setPalette(pal);
+    setHelpBarColours(PanelHelpBar);
     QFont hf = PanelHelpBar->font();
     hf.setPointSize(10);
     PanelHelpBar->setFont(hf);

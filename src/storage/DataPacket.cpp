@@ -506,6 +506,7 @@ struct SavedFile::State {
     size_t nextUnchecked = 0;
     const Table *table = nullptr;
     quint64 changes = 0;
+    Layout layout; // of schema, for encoding the rows checked
     std::vector<char> bytes;
     OutBuf encoded;
 };
@@ -1098,6 +1099,7 @@ void SavedFile::read(Table &table, const QString &path, const Progress &progress
     s->schema = &table.schema();
     s->stamp = stampOf(file.st);
     s->table = &table;
+    s->layout = layoutOf(table.schema());
     s->changes = table.changeCount();
     s->unchecked.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -1156,7 +1158,6 @@ bool SavedFile::check(const Table &table, qint64 budget)
         got += r;
     }
     ::close(fd);
-    const Layout layout = layoutOf(*s.schema);
     for (size_t i = first; i < last; ++i) {
         const State::Unchecked &u = s.unchecked[i];
         if (!u.row || u.row->version != u.version)
@@ -1166,7 +1167,7 @@ bool SavedFile::check(const Table &table, qint64 budget)
         if (at + length > got)
             continue;
         s.encoded.clear();
-        appendRow(*s.schema, layout, *u.row, s.encoded);
+        appendRow(*s.schema, s.layout, *u.row, s.encoded);
         if (static_cast<qint64>(s.encoded.size()) == length &&
             std::memcmp(s.encoded.data(), s.bytes.data() + at, static_cast<size_t>(length)) == 0)
             s.spans.emplace(u.id, State::Span{u.offset, length, u.version});

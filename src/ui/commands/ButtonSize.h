@@ -1,6 +1,11 @@
 // The three sizes of tool-bar buttons the windows offer on their Button Size menus.
 #pragma once
 
+#include <functional>
+
+class QAction;
+class QMenu;
+
 namespace Dorvo {
 
 enum class ButtonSize { Small, Medium, Large };
@@ -21,5 +26,12 @@ inline ButtonMetrics buttonMetrics(ButtonSize size)
     }
     return {64, 71, 70};
 }
+
+// The "&Button Size" submenu of a View menu: Small, Medium, Large, one checked at a time.
+struct ButtonSizeMenu {
+    QMenu *menu;
+    QAction *small, *medium, *large;
+};
+ButtonSizeMenu addButtonSizeMenu(QMenu *view, const std::function<void(ButtonSize)> &choose);
 
 } // namespace Dorvo

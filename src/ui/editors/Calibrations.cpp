@@ -613,20 +613,13 @@ void TFormCalibrations::buildMenus()
     MenuView->setObjectName(QStringLiteral("MenuView"));
     MenuItemViewToolbar = add(MenuView, "MenuItemViewToolbar", QStringLiteral("&Hide Toolbar"),
                               [this] { MenuItemViewToolbarClick(); });
-    MenuItemViewButtonSize = MenuView->addMenu(QStringLiteral("&Button Size"));
-    MenuItemViewButtonSize->setObjectName(QStringLiteral("MenuItemViewButtonSize"));
-    auto *sizes = new QActionGroup(this);
-    MenuItemViewButtonSizeSmall = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeSmall", QStringLiteral("&Small"),
-                                      [this] { MenuItemViewButtonSizeClick(ButtonSize::Small); });
-    MenuItemViewButtonSizeMedium = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeMedium",
-                                       QStringLiteral("&Medium"),
-                                       [this] { MenuItemViewButtonSizeClick(ButtonSize::Medium); });
-    MenuItemViewButtonSizeLarge = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeLarge", QStringLiteral("&Large"),
-                                      [this] { MenuItemViewButtonSizeClick(ButtonSize::Large); });
-    for (QAction *a : {MenuItemViewButtonSizeSmall, MenuItemViewButtonSizeMedium, MenuItemViewButtonSizeLarge}) {
-        a->setCheckable(true);
-        sizes->addAction(a);
-    }
+    const ButtonSizeMenu sizes = addButtonSizeMenu(MenuView, [this](ButtonSize size) {
+        prompter_.guard([this, size] { MenuItemViewButtonSizeClick(size); });
+    });
+    MenuItemViewButtonSize = sizes.menu;
+    MenuItemViewButtonSizeSmall = sizes.small;
+    MenuItemViewButtonSizeMedium = sizes.medium;
+    MenuItemViewButtonSizeLarge = sizes.large;
 
     MenuDataSheet = MainMenu->addMenu(QStringLiteral("&Data Sheet"));
     MenuDataSheet->setObjectName(QStringLiteral("MenuDataSheet"));

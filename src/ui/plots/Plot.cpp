@@ -203,20 +203,12 @@ void TFormPlot::buildMenus()
     MenuView->setObjectName(QStringLiteral("MenuView"));
     MenuItemViewToolBar = add(MenuView, "MenuItemViewToolBar", QStringLiteral("Hide &Tool Bar"),
                               [this] { MenuItemViewToolBarClick(); });
-    MenuItemViewButtonSize = MenuView->addMenu(QStringLiteral("&Button Size"));
-    MenuItemViewButtonSize->setObjectName(QStringLiteral("MenuItemViewButtonSize"));
-    auto *sizes = new QActionGroup(this);
-    MenuItemViewButtonSizeSmall = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeSmall", QStringLiteral("&Small"),
-                                      [this] { MenuItemViewButtonSizeClick(ButtonSize::Small); });
-    MenuItemViewButtonSizeMedium = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeMedium",
-                                       QStringLiteral("&Medium"),
-                                       [this] { MenuItemViewButtonSizeClick(ButtonSize::Medium); });
-    MenuItemViewButtonSizeLarge = add(MenuItemViewButtonSize, "MenuItemViewButtonSizeLarge", QStringLiteral("&Large"),
-                                      [this] { MenuItemViewButtonSizeClick(ButtonSize::Large); });
-    for (QAction *a : {MenuItemViewButtonSizeSmall, MenuItemViewButtonSizeMedium, MenuItemViewButtonSizeLarge}) {
-        a->setCheckable(true);
-        sizes->addAction(a);
-    }
+    const ButtonSizeMenu sizes =
+        addButtonSizeMenu(MenuView, [this](ButtonSize size) { MenuItemViewButtonSizeClick(size); });
+    MenuItemViewButtonSize = sizes.menu;
+    MenuItemViewButtonSizeSmall = sizes.small;
+    MenuItemViewButtonSizeMedium = sizes.medium;
+    MenuItemViewButtonSizeLarge = sizes.large;
 
     MenuPlot = menuBar()->addMenu(QStringLiteral("Pl&ot"));
     MenuPlot->setObjectName(QStringLiteral("MenuPlot"));

@@ -60,9 +60,14 @@ std::vector<Surface> surfaces(const QString &kind, QSize size)
 QJsonArray pointsJson(const std::vector<PlotPoint> &points, const QString &xName)
 {
     QJsonArray a;
-    for (const PlotPoint &p : points)
-        a.append(QJsonObject{{xName, p.xValue}, {QStringLiteral("value"), p.yValue}, {QStringLiteral("x"), p.x},
-                             {QStringLiteral("y"), p.y}});
+    for (const PlotPoint &p : points) {
+        QJsonObject o{{xName, p.xValue}, {QStringLiteral("value"), p.yValue}, {QStringLiteral("x"), p.x},
+                      {QStringLiteral("y"), p.y}};
+        // Only a reading held at an edge of the data area says so; the others stay as they were.
+        if (p.clipped != 0)
+            o.insert(QStringLiteral("clipped"), p.clipped > 0 ? QStringLiteral("maximum") : QStringLiteral("minimum"));
+        a.append(o);
+    }
     return a;
 }
 

@@ -625,6 +625,8 @@ void Pages::plots()
 {
     const TestPlotData plotData = testPlotData(*rec_);
     const PlotView view{data_.thou(), settings_.grid, settings_.rebound};
+    // A signed report shows every reading of the test: each plot gets the smallest scale that holds them.
+    const PlotOptions options = reportPlotOptions(plotData, settings_.plotOptions, view.thou);
     const struct {
         PlotKind kind;
         QString title;
@@ -644,7 +646,7 @@ void Pages::plots()
             p_->translate(target.topLeft());
             p_->scale(scale, scale);
             paintPlot(*p_, QRect(0, 0, int(kPlotSurfaceWidth), int(plot.height / scale)), plot.kind, plotData,
-                      settings_.plotOptions, view);
+                      options, view);
             p_->restore();
             p_->setPen(QPen(kRuleColour, 0.75));
             p_->setBrush(Qt::NoBrush);

@@ -55,6 +55,11 @@ TestPlotData testPlotData(const Record &rec)
     d.creepRateSlope = rec.asFloat(t.CalcCreepRateLRSlope);
     d.creepRateIntercept = rec.asFloat(t.CalcCreepRateLRYIntercept);
     d.creepRateR = rec.asFloat(t.CalcCreepRateLRr);
+    // The creep-rate criterion is the second of a soil-nail verification, the third otherwise.
+    const bool verification = d.subject == QLatin1String("Soil Nail") && d.type == QLatin1String("Verification");
+    const int rateCriterion = verification ? 2 : 3;
+    d.creepRateFitted = !rec.isNull(t.CalcCreepRateLRSlope) && !rec.isNull(t.CalcCreepRateLRYIntercept) &&
+                        !rec.asString(t.CalcSummaryCreepResultN[rateCriterion]).isEmpty();
     return d;
 }
 

@@ -27,6 +27,9 @@ struct TestPlotData {
     std::array<std::array<double, kCreepReadings + 1>, 3> creepRate{};  // Calculated-CreepRateNNN, inches per minute
     double creepRateMin = 0, creepRateMax = 0;               // empty counts as 0
     double creepRateSlope = 0, creepRateIntercept = 0, creepRateR = 0;
+    // A best-fit line exists: slope and intercept hold values and the creep-rate criterion was
+    // evaluated. Elsewhere the pass leaves them at their starting 0, which is no fit.
+    bool creepRateFitted = false;
 
     TestPlotData();
 };

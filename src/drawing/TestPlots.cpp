@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace Dorvo {
 
@@ -119,6 +121,20 @@ int shiftedY(const PlotFrame &f, double value)
     return pix(std::abs(f.yMinimum) * f.yScale + f.originY + f.yScale * value);
 }
 
+// A reading past an end of the vertical axis goes to that edge of the data area, flagged, so
+// that it is drawn there with its own marker instead of beyond the axis or off the surface.
+PlotPoint clipped(const PlotFrame &f, PlotPoint p)
+{
+    if (p.yValue > f.yMaximum) {
+        p.y = f.originY + f.dataHeight;
+        p.clipped = 1;
+    } else if (p.yValue < f.yMinimum) {
+        p.y = f.originY;
+        p.clipped = -1;
+    }
+    return p;
+}
+
 // The readings of one creep hold that have a place on the logarithmic axis: a time of
 // 1 minute or more and a finite value.
 PlotSeries timeSeries(const PlotFrame &f, const TestPlotData &d, int hold, bool rates, double factor)
@@ -133,7 +149,7 @@ PlotSeries timeSeries(const PlotFrame &f, const TestPlotData &d, int hold, bool 
         const double v = (rates ? d.creepRate[hold][i] : d.creepDelta[hold][i]) * factor;
         if (t < 1 || !std::isfinite(v))
             continue;
-        s.points.push_back({double(t), v, logX(f, t), shiftedY(f, v)});
+        s.points.push_back(clipped(f, {double(t), v, logX(f, t), shiftedY(f, v)}));
     }
     return s;
 }
@@ -171,7 +187,7 @@ PlotFrame loadFrame(const TestPlotData &d, const PlotOptions &o, const PlotView 
 {
     PlotFrame f = baseFrame(PlotKind::LoadTest, surface, device);
     f.plotTitle = QStringLiteral("LOAD TEST");
-    f.xMaximum = 1.0;
+    f.xMaximum = loadAxisMaximum(0);
     f.xStep = 0.2;
     f.xLabelFormat = QStringLiteral("0.00");
     if (d.subject == kSoilNail)
@@ -189,7 +205,6 @@ PlotFrame loadFrame(const TestPlotData &d, const PlotOptions &o, const PlotView 
     f.yMinimum = 0;
     f.yMaximum = *maximum;
     f.yStep = *step;
-    f.xScale = f.xMaximum != 0 ? f.dataWidth / f.xMaximum : 0;
     f.yScale = f.yMaximum != 0 ? f.dataHeight / f.yMaximum : 0;
 
     PlotSeries s;
@@ -197,6 +212,7 @@ PlotFrame loadFrame(const TestPlotData &d, const PlotOptions &o, const PlotView 
     s.colour = Qt::black;
     s.penWidth = std::max(1, o.lineWidth(PlotOption::LoadLineThickness));
     const double factor = v.thou ? 1000.0 : 1.0;
+    double largestLoad = 0;
     for (int i = 1; i <= d.loadLastIndex; ++i) {
         double load = 0.1;
         if (d.loadIncrement[i] != QLatin1String("AL") && !number(d.loadIncrement[i].left(4), load))
@@ -204,7 +220,16 @@ PlotFrame loadFrame(const TestPlotData &d, const PlotOptions &o, const PlotView 
         const double movement = d.loadMovement[i] * factor;
         if (!std::isfinite(movement))
             continue;
-        s.points.push_back({load, movement, pix(f.originX + f.xScale * load), pix(f.originY + f.yScale * movement)});
+        largestLoad = std::max(largestLoad, load);
+        s.points.push_back({load, movement, 0, 0});
+    }
+    // Tests are taken past the reference load (1.33, 1.50, 2.00): the axis reaches their last step.
+    f.xMaximum = loadAxisMaximum(largestLoad);
+    f.xScale = f.xMaximum != 0 ? f.dataWidth / f.xMaximum : 0;
+    for (PlotPoint &p : s.points) {
+        p.x = pix(f.originX + f.xScale * p.xValue);
+        p.y = pix(f.originY + f.yScale * p.yValue);
+        p = clipped(f, p);
     }
     f.series.push_back(std::move(s));
     f.valid = true;
@@ -295,6 +320,12 @@ PlotFrame rateFrame(const TestPlotData &d, const PlotOptions &o, const PlotView 
     }
     for (PlotSeries &s : f.series)
         s.penWidth = width;
+    // Where the creep-rate criterion was never evaluated there is no line to show: its slope
+    // and intercept are only the pass's starting zeros.
+    if (!d.creepRateFitted) {
+        fit = false;
+        f.bestFitAfter.clear();
+    }
     if (fit) {
         f.bestFitPenWidth = width;
         for (int t : {6, 10, 15, 20, 25, 30, 35, 40, 50, 60}) {
@@ -355,15 +386,36 @@ void curveLine(QPainter &p, const PlotPoint &a, const PlotPoint &b, const QPen &
     p.drawLine(centre(a.x, a.y, w), centre(b.x, b.y, w));
 }
 
+// A reading held at an edge of the data area: a filled triangle inside the area whose tip
+// touches the edge, pointing out of the area towards where the reading lies.
+void clippedMarker(QPainter &p, const PlotFrame &f, const PlotPoint &pt, const QColor &colour)
+{
+    const double h = std::max(6, f.textHeight * 2 / 3);
+    const double half = 0.6 * h;
+    const double tip = pt.y + 0.5;
+    const double base = pt.clipped > 0 ? tip - h : tip + h;
+    const double x = pt.x + 0.5;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(colour, 1));
+    p.setBrush(colour);
+    p.drawPolygon(QPolygonF({QPointF(x, tip), QPointF(x - half, base), QPointF(x + half, base)}));
+    p.setBrush(Qt::NoBrush);
+}
+
 void markers(QPainter &p, const PlotFrame &f, const std::vector<PlotPoint> &points, const QPen &pen)
 {
     const int r = f.textHeight / 6;
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(pen);
-    p.setBrush(Qt::white);
     const int w = std::max(1, int(pen.widthF()));
-    for (const PlotPoint &pt : points)
+    for (const PlotPoint &pt : points) {
+        if (pt.clipped != 0) {
+            clippedMarker(p, f, pt, pen.color());
+            continue;
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(pen);
+        p.setBrush(Qt::white);
         p.drawEllipse(centre(pt.x, pt.y, w), r, r);
+    }
     p.setBrush(Qt::NoBrush);
 }
 
@@ -444,7 +496,8 @@ void axes(Canvas &c, const PlotFrame &f, const PlotView &v)
     // Horizontal axis.
     int lastRight = -1000000;
     if (!logarithmic) {
-        const int n = std::min(kMaxTicks, int(std::ceil(f.xMaximum / f.xStep)));
+        // A maximum that is a whole number of steps gets no extra tick from rounding (1.4 / 0.2).
+        const int n = std::min(kMaxTicks, int(std::ceil(f.xMaximum / f.xStep - 1e-9)));
         for (int i = 0; i <= n; ++i) {
             const int px = pix(f.originX + i * f.xStep * f.xScale);
             horizontalTick(c, f, v, px, formatFloat(i * f.xStep, f.xLabelFormat), lastRight);
@@ -627,6 +680,85 @@ PlotFrame plotFrame(PlotKind kind, const TestPlotData &data, const PlotOptions &
     case PlotKind::CreepRate: return rateFrame(data, options, view, surface, device);
     }
     return {};
+}
+
+double loadAxisMaximum(double largestLoad)
+{
+    if (!(largestLoad > 1.0) || !std::isfinite(largestLoad))
+        return 1.0;
+    // Counted in fifths so that the end is the step's own value (1.4, not 1.4000000000000001);
+    // the slack keeps a load of exactly 1.2 from rounding up to 1.4.
+    return std::ceil(std::min(largestLoad, kPixelLimit) * 5.0 - 1e-9) / 5.0;
+}
+
+namespace {
+
+// Smallest and largest plotted reading of a frame's series; none when nothing is plotted.
+std::optional<std::pair<double, double>> readingRange(const PlotFrame &f)
+{
+    std::optional<std::pair<double, double>> range;
+    for (const PlotSeries &s : f.series)
+        for (const PlotPoint &p : s.points) {
+            if (!range)
+                range = std::make_pair(p.yValue, p.yValue);
+            range->first = std::min(range->first, p.yValue);
+            range->second = std::max(range->second, p.yValue);
+        }
+    return range;
+}
+
+// The first item of a maximum's list that is not below the largest reading; the last when none is.
+int holdingMaximum(PlotOption option, bool thou, double largest)
+{
+    const QStringList items = PlotOptions::items(option, thou);
+    for (int i = 0; i < items.size(); ++i) {
+        double v = 0;
+        if (number(items[i], v) && v >= largest)
+            return i;
+    }
+    return int(items.size()) - 1;
+}
+
+// The first item of a minimum's list (0 first, then ever lower) that is not above the smallest
+// reading; the last when none is.
+int holdingMinimum(bool thou, double smallest)
+{
+    const QStringList items = PlotOptions::items(PlotOption::CreepMovementMinimum, thou);
+    for (int i = 0; i < items.size(); ++i) {
+        double v = 0;
+        if (number(items[i], v) && v <= smallest)
+            return i;
+    }
+    return int(items.size()) - 1;
+}
+
+} // namespace
+
+PlotOptions reportPlotOptions(const TestPlotData &data, const PlotOptions &user, bool thou)
+{
+    // The readings do not depend on the scale: a frame drawn with any valid selection lists them.
+    PlotOptions probe = user;
+    for (PlotOption o : {PlotOption::LoadMovementMaximum, PlotOption::LoadMovementStep,
+                         PlotOption::CreepMovementMinimum, PlotOption::CreepMovementMaximum,
+                         PlotOption::CreepMovementStep})
+        if (probe.index(o) < 0)
+            probe.setIndex(o, int(PlotOptions::items(o, thou).size()) - 1);
+    const PlotView view{thou, true, true};
+    const QSize surface(900, 600);
+    PlotOptions chosen = user;
+
+    const auto load = readingRange(plotFrame(PlotKind::LoadTest, data, probe, view, surface));
+    chosen.setIndex(PlotOption::LoadMovementMaximum,
+                    holdingMaximum(PlotOption::LoadMovementMaximum, thou, load ? load->second : 0));
+
+    const auto creep = readingRange(plotFrame(PlotKind::CreepTest, data, probe, view, surface));
+    chosen.setIndex(PlotOption::CreepMovementMaximum,
+                    holdingMaximum(PlotOption::CreepMovementMaximum, thou, creep ? creep->second : 0));
+    const std::optional<double> userMinimum = user.value(PlotOption::CreepMovementMinimum, thou);
+    const double smallest = creep ? creep->first : 0;
+    if (!userMinimum || *userMinimum > smallest)
+        chosen.setIndex(PlotOption::CreepMovementMinimum, holdingMinimum(thou, smallest));
+    return chosen;
 }
 
 QSize minimumPlotSurface(const QPaintDevice *device)

@@ -34,6 +34,10 @@ struct PlotPoint {
     double xValue = 0; // load (in units of the reference load) or time (whole minutes)
     double yValue = 0; // movement or rate in the plotted unit
     int x = 0, y = 0;  // pixels
+    // A reading past an end of the vertical axis is placed on the edge of the data area and
+    // marked there, never left off the plot: 1 past the maximum (bottom edge), -1 past the
+    // minimum (top edge), 0 inside the axis.
+    int clipped = 0;
 };
 
 struct PlotSeries {
@@ -93,6 +97,16 @@ void paintFrame(QPainter &painter, const QRect &target, const PlotFrame &frame, 
 // Computes the frame for the target's size and paints it; returns the frame (relative to the target).
 PlotFrame paintPlot(QPainter &painter, const QRect &target, PlotKind kind, const TestPlotData &data,
                     const PlotOptions &options, const PlotView &view);
+
+// The load axis of the load-test plot ends at the largest load factor of the plotted rows,
+// rounded up to a whole tick step of 0.2, and never before 1.0.
+double loadAxisMaximum(double largestLoad);
+
+// The options a printed report draws one test with: the user's, except that each movement
+// maximum (load and creep) is the smallest item of its list that holds every plotted reading
+// (the last item when none does), and a creep minimum that would cut readings off becomes the
+// nearest item that holds them (the last item when none does).
+PlotOptions reportPlotOptions(const TestPlotData &data, const PlotOptions &user, bool thou);
 
 // The smallest surface on which the frame keeps a data area of at least one pixel each way.
 QSize minimumPlotSurface(const QPaintDevice *device = nullptr);

@@ -58,6 +58,7 @@ TestPlotData creepTest(const QString &subject, const QString &type, const QStrin
     d.creepRateSlope = -0.00001;
     d.creepRateIntercept = 0.0008;
     d.creepRateR = -0.9;
+    d.creepRateFitted = true;
     return d;
 }
 
@@ -98,6 +99,13 @@ private slots:
     void creepFrame();
     void rateFrame_data();
     void rateFrame();
+    void loadAxisEnd_data();
+    void loadAxisEnd();
+    void clippedReadings_data();
+    void clippedReadings();
+    void reportOptions_data();
+    void reportOptions();
+    void noFitNoLine();
     void optionsChangeFrame();
     void readingsBelowOneMinuteLeftOut();
     void rangeWithoutBaseNotDrawn();
@@ -222,12 +230,14 @@ void TestDrawing::loadFrame_data()
     QTest::addColumn<QString>("xTitle");
     // (load, movement in inches) expected per point
     QTest::addColumn<QList<QPointF>>("expected");
+    QTest::addColumn<double>("xMaximum");
     const std::vector<std::pair<QString, double>> rows{{"AL", 0}, {"0.25T", 0.05}, {"0.50", 0.12}, {"AL", 0.02}};
     const QList<QPointF> points{{0.1, 0}, {0.25, 0.05}, {0.5, 0.12}, {0.1, 0.02}};
-    QTest::newRow("soil nail inches") << "Soil Nail" << false << QSize(900, 600) << "Load T" << points;
-    QTest::newRow("anchor thou") << "Ground Anchor" << true << QSize(640, 480) << "Load PTL" << points;
+    QTest::newRow("soil nail inches") << "Soil Nail" << false << QSize(900, 600) << "Load T" << points << 1.0;
+    QTest::newRow("anchor thou") << "Ground Anchor" << true << QSize(640, 480) << "Load PTL" << points << 1.0;
+    // The axis reaches the test's largest load, so every point lies inside it.
     QTest::newRow("above the reference load") << "Soil Nail" << false << QSize(900, 600) << "Load T"
-                                              << QList<QPointF>{{0.1, 0}, {1.5, 0.3}};
+                                              << QList<QPointF>{{0.1, 0}, {1.5, 0.3}} << 1.6;
 }
 
 void TestDrawing::loadFrame()
@@ -237,6 +247,7 @@ void TestDrawing::loadFrame()
     QFETCH(QSize, size);
     QFETCH(QString, xTitle);
     QFETCH(QList<QPointF>, expected);
+    QFETCH(double, xMaximum);
     std::vector<std::pair<QString, double>> rows;
     for (const QPointF &p : expected)
         rows.push_back({p.x() == 0.1 ? QStringLiteral("AL") : QString::number(p.x(), 'f', 2) + u'T', p.y()});
@@ -252,7 +263,7 @@ void TestDrawing::loadFrame()
     QCOMPARE(f.originY, g.originY);
     QCOMPARE(f.dataWidth, g.dataWidth);
     QCOMPARE(f.dataHeight, g.dataHeight);
-    QCOMPARE(f.xMaximum, 1.0);
+    QCOMPARE(f.xMaximum, xMaximum);
     QCOMPARE(f.xStep, 0.2);
     QCOMPARE(f.yMinimum, 0.0);
     QCOMPARE(f.yMaximum, thou ? 8000.0 : 8.0);
@@ -261,7 +272,7 @@ void TestDrawing::loadFrame()
     QCOMPARE(f.xAxisTitle, xTitle);
     QCOMPARE(f.yAxisTitle, thou ? QStringLiteral("Movement From First AL (thou)")
                                 : QStringLiteral("Movement From First AL (inches)"));
-    const double xs = g.dataWidth / 1.0, ys = g.dataHeight / (thou ? 8000.0 : 8.0);
+    const double xs = g.dataWidth / xMaximum, ys = g.dataHeight / (thou ? 8000.0 : 8.0);
     QCOMPARE(f.xScale, xs);
     QCOMPARE(f.yScale, ys);
     QCOMPARE(f.series.size(), size_t(1));
@@ -273,6 +284,7 @@ void TestDrawing::loadFrame()
         QCOMPARE(pts[size_t(i)].yValue, m);
         QCOMPARE(pts[size_t(i)].x, int(g.originX + xs * expected[i].x()));
         QCOMPARE(pts[size_t(i)].y, int(g.originY + ys * m));
+        QVERIFY(pts[size_t(i)].x <= g.originX + g.dataWidth);
     }
 }
 
@@ -372,6 +384,230 @@ void TestDrawing::rateFrame_data()
     QTest::newRow("verification") << "Verification" << "OK" << false << "test1";
     QTest::newRow("proof OK: no best fit") << "Proof" << "OK" << true << "";
     QTest::newRow("proof NG thou") << "Proof" << "NG" << true << "test2";
+}
+
+void TestDrawing::loadAxisEnd_data()
+{
+    QTest::addColumn<QString>("largest"); // load label of the largest step read; empty: only alignment loads
+    QTest::addColumn<bool>("read");       // the largest step has a movement
+    QTest::addColumn<double>("xMaximum");
+    QTest::newRow("0.8") << "0.80T" << true << 1.0;
+    QTest::newRow("1.0") << "1.00T" << true << 1.0;
+    QTest::newRow("1.01") << "1.01T" << true << 1.2;
+    QTest::newRow("1.2") << "1.20T" << true << 1.2;
+    QTest::newRow("1.33") << "1.33T" << true << 1.4;
+    QTest::newRow("1.5") << "1.50T" << true << 1.6;
+    QTest::newRow("2.0") << "2.00T" << true << 2.0;
+    QTest::newRow("none") << "" << true << 1.0;
+    QTest::newRow("1.5 not read yet") << "1.50T" << false << 1.0;
+}
+
+void TestDrawing::loadAxisEnd()
+{
+    QFETCH(QString, largest);
+    QFETCH(bool, read);
+    QFETCH(double, xMaximum);
+    std::vector<std::pair<QString, double>> rows{{"AL", 0}};
+    if (!largest.isEmpty())
+        rows.push_back({"0.50T", 0.05});
+    rows.push_back({largest.isEmpty() ? QStringLiteral("AL") : largest, read ? 0.2 : std::nan("")});
+    rows.push_back({"AL", 0.02});
+    QImage image(QSize(900, 600), QImage::Format_RGB32);
+    QPainter p(&image);
+    const PlotFrame f = paintPlot(p, image.rect(), PlotKind::LoadTest, loadTest("Soil Nail", rows), PlotOptions(), {});
+    p.end();
+    QCOMPARE(f.xMaximum, xMaximum);
+    QCOMPARE(f.xStep, 0.2);
+    QCOMPARE(f.xScale, f.dataWidth / xMaximum);
+    for (const PlotPoint &pt : f.series.at(0).points) {
+        QVERIFY(pt.x >= f.originX);
+        QVERIFY(pt.x <= f.originX + f.dataWidth);
+    }
+    // The last tick stands at the end of the axis, in its 0.2 step.
+    const int last = int(f.originX + std::lround(xMaximum / 0.2) * 0.2 * f.xScale);
+    QVERIFY(last >= f.originX + f.dataWidth - 1);
+    QCOMPARE(image.pixelColor(last, f.originY - f.tickLength / 2), QColor(Qt::black));
+}
+
+void TestDrawing::clippedReadings_data()
+{
+    QTest::addColumn<PlotKind>("kind");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<double>("value"); // inches
+    QTest::addColumn<int>("clipped");
+    QTest::addColumn<QString>("readout");
+    // Load axis 0 ... 1.000 in; creep axis -0.020 ... 0.100 in.
+    QTest::newRow("load past the maximum") << PlotKind::LoadTest << false << 1.5 << 1 << "1.00 T  1.500 inches";
+    QTest::newRow("load past the maximum, thou") << PlotKind::LoadTest << true << 1.5 << 1 << "1.00 T  1500 thou";
+    QTest::newRow("load on the maximum") << PlotKind::LoadTest << false << 1.0 << 0 << "1.00 T  1.000 inches";
+    QTest::newRow("load above zero") << PlotKind::LoadTest << false << -0.01 << -1 << "1.00 T  -0.010 inches";
+    QTest::newRow("load inside") << PlotKind::LoadTest << false << 0.5 << 0 << "1.00 T  0.500 inches";
+    QTest::newRow("creep past the maximum") << PlotKind::CreepTest << false << 0.15 << 1
+                                            << "6 minutes  0.150 inches";
+    QTest::newRow("creep past the maximum, thou") << PlotKind::CreepTest << true << 0.15 << 1 << "6 minutes  150 thou";
+    QTest::newRow("creep below the minimum") << PlotKind::CreepTest << false << -0.03 << -1
+                                             << "6 minutes  -0.030 inches";
+    QTest::newRow("creep on the maximum") << PlotKind::CreepTest << false << 0.1 << 0 << "6 minutes  0.100 inches";
+}
+
+void TestDrawing::clippedReadings()
+{
+    QFETCH(PlotKind, kind);
+    QFETCH(bool, thou);
+    QFETCH(double, value);
+    QFETCH(int, clipped);
+    QFETCH(QString, readout);
+    PlotOptions o;
+    o.setIndex(PlotOption::LoadMovementMaximum, 0);  // 1.000
+    o.setIndex(PlotOption::LoadMovementStep, 0);     // 0.250
+    o.setIndex(PlotOption::CreepMovementMinimum, 1); // -0.020
+    o.setIndex(PlotOption::CreepMovementMaximum, 0); // 0.100
+    const TestPlotData d =
+        kind == PlotKind::LoadTest
+            ? loadTest("Soil Nail", {{"AL", 0}, {"1.00T", value}, {"AL", 0.02}})
+            : creepTest("Soil Nail", "Verification", "OK", {{"1", 0.0}, {"6", value}, {"60", 0.01}}, {});
+    QImage image(QSize(900, 600), QImage::Format_RGB32);
+    QPainter p(&image);
+    const PlotView view{thou, false, true};
+    const PlotFrame f = paintPlot(p, image.rect(), kind, d, o, view);
+    p.end();
+    const PlotPoint pt = f.series.at(0).points.at(1);
+    const double k = thou ? 1000 : 1;
+    // The options stay the user's choice; the reading keeps its value.
+    QCOMPARE(f.yMaximum, (kind == PlotKind::LoadTest ? 1.0 : 0.1) * k);
+    QCOMPARE(pt.yValue, value * k);
+    QCOMPARE(pt.clipped, clipped);
+    if (clipped > 0)
+        QCOMPARE(pt.y, f.originY + f.dataHeight);
+    else if (clipped < 0)
+        QCOMPARE(pt.y, f.originY);
+    else
+        QCOMPARE(pt.y, kind == PlotKind::LoadTest ? int(f.originY + f.yScale * value * k)
+                                                  : int(std::abs(f.yMinimum) * f.yScale + f.originY + f.yScale * value * k));
+    // The marker of a held reading is a filled triangle inside the data area, its tip on the edge;
+    // a reading inside the axis keeps its small open circle, which does not reach that far.
+    const QColor inside = image.pixelColor(pt.x, pt.y - 4 * (clipped >= 0 ? 1 : -1));
+    if (clipped != 0)
+        QCOMPARE(inside, QColor(Qt::black));
+    else
+        QVERIFY(inside.lightness() > 128);
+    const std::optional<PlotReadout> r = plotReadout(f, QPoint(pt.x, pt.y), thou);
+    QVERIFY(r);
+    QCOMPARE(r->text, readout);
+}
+
+void TestDrawing::reportOptions_data()
+{
+    QTest::addColumn<PlotKind>("kind");
+    QTest::addColumn<bool>("thou");
+    QTest::addColumn<QList<double>>("readings"); // inches: load steps at 1.00T, or creep test 1 (then test 2)
+    QTest::addColumn<QString>("result1");        // creep test 1's result: "NG" draws test 2
+    QTest::addColumn<int>("userMaximum");
+    QTest::addColumn<int>("userMinimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<bool>("allHeld"); // no item holds every reading: some stay at an edge
+    using L = QList<double>;
+    QTest::newRow("load: the user's 8.000 holds, 1.000 is the smallest")
+        << PlotKind::LoadTest << false << L{0.324} << "" << 7 << 3 << 0 << 3 << true;
+    QTest::newRow("load: the user's 1.000 cuts off") << PlotKind::LoadTest << false << L{1.998} << "" << 0 << 3 << 1 << 3 << true;
+    QTest::newRow("load thou") << PlotKind::LoadTest << true << L{1.998} << "" << 0 << 3 << 1 << 3 << true;
+    QTest::newRow("load on an item") << PlotKind::LoadTest << false << L{3.0} << "" << 7 << 3 << 2 << 3 << true;
+    QTest::newRow("load past every item") << PlotKind::LoadTest << false << L{9.5} << "" << 0 << 3 << 7 << 3 << false;
+    QTest::newRow("load without readings") << PlotKind::LoadTest << false << L{} << "" << 5 << 3 << 0 << 3 << true;
+    QTest::newRow("creep: the user's 0.100 cuts off")
+        << PlotKind::CreepTest << false << L{0.0, 0.121} << "OK" << 0 << 3 << 2 << 3 << true;
+    QTest::newRow("creep thou") << PlotKind::CreepTest << true << L{0.0, 0.121} << "OK" << 5 << 0 << 2 << 0 << true;
+    QTest::newRow("creep below the user's minimum")
+        << PlotKind::CreepTest << false << L{-0.03, 0.05} << "OK" << 5 << 0 << 0 << 2 << true;
+    QTest::newRow("creep on a minimum item") << PlotKind::CreepTest << false << L{-0.02, 0.05} << "OK" << 5 << 0 << 0 << 1 << true;
+    QTest::newRow("creep below every minimum") << PlotKind::CreepTest << false << L{-0.1} << "OK" << 5 << 0 << 0 << 3 << false;
+    QTest::newRow("creep: the user's minimum holds") << PlotKind::CreepTest << false << L{0.0, 0.01} << "OK" << 5 << 1
+                                                     << 0 << 1 << true;
+    QTest::newRow("creep past every maximum") << PlotKind::CreepTest << false << L{0.0, 0.214} << "OK" << 0 << 3 << 5
+                                              << 3 << false;
+    // Test 2 of a passed proof test is not drawn, so its readings do not count; of a failed one they do.
+    QTest::newRow("creep test 2 not drawn") << PlotKind::CreepTest << false << L{0.0, 0.05, 0.19} << "OK" << 5 << 3
+                                            << 0 << 3 << true;
+    QTest::newRow("creep test 2 drawn") << PlotKind::CreepTest << false << L{0.0, 0.05, 0.19} << "NG" << 0 << 3 << 5
+                                        << 3 << true;
+}
+
+void TestDrawing::reportOptions()
+{
+    QFETCH(PlotKind, kind);
+    QFETCH(bool, thou);
+    QFETCH(QList<double>, readings);
+    QFETCH(QString, result1);
+    QFETCH(int, userMaximum);
+    QFETCH(int, userMinimum);
+    QFETCH(int, maximum);
+    QFETCH(int, minimum);
+    QFETCH(bool, allHeld);
+    TestPlotData d;
+    if (kind == PlotKind::LoadTest) {
+        std::vector<std::pair<QString, double>> rows{{"AL", 0}};
+        for (double v : readings)
+            rows.push_back({"1.00T", v});
+        d = loadTest("Soil Nail", readings.isEmpty() ? std::vector<std::pair<QString, double>>{} : rows);
+    } else {
+        // Two readings to test 1 (1 and 10 minutes), a third to test 2 (60 minutes).
+        std::vector<Reading> hold1, hold2;
+        for (int i = 0; i < readings.size(); ++i)
+            (i < 2 ? hold1 : hold2).push_back({i == 0 ? "1" : i == 1 ? "10" : "60", readings[i]});
+        d = creepTest("Soil Nail", "Proof", result1, hold1, hold2);
+    }
+    PlotOptions user;
+    user.setIndex(PlotOption::LoadMovementStep, 0);
+    user.setIndex(PlotOption::CreepLineThickness, 0);
+    user.setIndex(kind == PlotKind::LoadTest ? PlotOption::LoadMovementMaximum : PlotOption::CreepMovementMaximum,
+                  userMaximum);
+    user.setIndex(PlotOption::CreepMovementMinimum, userMinimum);
+    const PlotOptions chosen = reportPlotOptions(d, user, thou);
+    const PlotOption max =
+        kind == PlotKind::LoadTest ? PlotOption::LoadMovementMaximum : PlotOption::CreepMovementMaximum;
+    QCOMPARE(chosen.index(max), maximum);
+    QCOMPARE(chosen.index(PlotOption::CreepMovementMinimum), minimum);
+    // Steps and line widths stay the user's.
+    for (PlotOption o : {PlotOption::LoadMovementStep, PlotOption::CreepMovementStep, PlotOption::LoadLineThickness,
+                         PlotOption::CreepLineThickness, PlotOption::CreepRateLineThickness})
+        QCOMPARE(chosen.index(o), user.index(o));
+    // Drawn with the chosen options, a reading is held at an edge only when no item holds it.
+    const PlotFrame f = plotFrame(kind, d, chosen, {thou, true, true}, QSize(900, 600));
+    bool anyClipped = false;
+    for (const PlotSeries &s : f.series)
+        for (const PlotPoint &p : s.points)
+            anyClipped = anyClipped || p.clipped != 0;
+    QCOMPARE(!anyClipped, allHeld);
+}
+
+void TestDrawing::noFitNoLine()
+{
+    // A failed proof test whose extended creep also failed: the rate criterion was never evaluated.
+    TestPlotData d = creepTest("Soil Nail", "Proof", "NG", kHold1, kHold2);
+    const auto bluePixels = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == QColor(0, 0, 255);
+        return n;
+    };
+    QImage image(QSize(900, 600), QImage::Format_RGB32);
+    for (bool fitted : {true, false}) {
+        d.creepRateFitted = fitted;
+        d.creepRateSlope = fitted ? -0.00001 : 0;
+        d.creepRateIntercept = fitted ? 0.0008 : 0;
+        d.creepRateR = fitted ? -0.9 : 0;
+        QPainter p(&image);
+        const PlotFrame f = paintPlot(p, image.rect(), PlotKind::CreepRate, d, PlotOptions(), {});
+        p.end();
+        QCOMPARE(f.bestFit.empty(), !fitted);
+        QCOMPARE(f.bestFitCaption2.isEmpty(), !fitted);
+        QCOMPARE(f.bestFitCaption1.isEmpty(), !fitted);
+        // The curves of both tests are drawn either way.
+        QVERIFY(f.findSeries("test2"));
+        QCOMPARE(bluePixels(image) > 0, fitted);
+    }
 }
 
 void TestDrawing::rateFrame()

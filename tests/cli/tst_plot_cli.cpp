@@ -116,7 +116,9 @@ void TestPlotCli::frameJson()
         const int ox = f["originX"].toInt(), oy = f["originY"].toInt();
         const double xs = f["xScale"].toDouble(), ys = f["yScale"].toDouble(), ymin = f["yMinimum"].toDouble();
         if (kinds[i] == "load") {
-            QCOMPARE(xs, double(f["dataWidth"].toInt()));
+            // The test is taken to 1.50 T: the load axis ends at 1.60, the next 0.2 step.
+            QCOMPARE(f["xMaximum"].toDouble(), 1.6);
+            QCOMPARE(xs, f["dataWidth"].toInt() / 1.6);
             QCOMPARE(ys, f["dataHeight"].toInt() / 8.0);
             const QJsonArray pts = f["points"]["load"].toArray();
             QCOMPARE(pts.size(), rec["Calculated-LoadLastDataIndex"].toInt());
@@ -125,7 +127,9 @@ void TestPlotCli::frameJson()
                 const QString field = QStringLiteral("Calculated-LoadMovement%1").arg(n + 1, 2, 10, QChar('0'));
                 QCOMPARE(p["value"].toDouble(), rec[field].toDouble() * k);
                 QCOMPARE(p["x"].toInt(), int(ox + xs * p["load"].toDouble()));
+                QVERIFY(p["x"].toInt() <= ox + f["dataWidth"].toInt());
                 QCOMPARE(p["y"].toInt(), int(oy + ys * p["value"].toDouble()));
+                QVERIFY(!p.contains("clipped"));
             }
             continue;
         }
@@ -140,13 +144,27 @@ void TestPlotCli::frameJson()
             QCOMPARE(p["x"].toInt(), int(std::log10(p["time"].toDouble()) * xs + ox));
             QCOMPARE(p["y"].toInt(), int(std::abs(ymin) * ys + oy + ys * p["value"].toDouble()));
         }
-        // Creep test 1 failed: test 2 is drawn and joined to test 1.
-        QVERIFY(!f["points"]["test2"].toArray().isEmpty());
+        // Creep test 1 failed: test 2 is drawn and joined to test 1. Its last two readings lie past
+        // the creep maximum of the default options (0.200 in): held at the bottom edge and flagged.
+        const QJsonArray test2 = f["points"]["test2"].toArray();
+        QVERIFY(!test2.isEmpty());
+        int held = 0;
+        for (const QJsonValue &v : test2) {
+            const QJsonObject p = v.toObject();
+            const bool past = p["value"].toDouble() > f["yMaximum"].toDouble();
+            held += past;
+            QCOMPARE(p["clipped"].toString(), past ? QStringLiteral("maximum") : QString());
+            if (past)
+                QCOMPARE(p["y"].toInt(), oy + f["dataHeight"].toInt());
+            else
+                QCOMPARE(p["y"].toInt(), int(std::abs(ymin) * ys + oy + ys * p["value"].toDouble()));
+        }
+        QCOMPARE(held, kinds[i] == "creep" ? 2 : 0);
         QVERIFY(f["joinTests"].toBool());
         if (kinds[i] == "creep")
             QCOMPARE(f["ranges"].toArray().size(), 2);
-        else
-            QCOMPARE(f["bestFit"].toArray().size(), 10);
+        else // the creep-rate criterion was never reached (the extended creep failed): no fit
+            QCOMPARE(f["bestFit"].toArray().size(), 0);
     }
 }
 

@@ -69,9 +69,12 @@ private slots:
     void failedSaveLeavesNoFile();
     void menuCommand_data();
     void menuCommand();
+    void plotsHoldEveryReading_data();
+    void plotsHoldEveryReading();
 
 private:
-    ReportPages write(const QString &path, const QString &wall, const QString &test, bool thou);
+    ReportPages write(const QString &path, const QString &wall, const QString &test, bool thou,
+                      const PlotOptions &options = {});
 
     Test::UserDir user;
     QTemporaryDir dir;
@@ -86,10 +89,12 @@ void TestReport::initTestCase()
     DataPacket::readFile(data.ClientDataSetDorvo, kDemo);
 }
 
-ReportPages TestReport::write(const QString &path, const QString &wall, const QString &test, bool thou)
+ReportPages TestReport::write(const QString &path, const QString &wall, const QString &test, bool thou,
+                              const PlotOptions &options)
 {
     data.setThou(thou);
     ReportSettings settings;
+    settings.plotOptions = options;
     settings.dataFileName = QStringLiteral("demo.dorvo");
     settings.printDate = QDate(2026, 3, 5);
     settings.counties = &session.counties();
@@ -285,6 +290,60 @@ void TestReport::menuCommand()
     });
     QCOMPARE(found, tests);
     QVERIFY(text.contains(QStringLiteral("File: demo.dorvo")));
+}
+
+void TestReport::plotsHoldEveryReading_data()
+{
+    QTest::addColumn<QString>("wall");
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<int>("userLoadMaximum");
+    QTest::addColumn<int>("userCreepMaximum");
+    QTest::addColumn<double>("loadMaximum");  // inches
+    QTest::addColumn<double>("creepMaximum"); // inches
+    // Largest movements: 0.324 in on the load test, 0.008 in on creep.
+    QTest::newRow("the user's scales hold: the smallest that does")
+        << "01E-0021" << "A_001" << 7 << 5 << 1.0 << 0.1;
+    // 1.998 in on the load test: the user's 1.000 would cut it off.
+    QTest::newRow("the user's load scale cuts off") << "01E-0105" << "A_001" << 0 << 0 << 2.0 << 0.1;
+    // Creep test 2 reaches 0.214 in, past every item: the largest, with the readings held at its edge.
+    QTest::newRow("past every creep scale") << "01E-0021" << "A_003" << 7 << 0 << 1.0 << 0.2;
+}
+
+// The vertical labels of the load-test plot (steps of 0.250 in) and of the creep-test plot (steps
+// of 0.020 in) are the lines of the plot page that hold nothing but a number; each axis labels one
+// tick past its end.
+void TestReport::plotsHoldEveryReading()
+{
+    QFETCH(QString, wall);
+    QFETCH(QString, test);
+    QFETCH(int, userLoadMaximum);
+    QFETCH(int, userCreepMaximum);
+    QFETCH(double, loadMaximum);
+    QFETCH(double, creepMaximum);
+    PlotOptions user;
+    user.setIndex(PlotOption::LoadMovementMaximum, userLoadMaximum);
+    user.setIndex(PlotOption::LoadMovementStep, 0);
+    user.setIndex(PlotOption::CreepMovementMaximum, userCreepMaximum);
+    const QString path = dir.filePath(QStringLiteral("scales.pdf"));
+    write(path, wall, test, false, user);
+    const QString text = pdfText(path);
+    const qsizetype from = text.indexOf(QStringLiteral("Load Test Plot"));
+    const qsizetype to = text.indexOf(QStringLiteral("Creep Rate Plot"));
+    QVERIFY(from >= 0 && to > from);
+    QList<double> loadLabels, creepLabels;
+    const QRegularExpression label(QStringLiteral("^\\s*(-?\\d+\\.\\d{3})\\s*$"), QRegularExpression::MultilineOption);
+    for (auto it = label.globalMatch(text.mid(from, to - from)); it.hasNext();) {
+        const double v = it.next().captured(1).toDouble();
+        if (std::abs(v * 4 - std::round(v * 4)) < 1e-9)
+            loadLabels << v;
+        else
+            creepLabels << std::round(v * 1000) / 1000;
+    }
+    // The chosen maximum is labelled, and nothing lies beyond it but the one tick past the end.
+    QVERIFY2(loadLabels.contains(loadMaximum), qPrintable(QString::number(loadMaximum)));
+    QVERIFY(*std::max_element(loadLabels.begin(), loadLabels.end()) <= loadMaximum + 0.25);
+    QVERIFY2(creepLabels.contains(creepMaximum), qPrintable(QString::number(creepMaximum)));
+    QVERIFY(*std::max_element(creepLabels.begin(), creepLabels.end()) <= creepMaximum + 0.02 + 1e-9);
 }
 
 int main(int argc, char **argv)

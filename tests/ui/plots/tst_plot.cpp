@@ -63,6 +63,9 @@ private slots:
     void drawsCurrentRecord_data();
     void drawsCurrentRecord();
     void readoutErasedByNextMove();
+    void readingsPastTheScaleStayOnScreen();
+    void bestFitOnlyWhenFitted_data();
+    void bestFitOnlyWhenFitted();
     void noDrawingDuringBatch();
     void mainWindowFollowsThePanel();
 
@@ -418,6 +421,60 @@ void TestPlot::readoutErasedByNextMove()
     box->mouseAt(QPoint(2, 2));
     QVERIFY(!box->readoutShowing());
     QCOMPARE(box->grab().toImage(), plain);
+}
+
+void TestPlot::readingsPastTheScaleStayOnScreen()
+{
+    // The anchor is taken to 1.33 PTL and moves up to 1.998 in; the user's scale ends at 1.000 in.
+    openDemo("01E-0105", "A_001");
+    plot->options().setIndex(PlotOption::LoadMovementMaximum, 0);
+    plot->redrawAll();
+    TPaintBox *box = plot->PaintBoxLoadTest;
+    const PlotFrame &f = box->frame();
+    QCOMPARE(f.yMaximum, 1.0); // the user's choice stays
+    QCOMPARE(f.xMaximum, 1.4);
+    QCOMPARE(plot->options().index(PlotOption::LoadMovementMaximum), 0);
+    const QImage image = box->grab().toImage();
+    int held = 0;
+    for (const PlotPoint &p : f.series.front().points) {
+        QVERIFY(p.x <= f.originX + f.dataWidth);
+        if (p.yValue <= 1.0) {
+            QCOMPARE(p.clipped, 0);
+            continue;
+        }
+        ++held;
+        QCOMPARE(p.clipped, 1);
+        QCOMPARE(p.y, f.originY + f.dataHeight);
+        QCOMPARE(image.pixelColor(p.x, p.y - 4), QColor(Qt::black)); // the marker, pointing down
+    }
+    QCOMPARE(held, 6);
+    // Hovering over a held reading reads out its own movement.
+    const PlotPoint last = f.series.front().points.at(19);
+    box->mouseAt(QPoint(last.x, last.y));
+    QVERIFY(box->readoutShowing());
+    QCOMPARE(box->readout()->text, QStringLiteral("1.33 T  1.998 inches"));
+    Test::screenshot(plot.get(), "plot-held-readings");
+}
+
+void TestPlot::bestFitOnlyWhenFitted_data()
+{
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<bool>("line");
+    QTest::newRow("verification: fitted") << "A_001" << true;
+    // Creep test 1 and the extended creep failed: the rate criterion was never evaluated.
+    QTest::newRow("proof, extended creep failed") << "A_003" << false;
+}
+
+void TestPlot::bestFitOnlyWhenFitted()
+{
+    QFETCH(QString, test);
+    QFETCH(bool, line);
+    openDemo("01E-0021", test);
+    plot->selectView(TFormPlot::View::CreepRate);
+    const PlotFrame &f = plot->PaintBoxCreepRate->frame();
+    QVERIFY(f.findSeries("test2"));
+    QCOMPARE(!f.bestFit.empty(), line);
+    QCOMPARE(f.bestFitCaption2.startsWith(QStringLiteral("Slope = ")), line);
 }
 
 void TestPlot::noDrawingDuringBatch()

@@ -849,7 +849,10 @@ void paintReadout(QPainter &painter, const QRect &target, const PlotFrame &f, co
     const int h = fm.height() + 8;
     const QPoint a = readout.anchor;
     // Above and to the right of the point, or below and to the left near the right edge.
-    const QRect box = a.x() + w < f.width ? QRect(a.x(), a.y() - h, w, h) : QRect(a.x() - w, a.y(), w, h);
+    QRect box = a.x() + w < f.width ? QRect(a.x(), a.y() - h, w, h) : QRect(a.x() - w, a.y(), w, h);
+    // A reading held at the bottom edge leaves no room below it: the box then opens above and to the left.
+    if (box.top() > a.y() - h && box.bottom() >= f.height)
+        box.moveBottom(a.y() - 1);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(background);

@@ -823,6 +823,7 @@ void TestDrawing::readoutBoxPlacement()
     QPainter p(&image);
     paintReadout(p, image.rect(), f, {QPoint(100, 200), "1.00 T  0.125 inches"}, tip);
     paintReadout(p, image.rect(), f, {QPoint(590, 100), "1.00 T  0.125 inches"}, tip);
+    paintReadout(p, image.rect(), f, {QPoint(590, 395), "1.00 T  1.998 inches"}, tip);
     p.end();
     // Away from the edge the box opens above and to the right of the point ...
     QCOMPARE(image.pixelColor(104, 196), tip);
@@ -830,6 +831,9 @@ void TestDrawing::readoutBoxPlacement()
     // ... near the right edge below and to the left.
     QCOMPARE(image.pixelColor(586, 104), tip);
     QCOMPARE(image.pixelColor(586, 96), QColor(Qt::white));
+    // ... and above and to the left when there is no room below (a reading held at the bottom edge).
+    QCOMPARE(image.pixelColor(586, 390), tip);
+    QCOMPARE(image.pixelColor(586, 398), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestDrawing)

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Dorvo {
 namespace DataPacket {
@@ -653,11 +654,11 @@ void checkAttributesOnce(const pugi::xml_node &root)
     pugi::xml_node n = root;
     while (n) {
         const bool row = std::strcmp(n.name(), "ROW") == 0 && std::strcmp(n.parent().name(), "ROWDATA") == 0;
-        if (n.type() == pugi::node_element && !row) {
+        if (n.type() == pugi::node_element && !row && n.first_attribute()) {
+            std::unordered_set<std::string_view> seen;
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-                for (pugi::xml_attribute b = n.first_attribute(); b != a; b = b.next_attribute())
-                    if (std::strcmp(a.name(), b.name()) == 0)
-                        failTwice(QStringLiteral("Element ") + QString::fromUtf8(n.name()), a.name());
+                if (!seen.insert(a.name()).second)
+                    failTwice(QStringLiteral("Element ") + QString::fromUtf8(n.name()), a.name());
         }
         if (!row && n.first_child()) {
             n = n.first_child();

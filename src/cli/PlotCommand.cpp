@@ -1,10 +1,13 @@
 #include "cli/PlotCommand.h"
 #include "cli/CliCommon.h"
 #include "drawing/TestPlots.h"
+#include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
 #include "session/Session.h"
+#include "storage/DurableSave.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -223,29 +226,43 @@ int plotMain(int argc, char **argv)
         return kOk;
     }
 
-    bool written = false;
-    if (QFileInfo(out).suffix().toLower() == QLatin1String("png")) {
-        QImage image(size, QImage::Format_RGB32);
-        {
-            QPainter painter(&image);
-            paintAll(painter, list, *chosen, view);
+    // The file is made in memory and then saved durably: a full disk or a crash never
+    // leaves a cut image in place of a good one.
+    QByteArray bytes;
+    bool drawn = false;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (QFileInfo(out).suffix().toLower() == QLatin1String("png")) {
+            QImage image(size, QImage::Format_RGB32);
+            {
+                QPainter painter(&image);
+                paintAll(painter, list, *chosen, view);
+            }
+            drawn = image.save(&buffer, "PNG");
+        } else {
+            // One page the size of the surface at 96 pixels per inch, so the layout is the one on screen.
+            QPdfWriter pdf(&buffer);
+            pdf.setResolution(96);
+            pdf.setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point));
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter;
+            if (painter.begin(&pdf)) {
+                paintAll(painter, list, *chosen, view);
+                drawn = painter.end();
+            }
         }
-        written = image.save(out, "PNG");
-    } else {
-        // One page the size of the surface at 96 pixels per inch, so the layout is the one on screen.
-        QPdfWriter pdf(out);
-        pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter;
-        if (painter.begin(&pdf)) {
-            paintAll(painter, list, *chosen, view);
-            written = painter.end();
-        }
-        written = written && QFileInfo(out).size() > 0;
     }
-    if (!written) {
+    if (!drawn || bytes.isEmpty()) {
         printErr(QStringLiteral("Could not create ") + out);
+        return kFileError;
+    }
+    try {
+        saveDurably(out, bytes);
+    } catch (const DorvoError &e) {
+        // The file as it was, and why the new one could not take its place.
+        printErr(QStringLiteral("Could not create ") + out);
+        printErr(e.message());
         return kFileError;
     }
     return kOk;

@@ -27,8 +27,11 @@ void appendCsvLine(const Schema &schema, const RowData &stored, QString &text)
         if (i > 0)
             text += u',';
         const int f = fields[i];
-        if (schema.field(f).type == FieldType::Float && !rec.isNull(f))
+        const FieldType type = schema.field(f).type;
+        if (type == FieldType::Float && !rec.isNull(f))
             text += csvNumber(rec.asFloat(f));
+        else if (isTextType(type))
+            text += csvCell(guardFormula(rec.asString(f)));
         else
             text += csvCell(rec.asString(f));
     }

@@ -12,7 +12,8 @@ namespace Dorvo {
 
 // The file's bytes: UTF-8, lines ended by CR LF, a header of the stored field names,
 // then one line per record sorted by ProjectID, WallID, TestID. Numbers in their
-// shortest text that reads back to the same value, dates as mm/dd/yyyy.
+// shortest text that reads back to the same value, dates as mm/dd/yyyy, a text that a
+// spreadsheet would run as a formula behind an apostrophe (guardFormula).
 QByteArray csvExportBytes(const Table &table);
 // The header line and one record's line (stored values only), each ended by CR LF;
 // the export and dorvo-cli's row-by-row conversion build their files from these.

@@ -83,6 +83,34 @@ QString csvCell(const QString &value)
     return out;
 }
 
+namespace {
+
+bool formulaStart(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether the text, past any apostrophes in front, starts as a formula would.
+bool formulaAfterApostrophes(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'\'')
+        ++i;
+    return i < text.size() && formulaStart(text[i]);
+}
+
+} // namespace
+
+QString guardFormula(const QString &text)
+{
+    return formulaAfterApostrophes(text) ? u'\'' + text : text;
+}
+
+QString unguardFormula(const QString &cell)
+{
+    return cell.startsWith(u'\'') && formulaAfterApostrophes(cell) ? cell.mid(1) : cell;
+}
+
 QString csvNumber(double value)
 {
     char buf[40];

@@ -19,6 +19,16 @@ QList<QStringList> splitCsv(const QString &text);
 // CR or LF; any other value stands as it is.
 QString csvCell(const QString &value);
 
+// A text cell of the export that a spreadsheet would take for a formula is written
+// with an apostrophe in front, so it shows as text and never runs. That is a text that
+// begins with "=", "+", "-", "@", a tab or a carriage return, also after apostrophes
+// of its own ("'=x" becomes "''=x"), so that the open can take exactly one apostrophe
+// off again. Any other text stands as it is.
+QString guardFormula(const QString &text);
+// The reverse, for a text cell as read: "'=x" gives "=x", "''=x" gives "'=x"; a text
+// whose apostrophes are not followed by one of those characters is kept whole.
+QString unguardFormula(const QString &cell);
+
 // A number in general notation with "." and the fewest significant digits from 15 up
 // that read back to the same double (15 digits give the usual short form).
 QString csvNumber(double value);

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Dorvo {
 namespace DataPacket {
@@ -241,17 +242,12 @@ bool parseDateText(const char *s, size_t len, double &julian)
     return true;
 }
 
-QString textValue(const char *s, size_t len, const FieldDef &f)
+QString textValue(const char *s, size_t len)
 {
-    // A text field keeps at most its size; no need to decode more than four bytes a character.
-    if (f.type == FieldType::Text && f.size > 0 && len > static_cast<size_t>(f.size) * 4)
-        len = static_cast<size_t>(f.size) * 4;
+    // The whole text, also beyond the field's size: a cut could make two test IDs one.
     QString v = QString::fromUtf8(s, static_cast<qsizetype>(len));
-    if (f.type == FieldType::Text && f.size > 0 && v.size() > f.size)
-        v.truncate(f.size);
     // What is read must be what the next save writes: the writer puts a blank for a
-    // control character XML cannot hold, and U+FFFD for half a surrogate pair (a cut
-    // can leave one).
+    // control character XML cannot hold, and U+FFFD for half a surrogate pair.
     const char16_t *p = reinterpret_cast<const char16_t *>(v.constData());
     const qsizetype n = v.size();
     qsizetype i = 0;
@@ -625,8 +621,14 @@ struct Binding {
         QString text;
     };
     std::vector<Last> last;
+    // The number of the row being converted (from 1), and per field the row that last set it.
+    quint64 row = 0;
+    std::vector<quint64> setInRow;
+    // Attribute names of the row that the table does not know.
+    std::vector<const char *> unknown;
 
-    explicit Binding(const Schema &s) : schema(s), stored(s.storedFields()), last(stored.size())
+    explicit Binding(const Schema &s)
+        : schema(s), stored(s.storedFields()), last(stored.size()), setInRow(stored.size(), 0)
     {
         names.reserve(stored.size());
         for (int fi : stored)
@@ -639,6 +641,37 @@ struct Binding {
 // Values longer than this are not kept for sharing: memos are seldom repeated.
 constexpr size_t kMaxShared = 256;
 
+[[noreturn]] void failTwice(const QString &where, const char *name)
+{
+    throw DorvoError(QStringLiteral("%1 has the attribute '%2' twice.").arg(where, QString::fromUtf8(name)));
+}
+
+// XML allows a name once per element, but the parser does not check it: the value
+// taken would be one of two without a word. The rows are checked as they are converted;
+// the walk has no recursion, since nesting may be deep.
+void checkAttributesOnce(const pugi::xml_node &root)
+{
+    pugi::xml_node n = root;
+    while (n) {
+        const bool row = std::strcmp(n.name(), "ROW") == 0 && std::strcmp(n.parent().name(), "ROWDATA") == 0;
+        if (n.type() == pugi::node_element && !row && n.first_attribute()) {
+            std::unordered_set<std::string_view> seen;
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+                if (!seen.insert(a.name()).second)
+                    failTwice(QStringLiteral("Element ") + QString::fromUtf8(n.name()), a.name());
+        }
+        if (!row && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != root && !n.next_sibling())
+            n = n.parent();
+        if (n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
+
 // The field list of the file against the table's: binding is by name, fields the table
 // does not know are ignored.
 void checkFields(const Schema &schema, const pugi::xml_node &doc)
@@ -646,6 +679,7 @@ void checkFields(const Schema &schema, const pugi::xml_node &doc)
     const pugi::xml_node root = doc.child("DATAPACKET");
     if (!root)
         fail("The file is not a data packet.");
+    checkAttributesOnce(root);
     const pugi::xml_node fields = root.child("METADATA").child("FIELDS");
     if (!fields)
         fail("The data packet has no field list.");
@@ -669,6 +703,9 @@ void checkFields(const Schema &schema, const pugi::xml_node &doc)
 void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
 {
     size_t guess = 0;
+    const quint64 number = ++b.row;
+    b.unknown.clear();
+    const auto twice = [&](const char *name) { failTwice(QStringLiteral("Row %1").arg(number), name); };
     // Rows normally list the fields in field order: check the next expected name
     // before looking the name up.
     for (pugi::xml_attribute a = rn.first_attribute(); a; a = a.next_attribute()) {
@@ -678,10 +715,18 @@ void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
             k = guess;
         } else {
             auto it = b.byName.find(std::string_view(name));
-            if (it == b.byName.end())
+            if (it == b.byName.end()) {
+                for (const char *other : b.unknown)
+                    if (std::strcmp(other, name) == 0)
+                        twice(name);
+                b.unknown.push_back(name);
                 continue;
+            }
             k = it->second;
         }
+        if (b.setInRow[k] == number)
+            twice(name);
+        b.setInRow[k] = number;
         guess = k + 1;
         const FieldDef &f = b.schema.field(b.stored[k]);
         const char *v = a.value();
@@ -692,7 +737,7 @@ void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
             if (len > 0 && len == last.raw.size() && std::memcmp(v, last.raw.data(), len) == 0) {
                 slot = last.text;
             } else {
-                slot = textValue(v, len, f);
+                slot = textValue(v, len);
                 if (len <= kMaxShared) {
                     last.raw.assign(v, len);
                     last.text = slot;
@@ -961,6 +1006,11 @@ void readTree(const Schema &schema, char *data, size_t size, const std::function
     checkFields(schema, doc);
     Binding binding(schema);
     const pugi::xml_node rowdata = doc.child("DATAPACKET").child("ROWDATA");
+    // Without the element the file would read as empty, and the next save would make it so.
+    if (!rowdata)
+        fail("The data packet has no row data.");
+    if (rowdata.next_sibling("ROWDATA"))
+        fail("The data packet has more than one row data element.");
     for (pugi::xml_node rn = rowdata.child("ROW"); rn; rn = rn.next_sibling("ROW"))
         convertRow(binding, rn, *nextRow());
 }

@@ -113,6 +113,17 @@ const std::vector<JsonField> &jsonMapping()
     throw DorvoError(why);
 }
 
+// Sets a field from its text. A text keeps every character, as the data-file reader
+// keeps it: cut to the field size, two test IDs could become one.
+void setFromText(Record &rec, Row &row, int f, const QString &text)
+{
+    const FieldDef &d = rec.schema().field(f);
+    if (isTextType(d.type))
+        row.stored.text[static_cast<size_t>(d.slot)] = text;
+    else
+        rec.setString(f, text);
+}
+
 QByteArrayView withoutBom(const QByteArray &bytes)
 {
     QByteArrayView v(bytes);
@@ -170,7 +181,7 @@ std::unique_ptr<Row> jsonRecord(const Table &table, const QJsonValue &element)
         if (m.kind == JsonKind::Date && !text.trimmed().isEmpty())
             rec.setDate(f, jsonDate(text, m.path.join(u'.')));
         else
-            rec.setString(f, text);
+            setFromText(rec, *row, f, text);
     }
     return row;
 }
@@ -245,8 +256,12 @@ void readCsvRecords(Table &table, const QByteArray &bytes)
             fail(QStringLiteral("Line %1 is short").arg(i + 1));
         auto row = table.newRow();
         Record rec(schema, &row->stored, nullptr);
-        for (size_t j = 0; j < fields.size(); ++j)
-            rec.setString(fields[j], cells[static_cast<qsizetype>(j)]);
+        for (size_t j = 0; j < fields.size(); ++j) {
+            const int f = fields[j];
+            const QString &cell = cells[static_cast<qsizetype>(j)];
+            // The export guards text cells against spreadsheet formulas; numbers are never guarded.
+            setFromText(rec, *row, f, isTextType(schema.field(f).type) ? unguardFormula(cell) : cell);
+        }
         rows.push_back(std::move(row));
     }
     requireWritableTable(table);

@@ -25,7 +25,10 @@ bool isExchangeFile(const QString &path);
 // of their ISO text. The tester names read "***".
 void readJsonRecords(Table &table, const QByteArray &bytes);
 // CSV: a header naming every stored field once, in any order, and at least one line
-// with a value for each of them.
+// with a value for each of them. A text cell loses the apostrophe the export puts in
+// front of a formula (unguardFormula).
+//
+// Both keep texts whole, also beyond the field's size, as the data-file reader does.
 void readCsvRecords(Table &table, const QByteArray &bytes);
 // By the path's extension; a missing or unreadable file throws DorvoError too.
 void readExchangeFile(Table &table, const QString &path);

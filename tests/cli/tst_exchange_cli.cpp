@@ -1,4 +1,5 @@
 #include "model/DataDorvo.h"
+#include "storage/CsvSplit.h"
 #include "storage/DataPacket.h"
 #include "support/TestSupport.h"
 
@@ -20,6 +21,8 @@ private slots:
     void readsJsonAndCsv_data();
     void readsJsonAndCsv();
     void convertToCsvAndBack();
+    void formulaCellsBothWays_data();
+    void formulaCellsBothWays();
     void badFiles_data();
     void badFiles();
 };
@@ -62,6 +65,53 @@ void TestExchangeCli::convertToCsvAndBack()
     QVERIFY(readAll(csv).startsWith("ProjectShortName,"));
     QVERIFY(readAll(csv).contains("\"Route 1, \"\"north\"\" \xE2\x80\x94 Caf\xC3\xA9\""));
     QCOMPARE(runCli({"convert", csv, back}).exitCode, 0);
+    QCOMPARE(readAll(back), readAll(direct));
+}
+
+void TestExchangeCli::formulaCellsBothWays_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("equals") << "=1+2" << "'=1+2";
+    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::newRow("minus") << "-5 ft" << "'-5 ft";
+    QTest::newRow("own apostrophe before a trigger") << "'+x" << "''+x";
+    QTest::newRow("own apostrophe, plain") << "'plain" << "'plain";
+}
+
+// convert writes a text a spreadsheet would run behind an apostrophe, by either of its
+// ways to a CSV, and reads it back without it; numbers stay numbers.
+void TestExchangeCli::formulaCellsBothWays()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, cell);
+    UserDir dir;
+    QJsonArray a = QJsonDocument::fromJson(readAll(kJson)).array();
+    QJsonObject e = a[0].toObject();
+    QJsonObject tt = e["Testtable"].toObject();
+    QJsonObject st = tt["Structure"].toObject();
+    st["StructureName"] = value;
+    tt["Structure"] = st;
+    tt["Comments"] = value;
+    tt["TestElevation"] = -12.5;
+    e["Testtable"] = tt;
+    a[0] = e;
+    const QString json = dir.file("in.json"), direct = dir.file("direct.dorvo"), fromJson = dir.file("json.csv"),
+                  fromPacket = dir.file("packet.csv"), back = dir.file("back.dorvo");
+    writeAll(json, QJsonDocument(a).toJson());
+    QCOMPARE(runCli({"convert", json, direct}).exitCode, 0);
+    QCOMPARE(runCli({"convert", json, fromJson}).exitCode, 0);
+    QCOMPARE(runCli({"convert", direct, fromPacket}).exitCode, 0);
+    QCOMPARE(readAll(fromPacket), readAll(fromJson));
+    const QList<QStringList> lines = splitCsv(QString::fromUtf8(readAll(fromPacket)));
+    QCOMPARE(lines.size(), 3);
+    const QStringList &header = lines[0];
+    // The export's order puts the changed test where its project number puts it.
+    const QStringList &row = lines[1][header.indexOf("TestID")] == "A_001" ? lines[1] : lines[2];
+    QCOMPARE(row[header.indexOf("WallName")], cell);
+    QCOMPARE(row[header.indexOf("TestComments")], cell);
+    QCOMPARE(row[header.indexOf("TestElevation")], QString("-12.5"));
+    QCOMPARE(runCli({"convert", fromPacket, back}).exitCode, 0);
     QCOMPARE(readAll(back), readAll(direct));
 }
 

@@ -24,7 +24,7 @@ private slots:
     void refused();
     void refusalReasons_data();
     void refusalReasons();
-    void hugeAttributeIsCut();
+    void hugeAttributeIsReadWhole();
     void deeplyNestedDoesNotCrash();
     void externalEntityNeverResolved();
     void saveFailureKeepsPreviousFile();
@@ -199,6 +199,15 @@ void TestDataPacket::refused_data()
     QTest::newRow("integer overflow") << packet("<ROW TestInclination=\"99999999999\"/>");
     QTest::newRow("invalid UTF-8") << packet("<ROW WallName=\"caf\xc3\x28\"/>");
     QTest::newRow("overlong UTF-8") << packet("<ROW WallName=\"\xc0\xaf\"/>");
+    QTest::newRow("a field twice in a row") << packet("<ROW TestID=\"A_001\" WallID=\"W\" TestID=\"A_002\"/>");
+    QTest::newRow("an unknown name twice in a row") << packet("<ROW Extra=\"1\" TestID=\"A_001\" Extra=\"2\"/>");
+    QTest::newRow("an attribute twice in the field list")
+        << QByteArray(good).replace("<FIELD attrname=\"TestDate\" fieldtype=\"date\"/>",
+                                    "<FIELD attrname=\"TestDate\" fieldtype=\"date\" fieldtype=\"string\"/>");
+    QTest::newRow("no row data") << QByteArray(good).replace("<ROWDATA>", "").replace("</ROWDATA>", "");
+    QTest::newRow("two row data elements") << QByteArray(good).replace("</ROWDATA>", "</ROWDATA><ROWDATA>"
+                                                                                     "<ROW ProjectShortName=\"Q\"/>"
+                                                                                     "</ROWDATA>");
 }
 
 void TestDataPacket::refused()
@@ -233,6 +242,23 @@ void TestDataPacket::refusalReasons_data()
     QTest::newRow("long value cut") << packet("<ROW WallBegNorthing=\"" + QByteArray(100, 'x') + "\"/>")
                                     << "Value \"" + QString(60, u'x') + "...\" of field 'WallBegNorthing' is not a number.";
     QTest::newRow("invalid UTF-8") << packet("<ROW WallName=\"caf\xc3\x28\"/>") << "The file is not valid UTF-8.";
+    QTest::newRow("a field twice") << packet("<ROW ProjectShortName=\"P\"/>\n<ROW TestID=\"A_001\" TestID=\"A_002\"/>")
+                                   << "Row 2 has the attribute 'TestID' twice.";
+    QTest::newRow("an unknown name twice") << packet("<ROW Extra=\"1\" TestID=\"A_001\" Extra=\"2\"/>")
+                                           << "Row 1 has the attribute 'Extra' twice.";
+    QTest::newRow("twice in the field list")
+        << QByteArray(good).replace("<FIELD attrname=\"TestDate\" fieldtype=\"date\"/>",
+                                    "<FIELD attrname=\"TestDate\" attrname=\"TestID\" fieldtype=\"date\"/>")
+        << "Element FIELD has the attribute 'attrname' twice.";
+    QTest::newRow("twice in the root") << QByteArray(good).replace("Version=\"2.0\"", "Version=\"2.0\" Version=\"3\"")
+                                       << "Element DATAPACKET has the attribute 'Version' twice.";
+    QTest::newRow("no row data") << QByteArray(good).replace("<ROWDATA>", "").replace("</ROWDATA>", "")
+                                 << "The data packet has no row data.";
+    QTest::newRow("empty row data missing") << header().replace("<ROWDATA>", "") + "</DATAPACKET>"
+                                            << "The data packet has no row data.";
+    QTest::newRow("two row data elements")
+        << QByteArray(good).replace("</ROWDATA>", "</ROWDATA><ROWDATA><ROW ProjectShortName=\"Q\"/></ROWDATA>")
+        << "The data packet has more than one row data element.";
     const QByteArray broken = good.left(good.indexOf("<ROW ") + 12);
     QTest::newRow("XML breaks") << broken
                                 << "The file is not well-formed XML: Error parsing element attribute at byte "
@@ -248,15 +274,17 @@ void TestDataPacket::refusalReasons()
     QCOMPARE(readInto(data, bytes), reason);
 }
 
-void TestDataPacket::hugeAttributeIsCut()
+void TestDataPacket::hugeAttributeIsReadWhole()
 {
+    // A text beyond its field's size is kept as it stands, never cut without a word.
     TDataModuleDorvo data;
     QByteArray rows = "<ROW ProjectShortName=\"";
     rows += QByteArray(100 * 1024 * 1024, 'x');
     rows += "\" TestComments=\"short\"/>";
     QCOMPARE(readInto(data, packet(rows)), QString());
     data.ClientDataSetDorvo.first();
-    QCOMPARE(data.ClientDataSetDorvo.asString("ProjectShortName"), QString(8, u'x'));
+    QCOMPARE(data.ClientDataSetDorvo.asString("ProjectShortName").size(), 100 * 1024 * 1024);
+    QCOMPARE(data.ClientDataSetDorvo.asString("TestComments"), QString("short"));
 }
 
 void TestDataPacket::deeplyNestedDoesNotCrash()
@@ -486,14 +514,12 @@ void TestDataPacket::bothReadersAgree_data()
         << packet("<ROW TestID='a>b' WallName=\"x/>y\" ProjectDescription='\"q\"'/>") << true;
     QTest::newRow("fields in another order") << packet("<ROW TestID=\"T\" ProjectShortName=\"P\"/>") << true;
     QTest::newRow("raw line breaks in a value") << packet("<ROW WallName=\"a\r\nb\rc\nd\te\"/>") << true;
-    QTest::newRow("attribute twice") << packet("<ROW WallName=\"first\" WallName=\"second\"/>") << true;
     QTest::newRow("unknown entity kept") << packet("<ROW WallName=\"&nbsp;&amp;\"/>") << true;
     QTest::newRow("closing tags apart")
         << QByteArray(good).replace("</ROWDATA></DATAPACKET>", "</ROWDATA>\n</DATAPACKET>") << false;
     QTest::newRow("comment between rows") << packet("<ROW TestID=\"A\"/><!-- x --><ROW TestID=\"B\"/>") << false;
     QTest::newRow("row with content") << packet("<ROW TestID=\"A\"><X/></ROW>") << false;
     QTest::newRow("element after the packet") << good + "<DATAPACKET/>" << false;
-    QTest::newRow("two ROWDATA") << packet("<ROW TestID=\"A\"/></ROWDATA><ROWDATA><ROW TestID=\"B\"/>") << false;
     QTest::newRow("ROWDATA inside a comment of the head")
         << QByteArray(good).replace("<METADATA>", "<METADATA><!-- <ROWDATA> -->") << false;
     QTest::newRow("other element named like a row") << packet("<ROWS TestID=\"A\"/>") << false;
@@ -550,8 +576,8 @@ void TestDataPacket::controlCharactersReadAsWritten_data()
     QTest::newRow("in a memo") << "TestComments" << QByteArray("x&#8;&#11;&#12;y") << "x   y";
     QTest::newRow("in a key") << "TestID" << QByteArray("A&#2;1") << "A 1";
     QTest::newRow("tab and line breaks stay") << "TestComments" << QByteArray("a&#9;b&#10;c&#13;") << "a\tb\nc\r";
-    QTest::newRow("pair cut by the field size")
-        << "TestID" << QByteArray("ab\xf0\x9f\x98\x80\xf0\x9f\x98\x80") << QString::fromUtf8("ab\xf0\x9f\x98\x80\xef\xbf\xbd");
+    QTest::newRow("pairs beyond the field size")
+        << "TestID" << QByteArray("ab\xf0\x9f\x98\x80\xf0\x9f\x98\x80") << QString::fromUtf8("ab\xf0\x9f\x98\x80\xf0\x9f\x98\x80");
 }
 
 void TestDataPacket::controlCharactersReadAsWritten()

@@ -114,6 +114,10 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void numbersAndDatesInTheirOwnForm();
+    void formulaCells_data();
+    void formulaCells();
+    void textsKeptWhole_data();
+    void textsKeptWhole();
     void csvOpenFailures_data();
     void csvOpenFailures();
     void csvColumnsInAnyOrder();
@@ -277,6 +281,109 @@ void TestExchange::numbersAndDatesInTheirOwnForm()
     QCOMPARE(cells[names.indexOf("WallBegEasting")], QString("6000000"));
     QCOMPARE(cells[names.indexOf("WallBegNorthing")], QString("0.30000000000000004"));
     QCOMPARE(cells[names.indexOf("WallEndNorthing")], QString("1e-07"));
+}
+
+void TestExchange::formulaCells_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("cell"); // as the spreadsheet reads it from the file
+    QTest::newRow("equals") << "WallName" << "=1+2" << "'=1+2";
+    QTest::newRow("plus") << "WallName" << "+1" << "'+1";
+    QTest::newRow("minus") << "TestStation" << "-12+00" << "'-12+00";
+    QTest::newRow("at") << "ProjectDescription" << "@SUM(A1:A9)" << "'@SUM(A1:A9)";
+    QTest::newRow("tab") << "WallName" << "\t=1" << "'\t=1";
+    QTest::newRow("carriage return") << "TestComments" << "\r=1" << "'\r=1";
+    QTest::newRow("with comma and quotes") << "TestComments" << "=HYPERLINK(\"http://x\",\"y\")"
+                                           << "'=HYPERLINK(\"http://x\",\"y\")";
+    QTest::newRow("memo command") << "TestComments" << "=cmd|' /C calc'!A0" << "'=cmd|' /C calc'!A0";
+    QTest::newRow("own apostrophe before a trigger") << "WallName" << "'=x" << "''=x";
+    QTest::newRow("own apostrophes before a trigger") << "WallName" << "''-1" << "'''-1";
+    QTest::newRow("own apostrophe, plain") << "WallName" << "'quoted'" << "'quoted'";
+    QTest::newRow("apostrophe alone") << "WallName" << "'" << "'";
+    QTest::newRow("trigger inside") << "WallName" << "a=b-c" << "a=b-c";
+    QTest::newRow("blank first") << "WallName" << " =1" << " =1";
+    QTest::newRow("negative number") << "WallBegEasting" << "-6000000.5" << "-6000000.5";
+    QTest::newRow("negative reading") << "MeasurementLoad01" << "-0.0125" << "-0.0125";
+    QTest::newRow("negative integer") << "TestInclination" << "-5" << "-5";
+}
+
+// A text a spreadsheet would run is written behind an apostrophe; the open takes
+// exactly that apostrophe off again, so the records come back as they were.
+void TestExchange::formulaCells()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, cell);
+    TDataModuleDorvo a, b;
+    Table &t = a.ClientDataSetDorvo;
+    addRecord(t, {{"ProjectShortName", "P"}, {"WallID", "W"}, {"TestID", "T1"}, {field, value}});
+    QCOMPARE(t.asString(field), value);
+    const QByteArray bytes = csvExportBytes(t);
+    const QList<QStringList> lines = Dorvo::splitCsv(QString::fromUtf8(bytes));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1][storedNames(t).indexOf(field)], cell);
+    readCsvRecords(b.ClientDataSetDorvo, bytes);
+    QCOMPARE(storedValues(b.ClientDataSetDorvo), storedValues(t));
+}
+
+void TestExchange::textsKeptWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("data file") << "dorvo";
+    QTest::newRow("CSV") << "csv";
+    QTest::newRow("JSON") << "json";
+}
+
+// Texts longer than their field are read whole by every reader: two six-character
+// test IDs that share their first five stay two tests.
+void TestExchange::textsKeptWhole()
+{
+    QFETCH(QString, kind);
+    const QString longName = QString(45, u'w') + "!";
+    QByteArray bytes;
+    if (kind == "json") {
+        QJsonArray a = fixtureArray();
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject e = withPath(a[i].toObject(), {"Testtable", "TestID"}, QStringLiteral("A_001%1").arg(i + 2));
+            a[i] = withPath(e, {"Testtable", "Structure", "StructureName"}, longName);
+        }
+        bytes = QJsonDocument(a).toJson();
+    } else {
+        // Written as the program writes them, then the texts made longer in the file.
+        TDataModuleDorvo a;
+        addTest(a.ClientDataSetDorvo, "P", "W", "A_00X");
+        addTest(a.ClientDataSetDorvo, "P", "W", "A_00Y");
+        if (kind == "csv") {
+            bytes = csvExportBytes(a.ClientDataSetDorvo);
+            bytes.replace(",W,,", ",W," + longName.toUtf8() + ",");
+        } else {
+            bytes = QByteArray::fromStdString(DataPacket::write(a.ClientDataSetDorvo));
+            bytes.replace("WallID=\"W\"", "WallID=\"W\" WallName=\"" + longName.toUtf8() + "\"");
+        }
+        bytes.replace("A_00X", "A_0012").replace("A_00Y", "A_0013");
+    }
+    TDataModuleDorvo d;
+    Table &t = d.ClientDataSetDorvo;
+    if (kind == "dorvo")
+        DataPacket::readBuffer(t, bytes.data(), static_cast<size_t>(bytes.size()));
+    else if (kind == "csv")
+        readCsvRecords(t, bytes);
+    else
+        readJsonRecords(t, bytes);
+    t.setIndexFieldNames("TestID");
+    QCOMPARE(t.recordCount(), 2);
+    t.first();
+    QCOMPARE(t.asString("TestID"), QString("A_0012"));
+    QCOMPARE(t.asString("WallName"), longName);
+    t.next();
+    QCOMPARE(t.asString("TestID"), QString("A_0013"));
+    QCOMPARE(t.asString("WallName"), longName);
+    // The data file written from them reads back the same.
+    TDataModuleDorvo again;
+    QByteArray packet = QByteArray::fromStdString(DataPacket::write(t));
+    DataPacket::readBuffer(again.ClientDataSetDorvo, packet.data(), static_cast<size_t>(packet.size()));
+    QCOMPARE(storedValues(again.ClientDataSetDorvo), storedValues(t));
 }
 
 void TestExchange::csvOpenFailures_data()

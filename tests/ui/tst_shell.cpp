@@ -31,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrlQuery>
+#include "storage/DataFile.h"
 #include "storage/DataPacket.h"
 
 #include <QMainWindow>
@@ -113,6 +114,7 @@ private slots:
     void states();
     void navigatorMirrorsDataMenu();
     void captionAfterOpen();
+    void readingProgressShowsTheNameAsPlainText();
     void startupArgument_data();
     void startupArgument();
     void navigatorListsAndFilter();
@@ -341,6 +343,39 @@ void TestShell::captionAfterOpen()
     QCOMPARE(h.nav().ComboBoxProject->count(), 0);
     QCOMPARE(h.nav().ComboBoxWall->count(), 0);
     QCOMPARE(h.main().DBTextTestID->text(), QString());
+}
+
+// The name in "Reading <name> ... NN %" is the file's, shown as it stands: a name that
+// looks like markup is never drawn as rich text.
+void TestShell::readingProgressShowsTheNameAsPlainText()
+{
+    std::vector<Fields> many;
+    for (int i = 0; i < 450; ++i) {
+        Fields f = test("04-AB123", "53E-0012", QStringLiteral("A_%1").arg(i, 3, 10, QChar(u'0')), "Soil Nail", "Proof");
+        f.push_back({"TestComments", QString(10000, QChar(u'c'))});
+        many.push_back(f);
+    }
+    const QString name = "<b>big<i> &amp; tests.dorvo";
+    const QString path = writeDataFile(file(name), many);
+    QVERIFY(QFileInfo(path).size() >= 4 << 20);
+    Harness h;
+    QLabel *bar = h.main().PanelHelpBar;
+    QStringList shown;
+    bool plain = true;
+    // Heard after the main window has set the text.
+    QObject::connect(&h.main().dataFile(), &DataFile::readProgress, &h.main(), [&] {
+        if (shown.isEmpty())
+            screenshot(&h.main(), "reading-progress");
+        shown << bar->text();
+        plain = plain && bar->textFormat() == Qt::PlainText;
+    });
+    h.prompter.files.push_back(path);
+    h.main().MenuItemFileOpen->trigger();
+    QCOMPARE(h.main().windowTitle(), "Dorvo - " + name);
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.first().startsWith("    Reading " + name + " ... "), qPrintable(shown.first()));
+    QVERIFY(shown.first().endsWith(" %"));
+    QVERIFY(plain);
 }
 
 void TestShell::startupArgument_data()

@@ -27,6 +27,8 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
         return;
     shown_ = true;
     // A big data file is read with its progress in the help bar; the window repaints meanwhile.
+    // The file's name is shown as it stands, never taken for markup (every help-bar text is plain).
+    PanelHelpBar->setTextFormat(Qt::PlainText);
     connect(file_.get(), &DataFile::readProgress, this, [this](const QString &path, qint64 done, qint64 total) {
         if (total < kBigDataFile)
             return;

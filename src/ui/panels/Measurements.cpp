@@ -182,7 +182,9 @@ void TFormMeasurements::buildLoadSchedule()
     ButtonLoadScheduleName->setObjectName(QStringLiteral("ButtonLoadScheduleName"));
     ButtonLoadScheduleName->setText(QStringLiteral("\u00B7\u00B7\u00B7"));
     ButtonLoadScheduleName->setToolTip(QStringLiteral("Load Schedule"));
+    ButtonLoadScheduleName->setAccessibleName(QStringLiteral("Select Load Schedule"));
     ButtonLoadScheduleName->setFocusPolicy(Qt::StrongFocus);
+    enterPressesButtons(ButtonLoadScheduleName);
     connect(ButtonLoadScheduleName, &QToolButton::clicked, this, [this] { ButtonLoadScheduleNameClick(); });
     bottom->addWidget(DBTextLoadScheduleSource);
     bottom->addWidget(DBTextLoadScheduleName);

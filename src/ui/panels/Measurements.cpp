@@ -550,6 +550,11 @@ void TFormMeasurements::focusFirstEdit()
     }
     if (!target)
         target = DM[1];
+    // Without a load schedule there are no readings yet: the schedule's button comes first.
+    if (PanelLoadTest->isHidden() || target->isHidden()) {
+        ButtonLoadScheduleName->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
     if (compact())
         PageControlMeasurements->setCurrentIndex(PanelCreepTest->isAncestorOf(target) ? 1 : 0);
     target->setFocus(Qt::ShortcutFocusReason);

@@ -265,6 +265,15 @@ void TestKeyboard::measurementsMenuFocusesFirstEmptyReading()
     QVERIFY2(edit, QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "no focus");
     QCOMPARE(edit->objectName(), QStringLiteral("DM05"));
     QVERIFY(h.table().isNull(edit->field()));
+
+    // A test without a load schedule has no readings to type: the schedule's button takes the focus.
+    h.table().edit();
+    h.table().setString(QStringLiteral("LoadScheduleName"), QString());
+    h.table().post();
+    h.main().refresh();
+    h.main().navigator()->DBGridTest->setFocus(Qt::TabFocusReason);
+    h.trigger("MenuItemPanelsMeasurements");
+    QCOMPARE(QApplication::focusWidget(), h.main().measurementsPanel()->ButtonLoadScheduleName);
 }
 
 void TestKeyboard::accessKeysAreUniquePerMenu()

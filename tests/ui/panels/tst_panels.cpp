@@ -340,8 +340,9 @@ void TestPanels::movementEntry_data()
     QTest::addColumn<QString>("shownText");
     QTest::addColumn<QString>("stored");
     QTest::newRow("thou") << true << QStringLiteral("125") << QStringLiteral("125") << QStringLiteral("0.125");
-    QTest::newRow("thou refuses the point") << true << QStringLiteral("1.5") << QStringLiteral("15")
-                                            << QStringLiteral("0.015");
+    // Thou with a fraction keep it: dropping the point would store ten times the reading.
+    QTest::newRow("thou takes the point") << true << QStringLiteral("1.5") << QStringLiteral("2")
+                                          << QStringLiteral("0.0015");
     QTest::newRow("inches") << false << QStringLiteral("0.25") << QStringLiteral("0.250") << QStringLiteral("0.25");
     QTest::newRow("no minus") << false << QStringLiteral("-0.5") << QStringLiteral("0.500") << QStringLiteral("0.5");
     QTest::newRow("letters") << false << QStringLiteral("1x2") << QStringLiteral("12.000") << QStringLiteral("12");

@@ -445,11 +445,12 @@ void TestPanels::enterAndEscape()
     QTest::keyClick(m.DM[8], Qt::Key_Return);
     // Row 9 and later have no movement edit with a schedule of 8 steps: the failure pressure is next.
     QCOMPARE(QApplication::focusWidget(), m.DGFL);
+    // The failure pressure is stored with its fraction: the point is not dropped.
     QTest::keyClicks(m.DGFL, QStringLiteral("1.5"));
-    QCOMPARE(m.DGFL->text(), QStringLiteral("15"));
+    QCOMPARE(m.DGFL->text(), QStringLiteral("1.5"));
     QTest::keyClick(m.DGFL, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), m.CM[1][1]);
-    QCOMPARE(p.onDisk(QStringLiteral("MeasurementLoadFailurePressure")), QStringLiteral("15"));
+    QCOMPARE(p.onDisk(QStringLiteral("MeasurementLoadFailurePressure")), QStringLiteral("1.5"));
 }
 
 void TestPanels::keyboardPathTypesWholeTest()

@@ -26,6 +26,30 @@ QString postMileText(const QString &stored)
     return removeChar(stored, u' ');
 }
 
+namespace {
+// Thou written as inches by moving the decimal point three places: "262.5" gives
+// "0.2625", which reads as the double nearest to the typed value (dividing the
+// read number by 1000 can be one step off: 150.3 / 1000 is 0.15030000000000002).
+// Empty when the text is not plain digits with at most one point.
+QString thouAsInchesText(const QString &t)
+{
+    const qsizetype point = t.indexOf(u'.');
+    QString digits = t;
+    if (point >= 0)
+        digits.remove(point, 1);
+    if (digits.isEmpty() || digits.contains(u'.'))
+        return QString();
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return QString();
+    qsizetype whole = point >= 0 ? point : t.size();
+    whole -= 3;
+    if (whole <= 0)
+        return QStringLiteral("0.") + QString(-whole, u'0') + digits;
+    return digits.left(whole) + u'.' + digits.mid(whole);
+}
+} // namespace
+
 std::optional<double> movementEntry(const QString &text, bool thou)
 {
     const QString t = text.trimmed();
@@ -35,7 +59,10 @@ std::optional<double> movementEntry(const QString &text, bool thou)
     const double v = QLocale::c().toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
         throw DorvoError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return thou ? v / 1000.0 : v;
+    if (!thou)
+        return v;
+    const QString inches = thouAsInchesText(t);
+    return inches.isEmpty() ? v / 1000.0 : QLocale::c().toDouble(inches);
 }
 
 TDataModuleDorvo::TDataModuleDorvo() : ClientDataSetDorvo(testRecordSchema())

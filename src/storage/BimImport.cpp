@@ -33,20 +33,73 @@ FieldValues bimWallValues(const Table &table)
     return out;
 }
 
+namespace {
+// The line of the text on which each line the splitter keeps starts. Follows the
+// splitter's rules: a quoted value may run over line breaks, and lines holding only
+// blanks are left out.
+QList<int> startLines(const QString &text)
+{
+    QList<int> out;
+    int line = 1;
+    int start = 1;
+    bool quoted = false;
+    bool hasText = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            ++line;
+            if (!quoted) {
+                if (hasText)
+                    out << start;
+                hasText = false;
+                start = line;
+            }
+            continue;
+        }
+        if (c == u'"')
+            quoted = !quoted; // a doubled quote inside a value flips twice
+        if (c != u' ' && c != u'\t')
+            hasText = true;
+    }
+    if (hasText)
+        out << start;
+    return out;
+}
+
+QString noLinesImported()
+{
+    return QStringLiteral("No lines were imported.");
+}
+} // namespace
+
 BimFile readBimText(const Table &table, const QByteArray &bytes)
 {
     BimFile bim;
-    QList<QStringList> lines = splitCsv(decodeCsvBytes(bytes));
+    const QString text = decodeCsvBytes(bytes);
+    QList<QStringList> lines;
+    try {
+        lines = splitCsv(text);
+    } catch (const DorvoError &e) {
+        throw DorvoError(e.message() + kLineBreak + noLinesImported());
+    }
+    const QString noTestId =
+        QStringLiteral("Line 1 names no column \"TestID\".") + kLineBreak + noLinesImported();
     if (lines.isEmpty())
-        throw DorvoError(QStringLiteral("No TestID column"));
+        throw DorvoError(noTestId);
     const QStringList header = lines.takeFirst();
     bim.testIdColumn = static_cast<int>(header.indexOf(QStringLiteral("TestID")));
     if (bim.testIdColumn < 0)
-        throw DorvoError(QStringLiteral("No TestID column"));
+        throw DorvoError(noTestId);
     for (qsizetype c = 0; c < header.size(); ++c)
         if (bimImportableFields().contains(header[c]))
             bim.columns.emplace_back(static_cast<int>(c), table.fieldIndex(header[c]));
     bim.lines = std::move(lines);
+    const QList<int> starts = startLines(text);
+    if (starts.size() == bim.lines.size() + 1)
+        bim.lineNumbers = starts.mid(1);
     return bim;
 }
 
@@ -74,13 +127,35 @@ void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall)
     }
     for (qsizetype i = 0; i < bim.lines.size(); ++i) {
         const QStringList &cells = bim.lines[i];
-        const QString where = QStringLiteral("Line %1: ").arg(i + 2);
+        const int lineNo = i < bim.lineNumbers.size() ? bim.lineNumbers[i] : static_cast<int>(i) + 2;
+        // What went wrong on this line, and what that means for the rest of the file.
+        const auto failure = [&](const QString &what) {
+            const qsizetype after = bim.lines.size() - i - 1;
+            QString rest = after == 0 ? QStringLiteral("Line %1 was not imported; it is the last line.").arg(lineNo)
+                           : after == 1
+                               ? QStringLiteral("Line %1 and the 1 line after it were not imported.").arg(lineNo)
+                               : QStringLiteral("Line %1 and the %2 lines after it were not imported.")
+                                     .arg(lineNo)
+                                     .arg(after);
+            if (i > 0)
+                rest += i == 1 ? QStringLiteral(" The line before it was imported.")
+                               : QStringLiteral(" The %1 lines before it were imported.").arg(i);
+            return DorvoError(QStringLiteral("Line %1: ").arg(lineNo) + what + kLineBreak + rest);
+        };
+        const auto valueOf = [](const QString &field, const QString &value, const QString &problem) {
+            return QStringLiteral("the value \"%1\" of the field %2 %3.").arg(value, field, problem);
+        };
         if (cells.size() <= bim.testIdColumn)
-            throw DorvoError(where + QStringLiteral("too few values"));
+            throw failure(QStringLiteral("the field TestID has no value: the line holds %1 of the %2 values it needs.")
+                              .arg(cells.size())
+                              .arg(bim.testIdColumn + 1));
         const QString id = cells[bim.testIdColumn];
         // An empty ID would pass for the wall's placeholder, a cut one merge two tests.
-        if (id.isEmpty() || (idSize > 0 && id.size() > idSize))
-            throw DorvoError(where + QStringLiteral("no valid TestID"));
+        if (id.isEmpty())
+            throw failure(QStringLiteral("the field TestID is empty."));
+        if (idSize > 0 && id.size() > idSize)
+            throw failure(valueOf(QStringLiteral("TestID"), id,
+                                  QStringLiteral("is longer than %1 characters").arg(idSize)));
         const QString placeholderKey = wallTestKey(wallID, QString());
         const QString testKey = wallTestKey(wallID, id);
         QString oldKey;
@@ -95,10 +170,29 @@ void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall)
         try {
             for (const auto &v : wall)
                 table.setString(v.first, v.second);
-            for (const auto &[column, field] : bim.columns)
-                if (column < cells.size())
+            for (const auto &[column, field] : bim.columns) {
+                if (column >= cells.size())
+                    continue;
+                try {
                     table.setString(field, cells[column]);
-            table.post();
+                } catch (const DorvoError &) {
+                    const FieldDef &d = table.schema().field(field);
+                    throw failure(valueOf(d.name, cells[column],
+                                          d.type == FieldType::Integer ? QStringLiteral("is not a whole number")
+                                                                       : QStringLiteral("is not a number")));
+                }
+            }
+            try {
+                table.post();
+            } catch (const DorvoError &e) {
+                throw failure(e.message());
+            }
+        } catch (const DorvoError &) {
+            table.cancel();
+            throw;
+        } catch (const std::exception &e) {
+            table.cancel();
+            throw failure(QString::fromLocal8Bit(e.what()));
         } catch (...) {
             table.cancel();
             throw;
@@ -150,6 +244,7 @@ void importBimCommand(DataFile &file, TDataModuleDorvo &data)
     }
     prompter.setBusy(true);
     QString error;
+    QString detail; // where a line failed, shown apart from the message
     {
         ControlsDisabled quiet(table);
         table.setIndexFieldNames(QString());
@@ -164,17 +259,27 @@ void importBimCommand(DataFile &file, TDataModuleDorvo &data)
             const EditResult r = edits.run([&] {
                 try {
                     applyBimLines(table, bim, wall);
-                } catch (const std::exception &) {
+                } catch (const DorvoError &e) {
                     // The lines before it stay and are saved.
                     lineFailed = true;
+                    detail = e.message();
+                } catch (const std::exception &e) {
+                    lineFailed = true;
+                    detail = QString::fromLocal8Bit(e.what());
                 }
             });
-            if (!r)
+            if (!r) {
                 error = r.message();
-            else if (lineFailed)
+                detail.clear();
+            } else if (lineFailed) {
                 error = Messages::importFailed;
-        } catch (const std::exception &) {
+            }
+        } catch (const DorvoError &e) {
             error = Messages::importFailed;
+            detail = e.message();
+        } catch (const std::exception &e) {
+            error = Messages::importFailed;
+            detail = QString::fromLocal8Bit(e.what());
         }
         file.releaseSaves();
     }
@@ -182,7 +287,7 @@ void importBimCommand(DataFile &file, TDataModuleDorvo &data)
     file.importFinished();
     prompter.setBusy(false);
     if (!error.isEmpty())
-        prompter.error(error);
+        prompter.errorDetail(error, detail);
 }
 
 } // namespace Dorvo

@@ -21,6 +21,7 @@ struct BimFile {
     // (column, field) of every column named like an importable field.
     std::vector<std::pair<int, int>> columns;
     QList<QStringList> lines; // data lines, blank ones left out
+    QList<int> lineNumbers;   // the line of the file on which each data line starts
 };
 
 // The fields a BIM file may set, by column name.
@@ -30,6 +31,7 @@ FieldValues bimWallValues(const Table &table);
 
 // Splits the text (UTF-8, byte-order mark and CR line ends accepted). Throws DorvoError
 // when there is no "TestID" column or a quote is not closed: nothing is applied then.
+// The error's text says what was wrong, for the detail of the failure message.
 BimFile readBimText(const Table &table, const QByteArray &bytes);
 
 // Applies the lines in file order to the table, which must be in file order with the
@@ -37,7 +39,8 @@ BimFile readBimText(const Table &table, const QByteArray &bytes);
 // TestID) when there is one, else the record of the wall with its TestID (in any
 // project), else a new record. Throws DorvoError at the first line that cannot be
 // applied (too few values, an empty or too long TestID, a value that does not convert);
-// the lines before it stay posted and that line's edit is cancelled.
+// the lines before it stay posted and that line's edit is cancelled. The error's text
+// names the line, the field and the value, and that the lines after it were not imported.
 void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall);
 
 // The menu command with its dialog and messages. The file is written once when the

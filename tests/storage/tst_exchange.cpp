@@ -136,6 +136,8 @@ private slots:
     void bimImport_data();
     void bimImport();
     void bimMissingFile();
+    void bimFailureNamesLineFieldAndValue_data();
+    void bimFailureNamesLineFieldAndValue();
     void bimFailedSaveLeavesFileAndRecords();
     void benchmark();
 };
@@ -751,6 +753,73 @@ void TestExchange::bimMissingFile()
     p.prompter.files.push_back(path);
     importBimCommand(p.file, p.data);
     QCOMPARE(p.prompter.errors, QStringList{"Could not open \n\r\n\rnone.dorvobim\n\r\n\rFile does not exist."});
+}
+
+// The message stays as it is; its detail says where the file went wrong and what that
+// means for the lines after it. Line numbers are those of the file as an editor shows it.
+void TestExchange::bimFailureNamesLineFieldAndValue_data()
+{
+    QTest::addColumn<QByteArray>("bim");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QStringList>("stations"); // TestStation of A_001, A_002, A_003 after the import
+    QTest::newRow("value that is not a number")
+        << QByteArray("TestID,TestElevation,TestStation\nA_001,1,1+00\nA_002,abc,2+00\nA_003,3,3+00\n")
+        << "Line 3: the value \"abc\" of the field TestElevation is not a number.\n\r"
+           "Line 3 and the 1 line after it were not imported. The line before it was imported."
+        << QStringList{"1+00", "", ""};
+    QTest::newRow("whole number with a fraction, last line")
+        << QByteArray("TestID,TestInclination,TestStation\r\nA_001,12.5,1+00\r\n")
+        << "Line 2: the value \"12.5\" of the field TestInclination is not a whole number.\n\r"
+           "Line 2 was not imported; it is the last line."
+        << QStringList{"", "", ""};
+    QTest::newRow("blank line and short line")
+        << QByteArray("TestStation,TestID\n\n1+00,A_001\n2+00\n3+00,A_002\n4+00,A_003\n")
+        << "Line 4: the field TestID has no value: the line holds 1 of the 2 values it needs.\n\r"
+           "Line 4 and the 2 lines after it were not imported. The line before it was imported."
+        << QStringList{"1+00", "", ""};
+    QTest::newRow("quoted value over two lines before")
+        << QByteArray("TestID,TestStation,TestElevation\nA_001,\"1+00\nnorth\",1\nA_002,2+00,1,5\nA_003,3+00,x\n")
+        << "Line 5: the value \"x\" of the field TestElevation is not a number.\n\r"
+           "Line 5 was not imported; it is the last line. The 2 lines before it were imported."
+        << QStringList{"1+00\nnorth", "2+00", ""};
+    QTest::newRow("TestID too long")
+        << QByteArray("TestID,TestStation\nA_0011,1+00\n")
+        << "Line 2: the value \"A_0011\" of the field TestID is longer than 5 characters.\n\r"
+           "Line 2 was not imported; it is the last line."
+        << QStringList{"", "", ""};
+    QTest::newRow("no TestID column") << QByteArray("TestStation\n1+00\n")
+                                      << "Line 1 names no column \"TestID\".\n\rNo lines were imported."
+                                      << QStringList{"", "", ""};
+    QTest::newRow("quote not closed") << QByteArray("TestID,TestStation\nA_001,\"1+00\n")
+                                      << "A quoted value is not closed.\n\rNo lines were imported."
+                                      << QStringList{"", "", ""};
+}
+
+void TestExchange::bimFailureNamesLineFieldAndValue()
+{
+    QFETCH(QByteArray, bim);
+    QFETCH(QString, detail);
+    QFETCH(QStringList, stations);
+    Program p;
+    const QString data = p.connectedFile([](Table &t) {
+        for (const char *id : {"A_001", "A_002", "A_003"})
+            addTest(t, "P1", "W1", id);
+    });
+    const QString path = p.dir.file("in.dorvobim");
+    writeAll(path, bim);
+    p.prompter.files.push_back(path);
+    importBimCommand(p.file, p.data);
+    QCOMPARE(p.prompter.errors, QStringList{"Error importing data from csv file. "});
+    QCOMPARE(p.prompter.details, QStringList{detail});
+    // The lines before the failure are in the file; the failed line and those after it are not.
+    TDataModuleDorvo copy;
+    DataPacket::readFile(copy.ClientDataSetDorvo, data);
+    QStringList got;
+    for (const char *id : {"A_001", "A_002", "A_003"}) {
+        QVERIFY(copy.ClientDataSetDorvo.locate({"TestID"}, {id}));
+        got << copy.ClientDataSetDorvo.asString("TestStation");
+    }
+    QCOMPARE(got, stations);
 }
 
 void TestExchange::bimFailedSaveLeavesFileAndRecords()

@@ -77,7 +77,7 @@ const std::vector<MenuEntry> &mainEntries()
             separator(),
             item(A::FileSaveAs, "MenuItemFileSaveAs", "Save &As"),
             item(A::FileExport, "MenuItemExport", "&Export"),
-            item(A::FileReport, "MenuItemReport", "&Report..."),
+            item(A::FileReport, "MenuItemReport", "Re&port..."),
             item(A::FileClose, "MenuItemFileClose", "&Close"),
             separator(A::FileSeparator2, "MenuItemFileS2"),
             item(A::FileExit, "MenuItemFileExit", "E&xit"),

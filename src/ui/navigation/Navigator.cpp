@@ -3,6 +3,7 @@
 #include "model/NavigatorLists.h"
 #include "model/TestRecord.h"
 #include "storage/DataFile.h"
+#include "ui/commands/Keyboard.h"
 #include "ui/commands/Shell.h"
 #include "ui/navigation/ResultColours.h"
 
@@ -187,6 +188,9 @@ QToolButton *dotsButton(const QString &hint, const char *name)
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QStringLiteral("\u00B7\u00B7\u00B7"));
     b->setToolTip(hint);
+    // A screen reader says what the three dots open.
+    b->setAccessibleName(hint + QStringLiteral(": New, Edit, Delete"));
+    enterPressesButtons(b);
     b->setFixedSize(32, 24);
     return b;
 }
@@ -324,6 +328,8 @@ QWidget *TFormNavigator::buildTestSection()
     DBGridTest->horizontalHeader()->setFont(gridFont);
     DBGridTest->setToolTip(QStringLiteral("Drag Columns to Sort"));
     DBGridTest->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab leave the grid; the arrow keys move between its rows.
+    DBGridTest->setTabKeyNavigation(false);
     DBGridTest->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridTest->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridTest->setShowGrid(true);

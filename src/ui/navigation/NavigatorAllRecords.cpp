@@ -120,6 +120,8 @@ QTableView *makeGrid(const char *name)
     auto *g = new QTableView;
     g->setObjectName(QString::fromLatin1(name));
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab leave the grid; the arrow keys move in it.
+    g->setTabKeyNavigation(false);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->setDefaultSectionSize(22);

@@ -1,4 +1,5 @@
 #include "ui/navigation/NavigatorDialogs.h"
+#include "ui/commands/Keyboard.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "model/NavigatorLists.h"
@@ -120,18 +121,19 @@ void TDialogEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     const QChar c = t[0];
+    // A refused key is told, never dropped unnoticed: "1.5" must not become 15.
+    auto refuse = [&](const QString &rule) {
+        e->accept();
+        refuseKey(this, rule);
+    };
     switch (keys_) {
     case Keys::Digits:
-        if (!numericKeyAllowed(c, false, false)) {
-            e->accept();
-            return;
-        }
+        if (!numericKeyAllowed(c, false, false))
+            return refuse(QStringLiteral("    This field takes the digits 0-9 only."));
         break;
     case Keys::Decimal:
-        if (!numericKeyAllowed(c, true, false)) {
-            e->accept();
-            return;
-        }
+        if (!numericKeyAllowed(c, true, false))
+            return refuse(QStringLiteral("    This field takes positive numbers: the digits 0-9 and a decimal point."));
         break;
     case Keys::UpperAlphaNumeric:
         if (c >= u'a' && c <= u'z') {
@@ -139,10 +141,8 @@ void TDialogEdit::keyPressEvent(QKeyEvent *e)
             e->accept();
             return;
         }
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) {
-            e->accept();
-            return;
-        }
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return refuse(QStringLiteral("    This field takes the letters A-Z and the digits 0-9 only."));
         break;
     case Keys::Any:
         break;
@@ -237,6 +237,7 @@ void layOutDialog(QDialog *dialog, QWidget *panelNewEdit, QWidget *panelDelete, 
     v->addWidget(panelDelete);
     v->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    enterPressesButtons(dialog);
 }
 
 TNavigatorModeDialog::TNavigatorModeDialog(TDataModuleDorvo &data, DataFile &file, Prompter &prompter,

@@ -1,4 +1,5 @@
 #include "ui/navigation/NavigatorTestDuplicate.h"
+#include "ui/commands/Keyboard.h"
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
 #include "storage/DataFile.h"
@@ -136,6 +137,7 @@ TFormNavigatorTestDuplicate::TFormNavigatorTestDuplicate(TDataModuleDorvo &data,
     connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
     connect(ButtonCreateCopies, &QPushButton::clicked, this, [this] { ButtonCreateCopiesClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    enterPressesButtons(this);
 }
 
 bool TFormNavigatorTestDuplicate::execute()

@@ -1,4 +1,5 @@
 #include "ui/panels/Date.h"
+#include "ui/commands/Keyboard.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -51,6 +52,7 @@ TFormDate::TFormDate(QWidget *parent) : QDialog(parent)
     connect(BitBtnToday, &QPushButton::clicked, this, [this] { BitBtnTodayClick(); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    enterPressesButtons(this);
 }
 
 void TFormDate::prepare()

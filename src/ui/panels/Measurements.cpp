@@ -182,7 +182,9 @@ void TFormMeasurements::buildLoadSchedule()
     ButtonLoadScheduleName->setObjectName(QStringLiteral("ButtonLoadScheduleName"));
     ButtonLoadScheduleName->setText(QStringLiteral("\u00B7\u00B7\u00B7"));
     ButtonLoadScheduleName->setToolTip(QStringLiteral("Load Schedule"));
+    ButtonLoadScheduleName->setAccessibleName(QStringLiteral("Select Load Schedule"));
     ButtonLoadScheduleName->setFocusPolicy(Qt::StrongFocus);
+    enterPressesButtons(ButtonLoadScheduleName);
     connect(ButtonLoadScheduleName, &QToolButton::clicked, this, [this] { ButtonLoadScheduleNameClick(); });
     bottom->addWidget(DBTextLoadScheduleSource);
     bottom->addWidget(DBTextLoadScheduleName);
@@ -548,6 +550,11 @@ void TFormMeasurements::focusFirstEdit()
     }
     if (!target)
         target = DM[1];
+    // Without a load schedule there are no readings yet: the schedule's button comes first.
+    if (PanelLoadTest->isHidden() || target->isHidden()) {
+        ButtonLoadScheduleName->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
     if (compact())
         PageControlMeasurements->setCurrentIndex(PanelCreepTest->isAncestorOf(target) ? 1 : 0);
     target->setFocus(Qt::ShortcutFocusReason);

@@ -75,19 +75,30 @@ TDBEdit::TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &f
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
+namespace {
+// Whether the field stores fractions: dropping a typed "." there would store a value
+// ten or a hundred times too large.
+bool holdsFractions(const PanelContext &ctx, int field)
+{
+    return ctx.table().schema().field(field).type == FieldType::Float;
+}
+} // namespace
+
 bool TDBEdit::accepts(QChar c) const
 {
-    switch (kind_) {
-    case Kind::Text:
+    if (kind_ == Kind::Text)
         return true;
-    case Kind::Integer:
-        return numericKeyAllowed(c, false, false);
-    case Kind::Number:
-        return numericKeyAllowed(c, true, false);
-    case Kind::Movement:
-        return numericKeyAllowed(c, !ctx_.data.thou(), false);
-    }
-    return false;
+    return numericKeyAllowed(c, holdsFractions(ctx_, field_), false);
+}
+
+QString TDBEdit::keyRule() const
+{
+    QString name = label_;
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    if (holdsFractions(ctx_, field_))
+        return QStringLiteral("    %1 takes positive numbers: the digits 0-9 and a decimal point.").arg(name);
+    return QStringLiteral("    %1 takes whole numbers: the digits 0-9 only.").arg(name);
 }
 
 void TDBEdit::refresh()
@@ -174,6 +185,7 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
         for (QChar c : typed) {
             if (c.isPrint() && !accepts(c)) {
                 e->accept();
+                refuseKey(this, keyRule());
                 return;
             }
         }

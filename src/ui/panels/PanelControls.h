@@ -3,6 +3,8 @@
 // plus what the panels share (posting, the calibration age line).
 #pragma once
 
+#include "ui/commands/Keyboard.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,11 +56,14 @@ protected:
 class TDBEdit : public QLineEdit, public FieldBinding {
     Q_OBJECT
 public:
+    // The number kinds take the digits and backspace, and "." wherever the stored
+    // field holds fractions (a float field, movements in either unit); any other key is
+    // refused with a beep and the rule in the help bar, never dropped unnoticed.
     enum class Kind {
         Text,     // all keys
-        Integer,  // 0-9 and backspace
-        Number,   // 0-9, "." and backspace
-        Movement  // 0-9 and backspace, "." only while the movement unit is inches
+        Integer,  // a whole number
+        Number,   // a positive number
+        Movement  // a reading typed in the movement unit
     };
     TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent = nullptr);
 
@@ -69,6 +74,8 @@ public:
     bool commit();
     // Whether the key (a typed character) passes the edit's filter.
     bool accepts(QChar c) const;
+    // The rule a refused key is told with: what the field takes.
+    QString keyRule() const;
 
 protected:
     void focusInEvent(QFocusEvent *e) override;

@@ -1,4 +1,5 @@
 #include "ui/panels/PickerDialog.h"
+#include "ui/commands/Keyboard.h"
 #include "model/Table.h"
 #include "ui/navigation/NavigatorDialogs.h"
 
@@ -45,6 +46,7 @@ TPickerDialog::TPickerDialog(TDataModuleDorvo &data, Prompter &prompter, const Q
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { ButtonOKClick(); });
+    enterPressesButtons(this);
 }
 
 void TPickerDialog::fill(Table &lib, const std::function<QStringList(const Record &)> &cells)

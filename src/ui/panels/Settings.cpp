@@ -46,7 +46,9 @@ QToolButton *dotsButton(const char *name, const QString &hint)
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QStringLiteral("\u00B7\u00B7\u00B7"));
     b->setToolTip(hint);
+    b->setAccessibleName(hint);
     b->setFocusPolicy(Qt::StrongFocus);
+    enterPressesButtons(b);
     return b;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/panels/SettingsStation.h"
+#include "ui/commands/Keyboard.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/Prompter.h"
@@ -52,6 +53,7 @@ TFormSettingsStation::TFormSettingsStation(TDataModuleDorvo &data, Prompter &pro
     outer->setSizeConstraint(QLayout::SetFixedSize);
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    enterPressesButtons(this);
 }
 
 void TFormSettingsStation::prepare()

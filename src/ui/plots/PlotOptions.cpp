@@ -1,4 +1,5 @@
 #include "ui/plots/PlotOptions.h"
+#include "ui/commands/Keyboard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -103,6 +104,7 @@ TFormPlotOptions::TFormPlotOptions(PlotOptions &options, std::function<void(Plot
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     ButtonCancel->setAutoDefault(false);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::close);
+    enterPressesButtons(this);
 
     fill();
     arrange(View::LoadTest);

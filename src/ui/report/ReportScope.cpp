@@ -1,4 +1,5 @@
 #include "ui/report/ReportScope.h"
+#include "ui/commands/Keyboard.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -32,6 +33,7 @@ std::optional<ReportScope> askReportScope(QWidget *parent, const QString &wallId
     v->addWidget(current);
     v->addWidget(wall);
     v->addWidget(buttons);
+    enterPressesButtons(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return wall->isChecked() ? ReportScope::Wall : ReportScope::CurrentTest;

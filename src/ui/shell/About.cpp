@@ -1,4 +1,5 @@
 #include "ui/shell/About.h"
+#include "ui/commands/Keyboard.h"
 #include "model/Common.h"
 #include "ui/commands/Icons.h"
 
@@ -50,6 +51,7 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
     connect(email, &QPushButton::clicked, this, [this] { ButtonEmailClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    enterPressesButtons(this);
 }
 
 void TFormAbout::showCentred()

@@ -340,8 +340,9 @@ void TestPanels::movementEntry_data()
     QTest::addColumn<QString>("shownText");
     QTest::addColumn<QString>("stored");
     QTest::newRow("thou") << true << QStringLiteral("125") << QStringLiteral("125") << QStringLiteral("0.125");
-    QTest::newRow("thou refuses the point") << true << QStringLiteral("1.5") << QStringLiteral("15")
-                                            << QStringLiteral("0.015");
+    // Thou with a fraction keep it: dropping the point would store ten times the reading.
+    QTest::newRow("thou takes the point") << true << QStringLiteral("1.5") << QStringLiteral("2")
+                                          << QStringLiteral("0.0015");
     QTest::newRow("inches") << false << QStringLiteral("0.25") << QStringLiteral("0.250") << QStringLiteral("0.25");
     QTest::newRow("no minus") << false << QStringLiteral("-0.5") << QStringLiteral("0.500") << QStringLiteral("0.5");
     QTest::newRow("letters") << false << QStringLiteral("1x2") << QStringLiteral("12.000") << QStringLiteral("12");
@@ -444,11 +445,12 @@ void TestPanels::enterAndEscape()
     QTest::keyClick(m.DM[8], Qt::Key_Return);
     // Row 9 and later have no movement edit with a schedule of 8 steps: the failure pressure is next.
     QCOMPARE(QApplication::focusWidget(), m.DGFL);
+    // The failure pressure is stored with its fraction: the point is not dropped.
     QTest::keyClicks(m.DGFL, QStringLiteral("1.5"));
-    QCOMPARE(m.DGFL->text(), QStringLiteral("15"));
+    QCOMPARE(m.DGFL->text(), QStringLiteral("1.5"));
     QTest::keyClick(m.DGFL, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), m.CM[1][1]);
-    QCOMPARE(p.onDisk(QStringLiteral("MeasurementLoadFailurePressure")), QStringLiteral("15"));
+    QCOMPARE(p.onDisk(QStringLiteral("MeasurementLoadFailurePressure")), QStringLiteral("1.5"));
 }
 
 void TestPanels::keyboardPathTypesWholeTest()

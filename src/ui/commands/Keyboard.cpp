@@ -1,0 +1,82 @@
+#include "ui/commands/Keyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QToolTip>
+
+namespace Dorvo {
+
+namespace {
+
+// The main window's help bar: the one QLabel of that name in a top-level main window
+// (the help bars of the dialogs carry fixed texts and are not labels of that name).
+QLabel *mainHelpBar()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow *>(top))
+            continue;
+        if (auto *bar = top->findChild<QLabel *>(QStringLiteral("PanelHelpBar")))
+            return bar;
+    }
+    return nullptr;
+}
+
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+            return false;
+        if (k->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        // Key events reach a button only while it has the focus.
+        auto *b = static_cast<QAbstractButton *>(o);
+        if (!b->isEnabled() || !b->isVisible())
+            return false;
+        b->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void refuseKey(QWidget *control, const QString &rule)
+{
+    QApplication::beep();
+    if (QLabel *bar = mainHelpBar())
+        bar->setText(rule);
+    if (control && control->isVisible())
+        QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), rule.trimmed(), control);
+}
+
+void enterPressesButtons(QWidget *root)
+{
+    // One filter per root, found again by its name when the root is covered a second time.
+    const QString name = QStringLiteral("EnterPressesButtons");
+    auto *filter = dynamic_cast<EnterPresses *>(root->findChild<QObject *>(name, Qt::FindDirectChildrenOnly));
+    if (!filter) {
+        filter = new EnterPresses(root);
+        filter->setObjectName(name);
+    }
+    QList<QAbstractButton *> buttons = root->findChildren<QAbstractButton *>();
+    if (auto *self = qobject_cast<QAbstractButton *>(root))
+        buttons.prepend(self);
+    for (QAbstractButton *b : buttons) {
+        // Check boxes and radio buttons keep Enter for the dialog's default button.
+        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
+            continue;
+        b->removeEventFilter(filter);
+        b->installEventFilter(filter);
+    }
+}
+
+} // namespace Dorvo

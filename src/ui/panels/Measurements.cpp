@@ -1,4 +1,5 @@
 #include "ui/panels/Measurements.h"
+#include "ui/panels/BoxFlow.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -56,11 +57,11 @@ TFormMeasurements::TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *l
     buildLoadTest();
     PanelCreepTest = new QWidget;
     PanelCreepTest->setObjectName(QStringLiteral("PanelCreepTest"));
-    auto *creep = new QHBoxLayout(PanelCreepTest);
+    // The second creep block goes below the first when the two do not fit side by side.
+    auto *creep = new BoxFlowLayout(PanelCreepTest, kGap);
     creep->setContentsMargins(0, 0, 0, 0);
-    creep->setSpacing(kGap);
-    creep->addWidget(buildCreepBlock(1), 0, Qt::AlignTop);
-    creep->addWidget(buildCreepBlock(2), 0, Qt::AlignTop);
+    creep->addBox(buildCreepBlock(1), 0, 0);
+    creep->addBox(buildCreepBlock(2), 1, 0);
 
     outer->addWidget(PanelLoadSchedule, 0, Qt::AlignLeft);
     normalSurface_ = new QWidget;
@@ -372,12 +373,10 @@ QWidget *TFormMeasurements::buildCreepBlock(int h)
 void TFormMeasurements::placeNormal()
 {
     delete normalSurface_->layout();
-    auto *h = new QHBoxLayout(normalSurface_);
+    auto *h = new BoxFlowLayout(normalSurface_, kGap);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(kGap);
-    h->addWidget(PanelLoadTest, 0, Qt::AlignTop);
-    h->addWidget(PanelCreepTest, 0, Qt::AlignTop);
-    h->addStretch();
+    h->addBox(PanelLoadTest, 0, 0);
+    h->addBox(PanelCreepTest, 1, 0);
 }
 
 void TFormMeasurements::placeCompact()

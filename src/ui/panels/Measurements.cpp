@@ -240,6 +240,8 @@ void TFormMeasurements::buildLoadTest()
                            static_cast<QWidget *>(DG[n]), static_cast<QWidget *>(DM[n]),
                            static_cast<QWidget *>(DA[n])})
             w->setFixedWidth(col);
+        // A hold time is minutes or the words of a step held until the reading is stable.
+        DH[n]->setFixedWidth(qMax(col, DH[n]->fontMetrics().horizontalAdvance(QStringLiteral("Until Stable")) + 8));
         g->addWidget(DT[n], i, 0);
         g->addWidget(LabelType[n], i, 1);
         g->addWidget(DH[n], i, 2);

@@ -388,6 +388,9 @@ void TFormDorvoMain::scaleWindows(int numerator, int previousLevel)
         QSize s(static_cast<int>(static_cast<long long>(w->width()) * numerator / 1000),
                 static_cast<int>(static_cast<long long>(w->height()) * numerator / 1000));
         w->resize(s.boundedTo(room - frameExtra(w)));
+        // A window grown by the zoom stays where all of it can be reached.
+        if (w->isVisible())
+            keepInside(w, workArea());
     }
     // The grid's columns follow its new font, so no result word is clipped.
     if (navigator_)

@@ -895,6 +895,11 @@ void TestLayout::pagesFitTheWindow()
         }
         QVERIFY2(shown > 0, qPrintable(name));
     }
+    // A step held until stable shows its whole hold time.
+    for (int i = 1; i <= 21; ++i)
+        if (QLabel *hold = m.measurementsPanel()->DH[static_cast<size_t>(i)])
+            QVERIFY2(hold->contentsRect().width() >= hold->fontMetrics().horizontalAdvance("Until Stable"),
+                     qPrintable(hold->objectName()));
     // Zoom Fit fills the plot's visible area, and no more.
     m.plot()->MenuItemPlotFitClick();
     QApplication::processEvents();

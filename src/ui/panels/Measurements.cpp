@@ -1,4 +1,5 @@
 #include "ui/panels/Measurements.h"
+#include "ui/panels/BoxFlow.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -56,11 +57,11 @@ TFormMeasurements::TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *l
     buildLoadTest();
     PanelCreepTest = new QWidget;
     PanelCreepTest->setObjectName(QStringLiteral("PanelCreepTest"));
-    auto *creep = new QHBoxLayout(PanelCreepTest);
+    // The second creep block goes below the first when the two do not fit side by side.
+    auto *creep = new BoxFlowLayout(PanelCreepTest, kGap);
     creep->setContentsMargins(0, 0, 0, 0);
-    creep->setSpacing(kGap);
-    creep->addWidget(buildCreepBlock(1), 0, Qt::AlignTop);
-    creep->addWidget(buildCreepBlock(2), 0, Qt::AlignTop);
+    creep->addBox(buildCreepBlock(1), 0, 0);
+    creep->addBox(buildCreepBlock(2), 1, 0);
 
     outer->addWidget(PanelLoadSchedule, 0, Qt::AlignLeft);
     normalSurface_ = new QWidget;
@@ -241,6 +242,8 @@ void TFormMeasurements::buildLoadTest()
                            static_cast<QWidget *>(DG[n]), static_cast<QWidget *>(DM[n]),
                            static_cast<QWidget *>(DA[n])})
             w->setFixedWidth(col);
+        // A hold time is minutes or the words of a step held until the reading is stable.
+        DH[n]->setFixedWidth(qMax(col, DH[n]->fontMetrics().horizontalAdvance(QStringLiteral("Until Stable")) + 8));
         g->addWidget(DT[n], i, 0);
         g->addWidget(LabelType[n], i, 1);
         g->addWidget(DH[n], i, 2);
@@ -374,12 +377,10 @@ QWidget *TFormMeasurements::buildCreepBlock(int h)
 void TFormMeasurements::placeNormal()
 {
     delete normalSurface_->layout();
-    auto *h = new QHBoxLayout(normalSurface_);
+    auto *h = new BoxFlowLayout(normalSurface_, kGap);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(kGap);
-    h->addWidget(PanelLoadTest, 0, Qt::AlignTop);
-    h->addWidget(PanelCreepTest, 0, Qt::AlignTop);
-    h->addStretch();
+    h->addBox(PanelLoadTest, 0, 0);
+    h->addBox(PanelCreepTest, 1, 0);
 }
 
 void TFormMeasurements::placeCompact()

@@ -1,4 +1,5 @@
 #include "ui/panels/Settings.h"
+#include "ui/panels/BoxFlow.h"
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -485,17 +486,14 @@ void TFormSettings::buildEquipment()
 void TFormSettings::placeNormal()
 {
     delete PanelNormal->layout();
-    auto *g = new QGridLayout(PanelNormal);
-    g->setContentsMargins(kGap, kGap, kGap, kGap);
-    g->setSpacing(kGap);
-    g->addWidget(GroupBoxTest, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    g->addWidget(GroupBoxLocation, 1, 0, Qt::AlignTop | Qt::AlignLeft);
-    g->addWidget(GroupBoxConstruction, 0, 1, Qt::AlignTop | Qt::AlignLeft);
-    g->addWidget(GroupBoxSoilNail, 1, 1, Qt::AlignTop | Qt::AlignLeft);
-    g->addWidget(GroupBoxGroundAnchor, 1, 1, Qt::AlignTop | Qt::AlignLeft);
-    g->addWidget(GroupBoxEquipment, 0, 2, 2, 1, Qt::AlignTop | Qt::AlignLeft);
-    g->setColumnStretch(3, 1);
-    g->setRowStretch(2, 1);
+    // Columns that do not fit beside the others move below them.
+    auto *g = new BoxFlowLayout(PanelNormal, kGap);
+    g->addBox(GroupBoxTest, 0, 0);
+    g->addBox(GroupBoxLocation, 0, 1);
+    g->addBox(GroupBoxConstruction, 1, 0);
+    g->addBox(GroupBoxSoilNail, 1, 1);
+    g->addBox(GroupBoxGroundAnchor, 1, 1);
+    g->addBox(GroupBoxEquipment, 2, 0);
 }
 
 void TFormSettings::placeCompact()

@@ -1,4 +1,5 @@
 #include "ui/panels/Summary.h"
+#include "ui/panels/BoxFlow.h"
 #include "evaluation/ResultWords.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -83,6 +84,15 @@ TFormSummary::TFormSummary(TDataModuleDorvo &data, Prompter *prompter, QWidget *
     buildElongation();
     buildSummary();
     boxes_ = {GroupBoxPullout, GroupBoxCreep, GroupBoxReinforcement, GroupBoxSummary};
+    // Long equations and messages wrap where the surface is narrower than the design, rather
+    // than run past the box's right edge.
+    for (QLabel *l : {LabelPullout, DBTextPulloutError, DBTextElongationError, LabelCalibrationAge, ElongationEquation[1],
+                      ElongationEquation[2], ElongationEquation[3]})
+        l->setWordWrap(true);
+    for (size_t i = 1; i <= 3; ++i) {
+        DBTextCreepError[i]->setWordWrap(true);
+        DBTextCreepEquation[i]->setWordWrap(true);
+    }
     for (size_t i = 0; i < 4; ++i) {
         captions_[i] = boxes_[i]->title();
         // The design heights hold every line a box can show.
@@ -293,16 +303,14 @@ void TFormSummary::buildSummary()
 void TFormSummary::placeNormal()
 {
     delete PanelNormal->layout();
-    auto *v = new QVBoxLayout(PanelNormal);
-    v->setContentsMargins(kGap, kGap, kGap, kGap);
-    v->setSpacing(kGap);
+    // Narrower than the design where the surface is: the equations wrap instead.
+    auto *v = new BoxFlowLayout(PanelNormal, kGap);
     for (size_t i = 0; i < 4; ++i) {
         boxes_[i]->setTitle(captions_[i]);
         boxes_[i]->setFlat(false);
-        boxes_[i]->setMinimumHeight(0);
-        boxes_[i]->setMaximumHeight(QWIDGETSIZE_MAX);
-        boxes_[i]->setMinimumHeight(designHeights_[i]);
-        v->addWidget(boxes_[i], 0, Qt::AlignLeft);
+        boxes_[i]->setMinimumSize(0, designHeights_[i]);
+        boxes_[i]->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        v->addBox(boxes_[i], 0, static_cast<int>(i), kBoxWidth);
     }
 }
 
@@ -313,6 +321,7 @@ void TFormSummary::placeCompact()
     for (size_t i = 0; i < 4; ++i) {
         boxes_[i]->setTitle(QString());
         boxes_[i]->setFlat(true);
+        boxes_[i]->setFixedWidth(kBoxWidth);
         boxes_[i]->setFixedHeight(std::max(tallest, designHeights_[i]));
         auto *v = static_cast<QVBoxLayout *>(PageControlSummary->widget(static_cast<int>(i))->layout());
         while (QLayoutItem *it = v->takeAt(0))

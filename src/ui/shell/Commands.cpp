@@ -128,6 +128,9 @@ void TFormDorvoMain::runAction(ActionId id)
 void TFormDorvoMain::MenuItemFileNewClick()
 {
     file_->fileNew();
+    // The new file is the one the next start reopens.
+    if (file_->connection() == DataFile::Connection::Connected && !file_->fileName().isEmpty())
+        file_->setRememberedPath(file_->fileName());
 }
 
 void TFormDorvoMain::MenuItemFileOpenClick()

@@ -86,6 +86,8 @@ public:
     // filling the page. The content goes back to its own window when the main window ends.
     void placeInPage(MainPage page, QWidget *content);
     QWidget *page(MainPage page) const;
+    // The scroll area that holds a page (the page control's tab).
+    QScrollArea *pageArea(MainPage page) const;
     // The main window's action for a menu entry (the first, where the entry stands twice).
     QAction *action(ActionId id) const;
 
@@ -246,6 +248,11 @@ private:
     void standardPlacement();
     void standardPlotPlacement();
     void fitWindow(QMainWindow *window, QSize contentSize);
+    void fitNavigatorGrid();
+    // The floating-windows view with no file: the panel windows, all blank, step aside
+    // (the help bar says what to do) and come back with a file.
+    void parkPanelWindows();
+    std::vector<QPointer<QMainWindow>> parked_;
     void heightRule();
     void resizeRule();
     void scaleWindows(int numerator, int previousLevel);

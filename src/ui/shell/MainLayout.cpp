@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -190,11 +191,18 @@ void TFormDorvoMain::buildLayout()
     ScrollBoxRight->setWidgetResizable(true);
     PageControlMain = new QTabWidget;
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    // Each page scrolls on its own, down only while its panel fits the page's width: the
+    // page control is then no wider than the window, whatever the widest panel's design.
     for (const char *name : kPageNames) {
+        auto *area = new QScrollArea;
+        area->setObjectName(QStringLiteral("ScrollBoxPage") + QString::fromLatin1(name));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
         auto *w = new QWidget;
         w->setObjectName(QStringLiteral("TabSheet") + QString::fromLatin1(name));
         new QVBoxLayout(w);
-        PageControlMain->addTab(w, QString::fromLatin1(name));
+        area->setWidget(w);
+        PageControlMain->addTab(area, QString::fromLatin1(name));
     }
     auto *right = new QWidget;
     auto *rl = new QVBoxLayout(right);
@@ -214,12 +222,26 @@ void TFormDorvoMain::buildLayout()
     PanelFiller->hide();
     v->addWidget(PanelFiller, 1);
     setCentralWidget(central);
-    connect(PageControlMain, &QTabWidget::currentChanged, this, [this] { guard([this] { PageControlMainChange(); }); });
+    connect(PageControlMain, &QTabWidget::currentChanged, this, [this](int index) {
+        // A page comes into view from its top left, never at an offset left by another page.
+        for (QScrollArea *area : {ScrollBoxRight, qobject_cast<QScrollArea *>(PageControlMain->widget(index))}) {
+            if (!area)
+                continue;
+            area->horizontalScrollBar()->setValue(0);
+            area->verticalScrollBar()->setValue(0);
+        }
+        guard([this] { PageControlMainChange(); });
+    });
+}
+
+QScrollArea *TFormDorvoMain::pageArea(MainPage p) const
+{
+    return static_cast<QScrollArea *>(PageControlMain->widget(static_cast<int>(p)));
 }
 
 QWidget *TFormDorvoMain::page(MainPage p) const
 {
-    return PageControlMain->widget(static_cast<int>(p));
+    return pageArea(p)->widget();
 }
 
 void TFormDorvoMain::placeInPage(MainPage p, QWidget *content)

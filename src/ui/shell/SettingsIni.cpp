@@ -1,5 +1,7 @@
 #include "ui/shell/SettingsIni.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -185,10 +187,33 @@ QRect placeOnScreens(const QRect &window, const QList<QRect> &screens, const QRe
     // Reachable: enough of the title bar lies on some screen to be grabbed with the mouse.
     constexpr int kTitleHeight = 30, kGrip = 50;
     const QRect titleBar(window.left(), window.top(), window.width(), kTitleHeight);
+    bool grabbable = false;
     for (const QRect &screen : screens) {
         const QRect part = titleBar.intersected(screen);
-        if (part.width() >= qMin(kGrip, window.width()) && part.height() > 0)
+        grabbable = grabbable || (part.width() >= qMin(kGrip, window.width()) && part.height() > 0);
+    }
+    if (grabbable) {
+        auto onSomeScreen = [&screens](QPoint p) {
+            return std::any_of(screens.begin(), screens.end(), [p](const QRect &s) { return s.contains(p); });
+        };
+        if (onSomeScreen(window.topLeft()) && onSomeScreen(window.topRight()) && onSomeScreen(window.bottomLeft()) &&
+            onSomeScreen(window.bottomRight()))
             return window;
+        // Its right or bottom part would be out of reach: it goes inside the screen it lies most on.
+        QRect home;
+        long long most = -1;
+        for (const QRect &screen : screens) {
+            const QRect part = window.intersected(screen);
+            const long long area = part.isEmpty() ? 0 : static_cast<long long>(part.width()) * part.height();
+            if (area > most) {
+                most = area;
+                home = screen;
+            }
+        }
+        QRect r(window.topLeft(), window.size().boundedTo(home.size()));
+        r.moveLeft(qBound(home.left(), r.left(), home.right() + 1 - r.width()));
+        r.moveTop(qBound(home.top(), r.top(), home.bottom() + 1 - r.height()));
+        return r;
     }
     if (primaryWorkArea.isEmpty())
         return window;

@@ -85,7 +85,9 @@ LayoutSettings readLayoutSettings(const IniFile &ini, const QStringList &plotOpt
 void writeLayoutSettings(IniFile &ini, const LayoutSettings &s);
 
 // A window whose title bar would lie off every screen goes onto the primary screen
-// (its work area), centred, no larger than the work area. Screens: their geometries.
+// (its work area), centred, no larger than the work area. A window with a corner off
+// every screen (a layout from a larger screen) is made no larger than the screen it
+// lies most on and moved inside it. Screens: their work areas.
 QRect placeOnScreens(const QRect &window, const QList<QRect> &screens, const QRect &primaryWorkArea);
 
 // Adds a file at the front of a recent-files list (a file already in it moves to the

@@ -13,6 +13,7 @@
 #include "ui/shell/QtPrompter.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QLayout>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ QList<QRect> screenRects()
 {
     QList<QRect> rects;
     for (QScreen *s : QGuiApplication::screens())
-        rects << s->geometry();
+        rects << s->availableGeometry();
     return rects;
 }
 
@@ -129,11 +130,11 @@ void applyPanel(QMainWindow *window, const PanelWindowSettings &s, const std::fu
     applyPage(pages, s.page);
 }
 
-PanelWindowSettings panelOf(const QMainWindow *window, bool normal, const QTabWidget *pages)
+PanelWindowSettings panelOf(const QMainWindow *window, bool normal, const QTabWidget *pages, bool parked)
 {
     PanelWindowSettings s;
     s.viewNormal = normal;
-    s.visible = window->isVisible();
+    s.visible = window->isVisible() || parked;
     s.place = placeOf(window);
     s.page = pages ? qMax(0, pages->currentIndex()) : 0;
     return s;
@@ -230,6 +231,8 @@ void TFormDorvoMain::applySettings()
                    [this](bool normal) { normal ? summary_->normalView() : summary_->compactView(); },
                    summary_->PageControlSummary);
 
+    parkPanelWindows();
+
     // A stored index outside its list counts as missing: the list's last item, never a blank plot.
     PlotOptions &options = plot_->options();
     options.load([&s](const QString &key) -> std::optional<int> {
@@ -277,14 +280,20 @@ LayoutSettings TFormDorvoMain::currentSettings() const
     s.page = qMax(0, PageControlMain->currentIndex());
     s.unitsThou = MenuItemUnitsThou->isChecked();
     if (!s.viewStateSingle) {
+        // A window stepped aside while no file is open is still one the user shows.
+        auto parked = [this](const QMainWindow *w) {
+            return std::any_of(parked_.begin(), parked_.end(),
+                               [w](const QPointer<QMainWindow> &p) { return p.data() == w; });
+        };
         s.navigator = panelOf(navigator_.get(), navigator_->MenuItemViewNormal->isChecked(),
-                              navigator_->PageControlNavigator);
-        s.settings = panelOf(settings_.get(), !settings_->compact(), settings_->PageControlSettings);
-        s.measurements =
-            panelOf(measurements_.get(), !measurements_->compact(), measurements_->PageControlMeasurements);
-        s.summary = panelOf(summary_.get(), !summary_->compact(), summary_->PageControlSummary);
+                              navigator_->PageControlNavigator, parked(navigator_.get()));
+        s.settings = panelOf(settings_.get(), !settings_->compact(), settings_->PageControlSettings,
+                             parked(settings_.get()));
+        s.measurements = panelOf(measurements_.get(), !measurements_->compact(),
+                                 measurements_->PageControlMeasurements, parked(measurements_.get()));
+        s.summary = panelOf(summary_.get(), !summary_->compact(), summary_->PageControlSummary, parked(summary_.get()));
         s.plot.windowState = plot_->isMaximized() ? 2 : 0;
-        s.plot.visible = plot_->isVisible();
+        s.plot.visible = plot_->isVisible() || parked(plot_.get());
         s.plot.place = placeOf(plot_.get());
         s.plotToolBarVisible = plot_->toolBarShown();
         s.plotButtonSize = buttonSizeCaption(fromPlotButtonSize(plot_->buttonSize()));

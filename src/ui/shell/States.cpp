@@ -165,6 +165,7 @@ void TFormDorvoMain::refresh()
     DBTextTestID->adjustSize();
     setPlotMenuVisible(test && single && PageControlMain->currentIndex() == int(MainPage::Plot));
     arrangeToolBars();
+    parkPanelWindows();
     emit refreshed();
 }
 

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -108,6 +110,18 @@ QSize frameExtra(const QWidget *w)
     return w->frameGeometry().size() - w->size();
 }
 
+// Moves a window (and shrinks it where needed) so that all of it lies in the work area.
+void keepInside(QWidget *w, const QRect &work)
+{
+    const QSize extra = frameExtra(w);
+    const QSize outer = (w->size() + extra).boundedTo(work.size());
+    if (outer != w->size() + extra)
+        w->resize((outer - extra).expandedTo(QSize(1, 1)));
+    const QPoint at = w->frameGeometry().topLeft();
+    w->move(qBound(work.left(), at.x(), work.right() + 1 - outer.width()),
+            qBound(work.top(), at.y(), work.bottom() + 1 - outer.height()));
+}
+
 void bringForward(QWidget *w)
 {
     if (w->isVisible()) {
@@ -148,6 +162,7 @@ void TFormDorvoMain::MenuItemViewSingleWindowClick()
 {
     MenuItemViewStandardSizeAndPositionClick();
     MenuItemViewSingleWindow->setChecked(true);
+    parked_.clear();
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
     dockPanels();
@@ -213,6 +228,27 @@ void TFormDorvoMain::MenuItemViewFloatingWindowsClick()
     refresh();
     standardPlacement();
     navigator_->show();
+    parkPanelWindows();
+}
+
+void TFormDorvoMain::parkPanelWindows()
+{
+    if (!singleWindowView() && state() == State::NoFile) {
+        for (QMainWindow *w : panelWindows()) {
+            if (!w->isVisible())
+                continue;
+            w->hide();
+            parked_.emplace_back(w);
+        }
+        return;
+    }
+    std::vector<QPointer<QMainWindow>> back;
+    back.swap(parked_);
+    if (singleWindowView())
+        return;
+    for (const QPointer<QMainWindow> &w : back)
+        if (w)
+            w->show();
 }
 
 // Placement
@@ -221,6 +257,7 @@ void TFormDorvoMain::standardPlacement()
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
         setWindowState(Qt::WindowNoState);
+    fitNavigatorGrid();
     settle(this);
     const QRect screen = screenRect();
     const QRect work = workArea();
@@ -253,6 +290,20 @@ void TFormDorvoMain::standardPlacement()
     fitWindow(measurements_.get(), measurements_->standardSize());
     fitWindow(summary_.get(), summary_->PanelSummary->sizeHint());
     standardPlotPlacement();
+}
+
+void TFormDorvoMain::fitNavigatorGrid()
+{
+    // The test grid is never narrower than its columns, so "Summary", the last, is never cut
+    // off; the navigator's standard size then holds it. The row heads get a fixed allowance
+    // so the width does not depend on what the grid lists.
+    QTableView *grid = navigator_ ? navigator_->DBGridTest : nullptr;
+    if (!grid)
+        return;
+    const QHeaderView *rows = grid->verticalHeader();
+    const int heads = rows->isHidden() ? 0 : rows->minimumWidth() + rows->fontMetrics().height();
+    grid->setMinimumWidth(heads + grid->horizontalHeader()->length() + 2 * grid->frameWidth() +
+                          grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
 }
 
 void TFormDorvoMain::fitWindow(QMainWindow *window, QSize contentSize)
@@ -337,10 +388,14 @@ void TFormDorvoMain::scaleWindows(int numerator, int previousLevel)
         QSize s(static_cast<int>(static_cast<long long>(w->width()) * numerator / 1000),
                 static_cast<int>(static_cast<long long>(w->height()) * numerator / 1000));
         w->resize(s.boundedTo(room - frameExtra(w)));
+        // A window grown by the zoom stays where all of it can be reached.
+        if (w->isVisible())
+            keepInside(w, workArea());
     }
     // The grid's columns follow its new font, so no result word is clipped.
     if (navigator_)
         navigator_->fitGridColumns();
+    fitNavigatorGrid();
     // The left scroll area is part of the window's layout: it scales with it.
     QList<int> sizes = Splitter1->sizes();
     if (sizes.size() == 2 && sizes[0] > 0) {
@@ -450,6 +505,10 @@ void TFormDorvoMain::MenuItemPanelsAllClick()
     settings_->show();
     navigator_->move(x, y + h + 4 * b);
     navigator_->show();
+    // The cascade stays where it can be reached, below the main window as far as there is room.
+    const QRect work = workArea();
+    for (QMainWindow *w : windows)
+        keepInside(w, work);
 }
 
 } // namespace Dorvo

@@ -14,6 +14,7 @@
 #include "ui/shell/DorvoMain.h"
 #include "ui/shell/Program.h"
 
+#include <QGroupBox>
 #include <QMenu>
 #include <QHeaderView>
 #include <QLayout>
@@ -132,6 +133,11 @@ private slots:
     void toolWindowInFloatingView();
     void openRecent();
     void openRecentMissingFile();
+    void pagesFitTheWindow_data();
+    void pagesFitTheWindow();
+    void pageSwitchStartsAtTheTop();
+    void newFileReopensAtNextStart();
+    void floatingViewWithoutFileShowsHelp();
 
 private:
     QString file(const QString &name) const { return dir->file(name); }
@@ -192,7 +198,7 @@ void TestLayout::floatingViewRoundTrip()
         m.settingsPanel()->PageControlSettings->setCurrentIndex(1);
         m.navigator()->setGeometry(30, 60, 500, 420);
         m.plot()->show();
-        m.plot()->setGeometry(300, 200, 520, 360);
+        m.plot()->setGeometry(250, 200, 520, 360);
         m.plot()->MenuItemViewButtonSizeSmall->trigger();
         m.plot()->MenuItemViewToolBarClick();
         m.summaryPanel()->hide();
@@ -707,15 +713,21 @@ void TestLayout::allPanelsCascade()
                                {g.x() + 2 * a, g.y() + g.height() + 2 * b},
                                {g.x() + 3 * a, g.y() + g.height() + b},
                                {g.x() + 4 * a, g.y() + g.height()}};
+    // The cascade keeps its steps where the screen has room and never leaves a window out of reach.
+    const QRect work = m.screen()->availableGeometry();
     for (int i = 0; i < 5; ++i) {
         QVERIFY(windowOf(m, i)->isVisible());
-        QCOMPARE(windowOf(m, i)->frameGeometry().topLeft(), expected[i]);
+        const QRect placed = windowOf(m, i)->frameGeometry();
+        QVERIFY2(work.contains(placed), qPrintable(windowOf(m, i)->objectName()));
+        const QPoint inside(qBound(work.left(), expected[i].x(), work.right() + 1 - placed.width()),
+                            qBound(work.top(), expected[i].y(), work.bottom() + 1 - placed.height()));
+        QCOMPARE(placed.topLeft(), inside);
     }
     const QRect screen = m.screen()->geometry();
     // A quarter of the screen wide and half as high, unless its tool bar and menus need more.
     const QSize plotSize(static_cast<int>(0.25 * screen.width()), static_cast<int>(0.5 * screen.height()));
-    QCOMPARE(m.plot()->size(), plotSize.expandedTo(m.plot()->minimumSize()));
-    QVERIFY(m.plot()->height() == plotSize.height());
+    QCOMPARE(m.plot()->size(), plotSize.expandedTo(m.plot()->minimumSize()).boundedTo(work.size()));
+    QVERIFY(m.plot()->height() == qMin(plotSize.height(), work.height()));
 }
 
 void TestLayout::toolWindowInFloatingView()
@@ -803,6 +815,170 @@ void TestLayout::openRecentMissingFile()
     items.at(1)->trigger();
     QCOMPARE(m.windowTitle(), QString("Dorvo - kept.dorvo"));
     QCOMPARE(m.recentFiles(), (QStringList{kept, gone}));
+}
+
+void TestLayout::pagesFitTheWindow_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("wall");
+    QTest::addColumn<bool>("thou");
+    for (const QSize screen : {QSize(1280, 800), QSize(1600, 1000)}) {
+        const QByteArray size = QByteArray::number(screen.width()) + "x" + QByteArray::number(screen.height());
+        QTest::newRow("soil nail in inches at " + size) << screen << "01E-0021" << false;
+        QTest::newRow("ground anchor in thou at " + size) << screen << "01E-0105" << true;
+    }
+}
+
+void TestLayout::pagesFitTheWindow()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, wall);
+    QFETCH(bool, thou);
+    QVERIFY(QFile::copy(DORVO_SAMPLES "/demo.dorvo", file("demo.dorvo")));
+    Harness h({file("demo.dorvo")});
+    TFormDorvoMain &m = h.main();
+    TFormNavigator &n = *m.navigator();
+    for (int i = 0; i < n.ComboBoxProject->count() && n.ComboBoxWall->findText(wall) < 0; ++i) {
+        n.ComboBoxProject->setCurrentIndex(i);
+        emit n.ComboBoxProject->activated(i);
+    }
+    const int w = n.ComboBoxWall->findText(wall);
+    QVERIFY(w >= 0);
+    n.ComboBoxWall->setCurrentIndex(w);
+    emit n.ComboBoxWall->activated(w);
+    if (thou)
+        m.MenuItemUnitsThou->trigger();
+    // The window as large as the screen less a task bar.
+    const QSize window(screen.width(), screen.height() - 40);
+    m.resize(window);
+    QApplication::processEvents();
+    QVERIFY2(m.minimumSizeHint().width() <= window.width() && m.minimumSizeHint().height() <= window.height(),
+             qPrintable(QString("%1x%2").arg(m.minimumSizeHint().width()).arg(m.minimumSizeHint().height())));
+    QCOMPARE(m.size(), window);
+    // The navigator's grid shows every column.
+    QCOMPARE(n.DBGridTest->horizontalScrollBar()->maximum(), 0);
+
+    const std::pair<MainPage, QAction *> pages[] = {{MainPage::Settings, m.MenuItemPanelsSettings},
+                                                   {MainPage::Measurements, m.MenuItemPanelsMeasurements},
+                                                   {MainPage::Summary, m.MenuItemPanelsSummary},
+                                                   {MainPage::Plot, m.MenuItemPanelsPlot}};
+    for (const auto &[page, item] : pages) {
+        item->trigger();
+        QApplication::processEvents();
+        QScrollArea *area = m.pageArea(page);
+        const QString name = m.PageControlMain->tabText(static_cast<int>(page));
+        screenshot(&m, QString("layout-page-%1-%2-%3").arg(name, wall).arg(screen.width()));
+        QVERIFY2(area->isVisible(), qPrintable(name));
+        // Nothing to scroll sideways, and the page lies in the window.
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(m.ScrollBoxRight->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(m.ScrollBoxRight->verticalScrollBar()->maximum(), 0);
+        const QRect inWindow(area->mapTo(&m, QPoint(0, 0)), area->size());
+        QVERIFY2(m.rect().contains(inWindow), qPrintable(name));
+        // Every box shown lies inside the width of the visible page.
+        const int room = area->viewport()->width();
+        QList<QWidget *> boxes;
+        for (QGroupBox *b : area->widget()->findChildren<QGroupBox *>())
+            boxes << b;
+        for (const char *part : {"PanelLoadTest", "PanelCreepTest1", "PanelCreepTest2"})
+            if (QWidget *p = area->widget()->findChild<QWidget *>(part))
+                boxes << p;
+        if (page == MainPage::Plot)
+            boxes << m.plot()->PanelPlot;
+        int shown = 0;
+        for (QWidget *b : boxes) {
+            if (!b->isVisibleTo(&m) || b->width() == 0)
+                continue;
+            ++shown;
+            const int right = b->mapTo(area->viewport(), QPoint(b->width(), 0)).x();
+            QVERIFY2(right <= room, qPrintable(QString("%1 %2: %3 > %4").arg(name, b->objectName()).arg(right).arg(room)));
+        }
+        QVERIFY2(shown > 0, qPrintable(name));
+    }
+    // A step held until stable shows its whole hold time.
+    for (int i = 1; i <= 21; ++i)
+        if (QLabel *hold = m.measurementsPanel()->DH[static_cast<size_t>(i)])
+            QVERIFY2(hold->contentsRect().width() >= hold->fontMetrics().horizontalAdvance("Until Stable"),
+                     qPrintable(hold->objectName()));
+    // Zoom Fit fills the plot's visible area, and no more.
+    m.plot()->MenuItemPlotFitClick();
+    QApplication::processEvents();
+    QCOMPARE(m.plot()->ScrollBoxPlot->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(m.plot()->ScrollBoxPlot->verticalScrollBar()->maximum(), 0);
+    const QRect plotArea(m.plot()->ScrollBoxPlot->viewport()->mapTo(&m, QPoint(0, 0)),
+                         m.plot()->ScrollBoxPlot->viewport()->size());
+    QVERIFY(m.rect().contains(plotArea));
+}
+
+void TestLayout::pageSwitchStartsAtTheTop()
+{
+    QVERIFY(QFile::copy(DORVO_SAMPLES "/demo.dorvo", file("demo.dorvo")));
+    Harness h({file("demo.dorvo")});
+    TFormDorvoMain &m = h.main();
+    m.resize(1000, 500);
+    m.MenuItemPanelsMeasurements->trigger();
+    QApplication::processEvents();
+    QScrollBar *bar = m.pageArea(MainPage::Measurements)->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    m.MenuItemPanelsSummary->trigger();
+    m.PageControlMain->setCurrentIndex(static_cast<int>(MainPage::Measurements));
+    QApplication::processEvents();
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(m.ScrollBoxRight->horizontalScrollBar()->value(), 0);
+}
+
+void TestLayout::newFileReopensAtNextStart()
+{
+    const QString opened = writeDataFile(file("old.dorvo"), {test("53E-0012", "A_001")});
+    const QString created = file("new.dorvo");
+    for (const QString &before : {QString(), opened}) {
+        QFile::remove(created);
+        {
+            Harness h(before.isEmpty() ? QStringList() : QStringList{before});
+            h.prompter.files.push_back(created);
+            h.main().MenuItemFileNew->trigger();
+            QCOMPARE(h.main().windowTitle(), QString("Dorvo - new.dorvo"));
+            h.close();
+        }
+        QCOMPARE(key(iniAt(settingsPath()), "Main", "LastOpenFile"), created);
+        Harness next;
+        QCOMPARE(next.main().windowTitle(), QString("Dorvo - new.dorvo"));
+        next.close();
+    }
+}
+
+void TestLayout::floatingViewWithoutFileShowsHelp()
+{
+    writeText(settingsPath(), "[Main]\nViewStateSingle=0\n[Settings]\nVisible=1\n[Plot]\nVisible=1\n");
+    const QString data = writeDataFile(file("f.dorvo"), {test("53E-0012", "A_001")});
+    {
+        Harness h;
+        TFormDorvoMain &m = h.main();
+        QVERIFY(m.MenuItemViewFloatingWindows->isChecked());
+        // No blank panel windows: the help bar says how to open or create a file.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(!windowOf(m, i)->isVisible(), qPrintable(windowOf(m, i)->objectName()));
+        QVERIFY(m.PanelHelpBar->isVisible());
+        QCOMPARE(m.PanelHelpBar->text(), m.helpBarText());
+        QVERIFY(m.PanelHelpBar->text().contains("select New to create"));
+        QVERIFY(!m.MenuData->menuAction()->isVisible());
+        // A file brings the windows back.
+        h.prompter.files.push_back(data);
+        m.MenuItemFileOpen->trigger();
+        QVERIFY(m.navigator()->isVisible());
+        QVERIFY(m.settingsPanel()->isVisible());
+        QVERIFY(m.plot()->isVisible());
+        QVERIFY(m.MenuData->menuAction()->isVisible());
+        m.MenuItemFileClose->trigger();
+        QVERIFY(!m.navigator()->isVisible());
+        h.close();
+    }
+    // Windows stepped aside are still written as shown.
+    const IniFile ini = iniAt(settingsPath());
+    QCOMPARE(key(ini, "Navigator", "Visible"), QString("1"));
+    QCOMPARE(key(ini, "Settings", "Visible"), QString("1"));
+    QCOMPARE(key(ini, "Plot", "Visible"), QString("1"));
 }
 
 QTEST_MAIN(TestLayout)

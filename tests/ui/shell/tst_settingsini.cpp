@@ -95,6 +95,8 @@ private slots:
     void buttonSizeCaption();
     void placeOnScreens_data();
     void placeOnScreens();
+    void placeClampedToScreen_data();
+    void placeClampedToScreen();
     void recentFiles_data();
     void recentFiles();
     void recentKeysBeyondTheListGo();
@@ -315,6 +317,31 @@ void TestSettingsIni::placeOnScreens()
     QFETCH(QRect, expected);
     const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
     QCOMPARE(Dorvo::placeOnScreens(window, screens, QRect(0, 0, 1920, 1040)), expected);
+}
+
+void TestSettingsIni::placeClampedToScreen_data()
+{
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("expected");
+    const QList<QRect> small{QRect(0, 0, 1280, 760)};
+    const QList<QRect> two{QRect(0, 0, 1280, 760), QRect(1280, 0, 1600, 960)};
+    QTest::newRow("fits") << small << QRect(10, 20, 1000, 700) << QRect(10, 20, 1000, 700);
+    QTest::newRow("from a larger screen") << small << QRect(0, 0, 1600, 966) << QRect(0, 0, 1280, 760);
+    QTest::newRow("centred on a larger screen") << small << QRect(160, 17, 1600, 966) << QRect(0, 0, 1280, 760);
+    QTest::newRow("right part off") << small << QRect(600, 100, 900, 500) << QRect(380, 100, 900, 500);
+    QTest::newRow("bottom part off") << small << QRect(100, 500, 900, 500) << QRect(100, 260, 900, 500);
+    QTest::newRow("across two screens") << two << QRect(1000, 100, 800, 600) << QRect(1000, 100, 800, 600);
+    QTest::newRow("second screen, bottom off") << two << QRect(1400, 800, 800, 600) << QRect(1400, 360, 800, 600);
+    QTest::newRow("taller than the first screen") << two << QRect(100, 0, 800, 900) << QRect(100, 0, 800, 760);
+}
+
+void TestSettingsIni::placeClampedToScreen()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, window);
+    QFETCH(QRect, expected);
+    QCOMPARE(Dorvo::placeOnScreens(window, screens, screens.first()), expected);
 }
 
 void TestSettingsIni::recentFiles_data()

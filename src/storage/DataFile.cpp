@@ -176,6 +176,7 @@ bool DataFile::openHeldFile(const QString &path, const QString &holder)
             table_.createDataSet();
         table_.checkBrowseMode();
         fileName_.clear();
+        lock_.reset();
         checker_.stop();
         saved_.forget();
         DataPacket::readFile(table_, path, [this, &path](qint64 done, qint64 total) {

@@ -119,7 +119,9 @@ bool DataFile::changedOnDisk() const
     // The working copy is this program's own file.
     if (readOnly_ || !saved_.known().exists())
         return false;
-    return !(fileIdentity(fileName_) == saved_.known());
+    // A file removed meanwhile holds nobody's work: the save puts it back.
+    const FileIdentity now = fileIdentity(fileName_);
+    return now.exists() && !(now == saved_.known());
 }
 
 void DataFile::resolveChange()
@@ -532,6 +534,9 @@ void DataFile::saveInNewFile(bool project)
 
 void DataFile::connectWorkingCopy()
 {
+    // The working copy is this program's own file: no lock, nothing known of it yet.
+    lock_.reset();
+    saved_.forget();
     fileName_ = temporaryPath();
     save();
     setReadOnly(true);

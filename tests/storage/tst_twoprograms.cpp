@@ -81,6 +81,7 @@ private slots:
     void heldFileIsNotReplaced();
     void fileReplacedByAnotherProgram_data();
     void fileReplacedByAnotherProgram();
+    void fileRemovedIsPutBack();
     void convertHonoursTheLock();
     void twoProgramsSavingOneFile();
 };
@@ -252,6 +253,19 @@ void TestTwoPrograms::fileReplacedByAnotherProgram()
         QCOMPARE(p.prompter.questions.size(), answers.size());
     }
     QCOMPARE(readAll(path).contains("my change"), false);
+}
+
+void TestTwoPrograms::fileRemovedIsPutBack()
+{
+    // A removed file holds nobody's work: the next save writes it again without a question.
+    UserDir dir;
+    const QString path = makeFile(dir.file("shared.dorvo"), 3);
+    Program p(dir.path());
+    p.open(path);
+    QVERIFY(QFile::remove(path));
+    p.post("put back");
+    QVERIFY(p.prompter.questions.isEmpty());
+    QVERIFY(readAll(path).contains("put back"));
 }
 
 void TestTwoPrograms::convertHonoursTheLock()

@@ -9,6 +9,7 @@
 #include "storage/CsvSplit.h"
 #include "storage/DataPacket.h"
 #include "storage/DurableSave.h"
+#include "storage/FileLock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -114,6 +115,12 @@ int convert(const QString &in, const QString &out)
     const bool csv = ext(out) == QLatin1String("csv");
     if (!csv && ext(out) != QLatin1String("dorvo"))
         return usage();
+    // A data file the program has open is its own: writing it would be undone by its next save.
+    FileLock lock;
+    if (!csv && !lock.lock(out)) {
+        printErr(inUseMessage(out, lock.holder()));
+        return kFileError;
+    }
     TDataModuleDorvo data;
     Session session(data); // the calculation pass with the county table, as in the program
     if (csv && streamable(in))

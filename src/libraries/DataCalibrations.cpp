@@ -123,6 +123,7 @@ LibraryFile::Opened TDataModuleCalibrations::open(const QString &path)
     LibraryFile::Opened r = LibraryFile::open(ClientDataSetCalibrations, fileName_, QStringLiteral("CalibrationID;"),
                                               QStringLiteral("calibration library"));
     writeBlocked_ = r.writeBlocked;
+    LibraryFile::remember(synced_, ClientDataSetCalibrations, QStringLiteral("CalibrationID"), r.identity);
     return r;
 }
 
@@ -132,11 +133,14 @@ void TDataModuleCalibrations::save()
         return;
     if (writeBlocked_)
         throw DorvoError(LibraryFile::writeBlockedMessage(fileName_));
-    DataPacket::writeFile(ClientDataSetCalibrations, fileName_);
+    // Another program's changes since the last read or write are merged, never dropped.
+    LibraryFile::saveMerged(ClientDataSetCalibrations, fileName_, QStringLiteral("CalibrationID"), QStringLiteral("sheets"), synced_, merging_);
 }
 
 void TDataModuleCalibrations::tableEvent(TableEvent e)
 {
+    if (merging_)
+        return; // the merge's own changes: the save that runs them writes the file
     switch (e) {
     case TableEvent::AfterPost:
     case TableEvent::AfterDelete:

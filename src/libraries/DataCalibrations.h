@@ -4,6 +4,7 @@
 #pragma once
 
 #include "libraries/Libraries.h"
+#include "libraries/LibraryMerge.h"
 #include "model/Table.h"
 #include "storage/Prompter.h"
 
@@ -105,6 +106,8 @@ private:
 
     QString fileName_;
     bool writeBlocked_ = false;
+    LibraryFile::Synced synced_; // the file as last read or written, for a merge
+    bool merging_ = false;
     bool scrollRefresh_ = false;
     bool bulk_ = false; // one write at the end of a bulk change instead of one per record
     int tableListener_ = 0;

@@ -76,6 +76,7 @@ LibraryFile::Opened TDataModuleLoads::open(const QString &path)
     LibraryFile::Opened r = LibraryFile::open(ClientDataSetLoads, fileName_, QStringLiteral("Name;"),
                                               QStringLiteral("load schedule library"));
     writeBlocked_ = r.writeBlocked;
+    LibraryFile::remember(synced_, ClientDataSetLoads, QStringLiteral("Name"), r.identity);
     return r;
 }
 
@@ -85,11 +86,14 @@ void TDataModuleLoads::save()
         return;
     if (writeBlocked_)
         throw DorvoError(LibraryFile::writeBlockedMessage(fileName_));
-    DataPacket::writeFile(ClientDataSetLoads, fileName_);
+    // Another program's changes since the last read or write are merged, never dropped.
+    LibraryFile::saveMerged(ClientDataSetLoads, fileName_, QStringLiteral("Name"), QStringLiteral("load schedules"), synced_, merging_);
 }
 
 void TDataModuleLoads::tableEvent(TableEvent e)
 {
+    if (merging_)
+        return; // the merge's own changes: the save that runs them writes the file
     switch (e) {
     case TableEvent::AfterPost:
     case TableEvent::AfterDelete:

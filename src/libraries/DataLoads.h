@@ -4,6 +4,7 @@
 #pragma once
 
 #include "libraries/Libraries.h"
+#include "libraries/LibraryMerge.h"
 #include "model/Table.h"
 #include "storage/Prompter.h"
 
@@ -78,6 +79,8 @@ private:
 
     QString fileName_;
     bool writeBlocked_ = false;
+    LibraryFile::Synced synced_; // the file as last read or written, for a merge
+    bool merging_ = false;
     bool refresh_ = false;
     int tableListener_ = 0;
     std::vector<std::pair<int, std::function<void()>>> listeners_;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace Dorvo {
 
 namespace {
@@ -26,13 +28,16 @@ QString errorText(const std::exception &e)
 
 // The whole file, or false with the platform's reason when it cannot be read
 // from the disk (no read permission, a folder, an I/O error).
-bool readWhole(const QString &path, QByteArray &bytes, QString &reason)
+bool readWhole(const QString &path, QByteArray &bytes, QString &reason, FileIdentity &identity)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
         return false;
     }
+    struct stat st {};
+    if (::fstat(file.handle(), &st) == 0)
+        identity = fileIdentity(st);
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         reason = file.errorString();
@@ -40,6 +45,12 @@ bool readWhole(const QString &path, QByteArray &bytes, QString &reason)
         return false;
     }
     return true;
+}
+
+// Writes the (empty) table and tells which file that made.
+void writeEmpty(const Table &table, const QString &path, FileIdentity &identity)
+{
+    saveDurably(path, [&table](QIODevice &file) { DataPacket::write(table, file); }, &identity);
 }
 
 // Filter off, start-up order, first record.
@@ -119,13 +130,14 @@ Opened open(Table &table, const QString &path, const QString &sortOrder, const Q
     table.createDataSet();
     // A link to a file that is not there yet counts as missing: the save writes through it.
     if (!QFileInfo::exists(path)) {
-        DataPacket::writeFile(table, path);
+        writeEmpty(table, path, r.identity);
         prepare(table, sortOrder);
         return r;
     }
     QByteArray bytes;
     QString reason;
-    if (!readWhole(path, bytes, reason)) {
+    if (!readWhole(path, bytes, reason, r.identity)) {
+        r.identity = {};
         // Nothing is wrong with the library as far as anyone can tell: it stays where it
         // is, and an empty library in memory must never be written over it.
         r.cannotRead = true;
@@ -146,6 +158,7 @@ Opened open(Table &table, const QString &path, const QString &sortOrder, const Q
         if (reason.isEmpty())
             reason = QStringLiteral("unknown error");
     }
+    r.identity = {};
     bytes = QByteArray();
     // The user's library stays on disk: it is moved aside before an empty
     // table may be written in its place.
@@ -164,7 +177,7 @@ Opened open(Table &table, const QString &path, const QString &sortOrder, const Q
         r.message = head + kLineBreak + QStringLiteral("The file has been kept unchanged as ") + r.keptAs +
                     QStringLiteral("; the program starts with an empty %1.").arg(libraryName);
         try {
-            DataPacket::writeFile(table, path);
+            writeEmpty(table, path, r.identity);
         } catch (const DorvoError &e) {
             // Where the old library went matters more than the failed write.
             throw DorvoError(r.message + kLineBreak + e.message());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/Table.h"
+#include "storage/DurableSave.h"
 #include "storage/Prompter.h"
 
 #include <QDate>
@@ -50,6 +51,7 @@ struct Opened {
     bool writeBlocked = false; // the file could not be read or moved: the library is never written
     QString keptAs;
     QString message;        // for the user; empty when all went well
+    FileIdentity identity;  // of the file as read or written; none when it was neither
 };
 
 // Opens a library: an empty table with the library's fields; the file is read

@@ -20,6 +20,20 @@ QString cannotSave(const QString &path, const QString &reason)
     return QStringLiteral("Changes to ") + path + QStringLiteral(" cannot be saved: ") + reason + u'.' + kLineBreak +
            QStringLiteral("To keep changes, select File > Save As to save the file in another place.");
 }
+QString openWorkingCopyQuestion(const QString &path, const QString &holder)
+{
+    return inUseMessage(path, holder) + kLineBreak + kLineBreak +
+           QStringLiteral("Open a read-only working copy of it? Changes can then be kept only with File > Save As.");
+}
+QString changedByAnotherProgram(const QString &path)
+{
+    return QStringLiteral("The file ") + path +
+           QStringLiteral(" was changed by another program since Dorvo last read or saved it. Your latest change "
+                          "has not been saved to it, so that the other program's work is not overwritten.") +
+           kLineBreak + kLineBreak +
+           QStringLiteral("Save As saves your records under another name. Reload opens the file as it is now; "
+                          "your changes since the last save are lost.");
+}
 QString cleanQuestion1()
 {
     return QStringLiteral("This will remove records that contain incomplete identification fields") + kLineBreak +
@@ -89,11 +103,95 @@ DataFile::Connection DataFile::connection() const
 
 void DataFile::save()
 {
-    if (!fileName_.isEmpty() && table_.active()) {
-        saved_.save(table_, fileName_);
-        // What the save wrote is known; rows still unchecked were written anew.
-        checker_.stop();
+    if (fileName_.isEmpty() || !table_.active() || changeUnresolved_)
+        return;
+    if (changedOnDisk()) {
+        resolveChange();
+        return;
     }
+    saved_.save(table_, fileName_);
+    // What the save wrote is known; rows still unchecked were written anew.
+    checker_.stop();
+}
+
+bool DataFile::changedOnDisk() const
+{
+    // The working copy is this program's own file.
+    if (readOnly_ || !saved_.known().exists())
+        return false;
+    // A file removed meanwhile holds nobody's work: the save puts it back.
+    const FileIdentity now = fileIdentity(fileName_);
+    return now.exists() && !(now == saved_.known());
+}
+
+void DataFile::resolveChange()
+{
+    const QString path = fileName_;
+    for (;;) {
+        if (prompter_->choose(Messages::changedByAnotherProgram(path),
+                              {Messages::saveAsButton, Messages::reloadButton}) == 0) {
+            const QString to = prompter_->saveFileName(saveAsSpec());
+            // Only another name keeps the other program's file.
+            if (to.isEmpty() || QFileInfo(to).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+                continue;
+            if (saveAsPath(to))
+                return;
+            continue;
+        }
+        break;
+    }
+    // The command that posted is still running: the file is read again once it is done.
+    changeUnresolved_ = true;
+    QTimer::singleShot(0, this, [this, path] {
+        if (!changeUnresolved_)
+            return;
+        changeUnresolved_ = false;
+        if (fileName_ != path)
+            return;
+        closeFile();
+        openDataFile(path, true);
+    });
+}
+
+std::unique_ptr<FileLock> DataFile::lockFor(const QString &path, QString *holder)
+{
+    if (lock_ && lock_->locked() && FileLock::lockFilePath(lock_->path()) == FileLock::lockFilePath(path))
+        return std::move(lock_);
+    auto lock = std::make_unique<FileLock>();
+    if (!lock->lock(path)) {
+        if (holder)
+            *holder = lock->holder();
+        else
+            prompter_->error(inUseMessage(path, lock->holder()));
+        return nullptr;
+    }
+    return lock;
+}
+
+bool DataFile::openHeldFile(const QString &path, const QString &holder)
+{
+    if (!prompter_->askOkCancel(Messages::openWorkingCopyQuestion(path, holder)))
+        return false;
+    try {
+        Busy busy(prompter_);
+        if (!table_.active())
+            table_.createDataSet();
+        table_.checkBrowseMode();
+        fileName_.clear();
+        lock_.reset();
+        checker_.stop();
+        saved_.forget();
+        DataPacket::readFile(table_, path, [this, &path](qint64 done, qint64 total) {
+            emit readProgress(path, done, total);
+        });
+        connectWorkingCopy(path);
+    } catch (const std::exception &e) {
+        closeFile();
+        const auto *d = dynamic_cast<const DorvoError *>(&e);
+        prompter_->errorDetail(Messages::couldNotOpen(path), d ? d->message() : QString());
+        return false;
+    }
+    return true;
 }
 
 void DataFile::setReadOnly(bool on)
@@ -113,6 +211,8 @@ void DataFile::disconnectAndClose()
 {
     table_.checkBrowseMode();
     fileName_.clear();
+    lock_.reset();
+    changeUnresolved_ = false;
     table_.close();
     emit closed();
 }
@@ -146,14 +246,19 @@ void DataFile::fileNew()
     const QString path = prompter_->saveFileName(spec);
     if (path.isEmpty())
         return;
+    // Another program's open file is never replaced by an empty one.
+    std::unique_ptr<FileLock> lock = lockFor(path, nullptr);
+    if (!lock)
+        return;
     {
         Busy busy(prompter_);
         Suspended quiet(table_);
         try {
             disconnectAndClose();
+            lock_ = std::move(lock);
             table_.createDataSet();
             fileName_ = path;
-            DataPacket::writeFile(table_, path);
+            saved_.save(table_, path);
         } catch (const DorvoError &e) {
             closeFile();
             prompter_->error(Messages::couldNotCreate(path) + kLineBreak + e.message());
@@ -197,6 +302,10 @@ bool DataFile::openDataFile(const QString &path, bool messages)
             prompter_->error(Messages::fileDoesNotExist(path));
         return false;
     }
+    QString holder;
+    std::unique_ptr<FileLock> lock = lockFor(path, &holder);
+    if (!lock)
+        return openHeldFile(path, holder);
     try {
         Busy busy(prompter_);
         // The file is read in full before the table takes it: a bad file leaves nothing half-read.
@@ -205,6 +314,7 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         table_.checkBrowseMode();
         fileName_.clear();
         checker_.stop();
+        lock_ = std::move(lock);
         saved_.read(table_, path, [this, &path](qint64 done, qint64 total) {
             emit readProgress(path, done, total);
         });
@@ -236,33 +346,52 @@ bool DataFile::openDataFile(const QString &path, bool messages)
     return true;
 }
 
-void DataFile::saveAs()
+FileDialogSpec DataFile::saveAsSpec() const
 {
-    if (!table_.active())
-        return;
-    table_.checkBrowseMode();
     FileDialogSpec spec;
     spec.title = spec.okButton = QStringLiteral("Save File As");
     spec.filters = {kDorvoFilter};
     spec.defaultSuffix = QStringLiteral("dorvo");
     spec.confirmOverwrite = true;
-    const QString path = prompter_->saveFileName(spec);
+    return spec;
+}
+
+void DataFile::saveAs()
+{
+    if (!table_.active())
+        return;
+    table_.checkBrowseMode();
+    const QString path = prompter_->saveFileName(saveAsSpec());
     if (path.isEmpty())
         return;
+    saveAsPath(path);
+}
+
+bool DataFile::saveAsPath(const QString &path)
+{
+    // A file another program has open is not replaced.
+    std::unique_ptr<FileLock> lock = lockFor(path, nullptr);
+    if (!lock)
+        return false;
     try {
-        DataPacket::writeFile(table_, path);
+        saved_.save(table_, path);
     } catch (const DorvoError &e) {
         // The table stays connected to the file it had; nothing else changes. The
         // platform's reason follows the program's message.
+        if (!lock_)
+            lock_ = std::move(lock); // it was the lock of the file still connected
         prompter_->error(Messages::saveAsFailed + kLineBreak + e.message());
-        return;
+        return false;
     }
+    lock_ = std::move(lock);
+    checker_.stop();
     fileName_ = path;
     emit reconnected();
     rememberedPath_ = path;
     setCaption(captionFor(path));
     setReadOnly(false);
     emit commandFinished();
+    return true;
 }
 
 void DataFile::closeFile()
@@ -274,6 +403,8 @@ void DataFile::closeFile()
     }
     // Disconnect first: emptying the table must never reach the file.
     fileName_.clear();
+    lock_.reset();
+    changeUnresolved_ = false;
     checker_.stop();
     saved_.forget();
     if (table_.active())
@@ -341,6 +472,9 @@ void DataFile::saveInNewFile(bool project)
     const QString path = prompter_->openFileName(spec);
     if (path.isEmpty())
         return;
+    std::unique_ptr<FileLock> lock = lockFor(path, nullptr);
+    if (!lock)
+        return;
     rememberedPath_ = path;
     const Schema &schema = table_.schema();
     if (project) {
@@ -368,11 +502,13 @@ void DataFile::saveInNewFile(bool project)
     Busy busy(prompter_);
     try {
         disconnectAndClose();
+        lock_ = std::move(lock);
         table_.createDataSet();
         table_.setFilter(QString());
         table_.setFiltered(false);
         fileName_ = path;
-        DataPacket::writeFile(table_, path);
+        saved_.forget();
+        saved_.save(table_, path);
         setReadOnly(false);
         Suspended quiet(table_);
         data_.setEvaluation(false);
@@ -398,6 +534,9 @@ void DataFile::saveInNewFile(bool project)
 
 void DataFile::connectWorkingCopy()
 {
+    // The working copy is this program's own file: no lock, nothing known of it yet.
+    lock_.reset();
+    saved_.forget();
     fileName_ = temporaryPath();
     save();
     setReadOnly(true);
@@ -433,6 +572,7 @@ void DataFile::endOfProgram()
         table_.cancel();
     }
     fileName_.clear();
+    lock_.reset();
     table_.close();
     emit closed();
     QFile::remove(temporaryPath());

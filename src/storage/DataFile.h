@@ -6,6 +6,7 @@
 #include "model/DataDorvo.h"
 #include "model/NavigatorLists.h"
 #include "storage/DataPacket.h"
+#include "storage/FileLock.h"
 #include "storage/Prompter.h"
 
 #include <QObject>
@@ -73,7 +74,9 @@ public:
     QString temporaryPath() const;
     QString userDataDir() const { return userDataDir_; }
 
-    // Writes the table to the connected file (nothing when not connected).
+    // Writes the table to the connected file (nothing when not connected). A data file
+    // that another program replaced since it was read or written is not overwritten:
+    // the user saves the changes under another name or reloads the file.
     void save();
     // After an open, rows read are compared with what the writer gives them in idle time,
     // so the first save can copy them; true until that is done.
@@ -101,6 +104,15 @@ signals:
     void readProgress(const QString &path, qint64 done, qint64 total);
 
 private:
+    // The lock of path: the one held when it is the same file, else a new one; null when
+    // another program holds it: holder then names it, or without holder an error does.
+    std::unique_ptr<FileLock> lockFor(const QString &path, QString *holder);
+    // Offers a working copy of a file another program holds.
+    bool openHeldFile(const QString &path, const QString &holder);
+    bool changedOnDisk() const;
+    void resolveChange();
+    bool saveAsPath(const QString &path);
+    FileDialogSpec saveAsSpec() const;
     void setReadOnly(bool on);
     void setCaption(const QString &c);
     void disconnectAndClose();
@@ -121,6 +133,8 @@ private:
     int listener_ = 0;
     int savesHeld_ = 0;
     DataPacket::SavedFile saved_;
+    std::unique_ptr<FileLock> lock_;
+    bool changeUnresolved_ = false; // the file was replaced by another program; a reload is on its way
     QTimer checker_;
     FileDialogSpec lastOpenSpec_;
     QStringList workingOrder_{QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
@@ -134,6 +148,12 @@ inline QString couldNotCreate(const QString &path) { return QStringLiteral("Coul
 inline const QString saveAsFailed =
     QStringLiteral("Error saving Dorvo file, the file may in use by another program.");
 QString cleanQuestion1();
+// A data file held by another program.
+QString openWorkingCopyQuestion(const QString &path, const QString &holder);
+// A data file replaced by another program since this one read or wrote it.
+QString changedByAnotherProgram(const QString &path);
+inline const QString saveAsButton = QStringLiteral("Save As...");
+inline const QString reloadButton = QStringLiteral("Reload");
 inline const QString cleanQuestion2 = QStringLiteral("Confirm: Remove incomplete records from file.");
 inline const QString readOnlyHelp = QStringLiteral("    This file is read only. ") +
                                     QStringLiteral(" To edit the file, select File > Save As to save it as a Dorvo file.");

@@ -8,6 +8,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -417,76 +418,42 @@ void RowWriter::finish()
 
 namespace {
 
-struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    timespec mtime{};
-    bool operator==(const FileStamp &o) const
+// The first and last bytes of a row as written: a span of the old file is copied only
+// when its bytes still begin and end so.
+struct RowEnds {
+    static constexpr size_t kSize = 24;
+    std::array<char, kSize> head{}, tail{};
+    static RowEnds of(const char *p, size_t len)
     {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
+        RowEnds e;
+        const size_t n = std::min(len, kSize);
+        std::memcpy(e.head.data(), p, n);
+        std::memcpy(e.tail.data(), p + len - n, n);
+        return e;
+    }
+    bool matches(const char *p, size_t len) const
+    {
+        const size_t n = std::min(len, kSize);
+        return std::memcmp(head.data(), p, n) == 0 && std::memcmp(tail.data(), p + len - n, n) == 0;
     }
 };
 
-FileStamp stampOf(const struct stat &st)
-{
-    FileStamp s;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    return s;
-}
-
-// Copies len bytes at offset of fd into the device: straight from file to file when the
-// device is a plain file, else through a buffer.
-void copySpan(int from, qint64 offset, qint64 len, QIODevice &device, std::vector<char> &buffer)
-{
-    if (auto *file = qobject_cast<QFile *>(&device); file && file->handle() >= 0 && file->flush()) {
-        const int to = file->handle();
-        loff_t off = offset;
-        while (len > 0) {
-            const ssize_t n = ::copy_file_range(from, &off, to, nullptr, static_cast<size_t>(len), 0);
-            if (n > 0) {
-                len -= n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-                break; // not between these files: copy by hand below
-            throw WriteFailed{QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO))};
-        }
-        offset = off;
-        if (len == 0)
-            return;
-    }
-    buffer.resize(size_t(1) << 20);
-    while (len > 0) {
-        const ssize_t n = ::pread(from, buffer.data(), static_cast<size_t>(std::min<qint64>(len, qint64(buffer.size()))),
-                                  offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw WriteFailed{QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO))};
-        writeAll(device, buffer.data(), n);
-        offset += n;
-        len -= n;
-    }
-}
+// The old file is not what the save expected: the save starts again and writes every row.
+struct SpanMismatch {};
 
 } // namespace
 
 struct SavedFile::State {
     QString path;
     const Schema *schema = nullptr;
-    FileStamp stamp;
-    // Per row id: where its bytes stand in the file and the version they were written from.
+    FileIdentity stamp;
+    // Per row id: where its bytes stand in the file, the version they were written from
+    // and how they begin and end.
     struct Span {
         qint64 offset;
         qint64 length;
         quint64 version;
+        RowEnds ends;
     };
     std::unordered_map<quint64, Span> spans;
     // Rows as read, in file order, not yet checked against what the writer gives them.
@@ -513,6 +480,7 @@ SavedFile::~SavedFile() = default;
 void SavedFile::forget()
 {
     state_.reset();
+    known_ = {};
 }
 
 bool SavedFile::lastSaveWasPartial() const
@@ -522,15 +490,24 @@ bool SavedFile::lastSaveWasPartial() const
 
 void SavedFile::save(const Table &table, const QString &path)
 {
+    try {
+        saveRows(table, path, true);
+    } catch (const SpanMismatch &) {
+        saveRows(table, path, false);
+    }
+}
+
+void SavedFile::saveRows(const Table &table, const QString &path, bool reuse)
+{
     const Schema &schema = table.schema();
     const std::vector<const Row *> rows = table.rowsInOrder();
     const QByteArray encoded = QFile::encodeName(path);
     // The bytes of the file last written, when it is still that file.
     int old = -1;
-    if (state_ && state_->path == path && state_->schema == &schema) {
+    if (reuse && state_ && state_->path == path && state_->schema == &schema) {
         old = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
-        if (old >= 0 && (::fstat(old, &st) != 0 || !(stampOf(st) == state_->stamp))) {
+        if (old >= 0 && (::fstat(old, &st) != 0 || !(fileIdentity(st) == state_->stamp))) {
             ::close(old);
             old = -1;
         }
@@ -549,57 +526,88 @@ void SavedFile::save(const Table &table, const QString &path)
     next->schema = &schema;
     next->spans.reserve(rows.size());
     bool copied = false;
-    saveDurably(path, [&](QIODevice &device) {
-        const Layout layout = layoutOf(schema);
-        OutBuf out(device, size_t(1) << 20);
-        qint64 copiedBytes = 0; // bytes copied from the old file
-        auto written = [&] { return out.flushed() + copiedBytes + static_cast<qint64>(out.size()); };
-        out += layout.header;
-        std::vector<char> buffer;
-        // A run of unchanged rows that stand one after another in the old file is copied at once.
-        qint64 runStart = -1, runLength = 0;
-        auto copyRun = [&] {
-            if (runLength == 0)
-                return;
-            out.flush();
-            copySpan(old, runStart, runLength, device, buffer);
-            copiedBytes += runLength;
-            copied = true;
-            runStart = -1;
-            runLength = 0;
-        };
-        for (const Row *row : rows) {
-            if (old >= 0) {
-                auto it = state_->spans.find(row->id);
-                if (it != state_->spans.end() && it->second.version == row->version) {
-                    const State::Span &s = it->second;
-                    if (runLength > 0 && runStart + runLength != s.offset)
-                        copyRun();
-                    if (runLength == 0)
-                        runStart = s.offset;
-                    const qint64 at = written() + runLength;
-                    runLength += s.length;
-                    next->spans.emplace(row->id, State::Span{at, s.length, row->version});
-                    continue;
+    FileIdentity written;
+    saveDurably(
+        path,
+        [&](QIODevice &device) {
+            const Layout layout = layoutOf(schema);
+            OutBuf out(device, size_t(1) << 20);
+            OutBuf one;
+            qint64 copiedBytes = 0; // bytes copied from the old file
+            auto at = [&] { return out.flushed() + copiedBytes + static_cast<qint64>(out.size()); };
+            out += layout.header;
+            std::vector<char> buffer;
+            // A run of unchanged rows that stand one after another in the old file is
+            // copied in slices of about a megabyte; every row of a slice must still
+            // begin and end as it was written, or the whole save starts again.
+            std::vector<const State::Span *> run;
+            qint64 runLength = 0;
+            auto copyRun = [&] {
+                if (run.empty())
+                    return;
+                out.flush();
+                size_t i = 0;
+                while (i < run.size()) {
+                    const qint64 from = run[i]->offset;
+                    size_t j = i;
+                    qint64 len = 0;
+                    while (j < run.size() && (j == i || len + run[j]->length <= (qint64(1) << 20)))
+                        len += run[j++]->length;
+                    buffer.resize(static_cast<size_t>(len));
+                    qint64 got = 0;
+                    while (got < len) {
+                        const ssize_t r =
+                            ::pread(old, buffer.data() + got, static_cast<size_t>(len - got), from + got);
+                        if (r < 0 && errno == EINTR)
+                            continue;
+                        if (r <= 0)
+                            throw SpanMismatch{};
+                        got += r;
+                    }
+                    for (size_t k = i; k < j; ++k) {
+                        const State::Span &sp = *run[k];
+                        if (!sp.ends.matches(buffer.data() + (sp.offset - from), static_cast<size_t>(sp.length)))
+                            throw SpanMismatch{};
+                    }
+                    writeAll(device, buffer.data(), len);
+                    copiedBytes += len;
+                    i = j;
                 }
+                copied = true;
+                run.clear();
+                runLength = 0;
+            };
+            for (const Row *row : rows) {
+                if (old >= 0) {
+                    auto it = state_->spans.find(row->id);
+                    if (it != state_->spans.end() && it->second.version == row->version) {
+                        const State::Span &s = it->second;
+                        if (!run.empty() && run.back()->offset + run.back()->length != s.offset)
+                            copyRun();
+                        const qint64 pos = at() + runLength;
+                        run.push_back(&s);
+                        runLength += s.length;
+                        next->spans.emplace(row->id, State::Span{pos, s.length, row->version, s.ends});
+                        continue;
+                    }
+                }
+                copyRun();
+                const qint64 pos = at();
+                one.clear();
+                appendRow(schema, layout, *row, one);
+                out.append(one.data(), one.size());
+                next->spans.emplace(row->id, State::Span{pos, static_cast<qint64>(one.size()), row->version,
+                                                         RowEnds::of(one.data(), one.size())});
             }
             copyRun();
-            const qint64 at = written();
-            appendRow(schema, layout, *row, out);
-            next->spans.emplace(row->id, State::Span{at, written() - at, row->version});
-        }
-        copyRun();
-        out.append(kTrailer.data(), kTrailer.size());
-        out.flush();
-    });
+            out.append(kTrailer.data(), kTrailer.size());
+            out.flush();
+        },
+        &written);
     partial_ = copied;
-    struct stat st {};
-    if (::stat(encoded.constData(), &st) == 0) {
-        next->stamp = stampOf(st);
-        state_ = std::move(next);
-    } else {
-        state_.reset();
-    }
+    next->stamp = written;
+    known_ = written;
+    state_ = std::move(next);
 }
 
 // ---- reading ----
@@ -1137,17 +1145,19 @@ void readFile(Table &table, const QString &path, const Progress &progress)
 void SavedFile::read(Table &table, const QString &path, const Progress &progress)
 {
     state_.reset();
+    known_ = {};
     partial_ = false;
     OpenFile file(path);
     std::vector<std::pair<qint64, qint64>> spans;
     std::vector<const Row *> rows;
     readOpenFile(table, file, progress, &spans, &rows);
+    known_ = fileIdentity(file.st);
     if (rows.empty() || rows.size() != spans.size())
         return;
     auto s = std::make_unique<State>();
     s->path = path;
     s->schema = &table.schema();
-    s->stamp = stampOf(file.st);
+    s->stamp = fileIdentity(file.st);
     s->table = &table;
     s->layout = layoutOf(table.schema());
     s->changes = table.changeCount();
@@ -1182,7 +1192,7 @@ bool SavedFile::check(const Table &table, qint64 budget)
     // Only the file read counts: anything else there and the next save writes everything.
     const int fd = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && stampOf(st) == s.stamp;
+    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && fileIdentity(st) == s.stamp;
     if (!same) {
         if (fd >= 0)
             ::close(fd);
@@ -1220,7 +1230,8 @@ bool SavedFile::check(const Table &table, qint64 budget)
         appendRow(*s.schema, s.layout, *u.row, s.encoded);
         if (static_cast<qint64>(s.encoded.size()) == length &&
             std::memcmp(s.encoded.data(), s.bytes.data() + at, static_cast<size_t>(length)) == 0)
-            s.spans.emplace(u.id, State::Span{u.offset, length, u.version});
+            s.spans.emplace(u.id, State::Span{u.offset, length, u.version,
+                                              RowEnds::of(s.encoded.data(), s.encoded.size())});
     }
     s.nextUnchecked = last;
     if (s.nextUnchecked < s.unchecked.size())

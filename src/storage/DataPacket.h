@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Table.h"
+#include "storage/DurableSave.h"
 
 #include <QIODevice>
 #include <QString>
@@ -53,6 +54,9 @@ public:
     void forget();
     // Whether the last save took any row from the file it replaced.
     bool lastSaveWasPartial() const;
+    // The file last read or written, as it was then (none before either or after forget):
+    // another identity at the path means another program replaced the file since.
+    FileIdentity known() const { return known_; }
 
     // Reads the file as readFile does and keeps where each row stands in it. Those rows
     // are not yet known to be the writer's bytes: check looks at them a slice at a
@@ -64,8 +68,12 @@ public:
     bool check(const Table &table, qint64 budget);
 
 private:
+    // reuse: rows unchanged since the last save may be copied from the file.
+    void saveRows(const Table &table, const QString &path, bool reuse);
+
     struct State;
     std::unique_ptr<State> state_;
+    FileIdentity known_;
     bool partial_ = false;
 };
 

@@ -4,15 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Dorvo {
 
@@ -23,6 +26,65 @@ SaveFilter &saveFilter()
     static SaveFilter filter;
     return filter;
 }
+
+SaveSeam &saveSeam()
+{
+    static SaveSeam seam;
+    return seam;
+}
+
+// Calls the seam; saves the seam itself makes do not call it again.
+void atPoint(SavePoint point, const QString &target)
+{
+    static bool inside = false;
+    if (!saveSeam() || inside)
+        return;
+    inside = true;
+    try {
+        saveSeam()(point, target);
+    } catch (...) {
+        inside = false;
+        throw;
+    }
+    inside = false;
+}
+
+} // namespace
+
+FileIdentity fileIdentity(const struct ::stat &st)
+{
+    FileIdentity id;
+    id.device = static_cast<quint64>(st.st_dev);
+    id.inode = static_cast<quint64>(st.st_ino);
+    id.size = static_cast<qint64>(st.st_size);
+    id.mtimeSec = static_cast<qint64>(st.st_mtim.tv_sec);
+    id.mtimeNsec = static_cast<qint64>(st.st_mtim.tv_nsec);
+    return id;
+}
+
+namespace {
+
+// The temporary file, which starts the write-back of its bytes every few megabytes,
+// so the sync before the rename finds little left to do.
+class WritebackFile : public QFile {
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 w = QFile::writeData(data, size);
+        if (w > 0) {
+            end_ += w;
+            if (end_ - started_ >= kStep) {
+                ::sync_file_range(handle(), started_, end_ - started_, SYNC_FILE_RANGE_WRITE);
+                started_ = end_;
+            }
+        }
+        return w;
+    }
+
+private:
+    static constexpr qint64 kStep = qint64(4) << 20;
+    qint64 end_ = 0, started_ = 0;
+};
 
 QString errnoText(int code)
 {
@@ -134,15 +196,38 @@ int openTempSlot(const QByteArray &name)
     }
 }
 
-// Removes the other slots' leftovers of killed saves; slots in use are kept.
-void removeLeftovers(const QByteArray &target, int except)
+// Whether name is a temporary file name of a save: ".dorvo-", eight hex digits, ".", a slot.
+bool isTempName(const char *name)
 {
-    for (int slot = 0; slot < kSlots; ++slot) {
-        if (slot == except)
-            continue;
-        const QByteArray name = tempName(target, slot);
+    if (std::strncmp(name, ".dorvo-", 7) != 0)
+        return false;
+    const char *p = name + 7;
+    for (int i = 0; i < 8; ++i, ++p)
+        if (!std::isxdigit(static_cast<unsigned char>(*p)))
+            return false;
+    if (*p++ != '.' || !std::isdigit(static_cast<unsigned char>(*p)))
+        return false;
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    return *p == 0;
+}
+
+// Removes what killed saves left in the folder, whatever file they were saving. A
+// temporary file of a save still running is locked by it and stays.
+void removeLeftovers(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (isTempName(e->d_name))
+            names.push_back(folder + '/' + e->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : names) {
         struct stat st {};
-        if (::lstat(name.constData(), &st) != 0)
+        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         const int fd = openTempSlot(name);
         if (fd >= 0) {
@@ -191,6 +276,19 @@ void setSaveFilter(SaveFilter filter)
     saveFilter() = std::move(filter);
 }
 
+void setSaveSeam(SaveSeam seam)
+{
+    saveSeam() = std::move(seam);
+}
+
+FileIdentity fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return fileIdentity(st);
+}
+
 QString saveRefusal(const QString &path)
 {
     QByteArray target;
@@ -205,7 +303,7 @@ void saveDurably(const QString &path, const QByteArray &bytes)
     saveDurably(path, [&bytes](QIODevice &file) { writeAll(file, bytes.constData(), bytes.size()); });
 }
 
-void saveDurably(const QString &path, const std::function<void(QIODevice &file)> &write)
+void saveDurably(const QString &path, const std::function<void(QIODevice &file)> &write, FileIdentity *written)
 {
     QByteArray target;
     if (const int err = resolveLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()), target))
@@ -249,12 +347,17 @@ void saveDurably(const QString &path, const std::function<void(QIODevice &file)>
         ::unlink(tmp.constData());
         ::close(fd);
     };
+    try {
+        atPoint(SavePoint::TemporaryOpened, path);
+    } catch (...) {
+        discard();
+        throw;
+    }
 
     FileSizeSignalIgnored fileSizeSignal;
     QString reason;
-    qint64 written = 0;
     try {
-        QFile file;
+        WritebackFile file;
         file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
         std::unique_ptr<QIODevice> filtered = saveFilter() ? saveFilter()(file) : nullptr;
         try {
@@ -265,20 +368,28 @@ void saveDurably(const QString &path, const std::function<void(QIODevice &file)>
         filtered.reset();
         if (reason.isEmpty() && file.error() != QFileDevice::NoError)
             reason = file.errorString();
-        written = file.size();
+        if (reason.isEmpty())
+            atPoint(SavePoint::Written, path);
     } catch (...) {
         discard();
         throw;
     }
-    constexpr qint64 kSyncedSize = qint64(16) << 20;
-    const bool durable = written <= kSyncedSize;
+    // Every byte is on the disk before the name points at it: a power cut must never
+    // leave an empty or half-written file under the name.
     int err = 0;
-    if (reason.isEmpty()) {
-        if (durable) {
-            if (::fdatasync(fd) != 0)
-                err = errno;
-        } else {
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (reason.isEmpty() && ::fdatasync(fd) != 0)
+        err = errno;
+    // What this save wrote, from the file itself: after the rename the name may
+    // already belong to another program's file.
+    struct stat mine {};
+    if (reason.isEmpty() && !err && ::fstat(fd, &mine) != 0)
+        err = errno;
+    if (reason.isEmpty() && !err) {
+        try {
+            atPoint(SavePoint::Synced, path);
+        } catch (...) {
+            discard();
+            throw;
         }
     }
     // The rename happens while the lock is held, so no other save can take this
@@ -291,16 +402,18 @@ void saveDurably(const QString &path, const std::function<void(QIODevice &file)>
         discard();
         throw DorvoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
     }
+    if (written)
+        *written = fileIdentity(mine);
     ::close(fd);
-    removeLeftovers(target, slot);
-    if (durable) {
-        // The rename itself lives in the folder.
-        const int dir = ::open(dirOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+    atPoint(SavePoint::Renamed, path);
+    // The rename itself lives in the folder.
+    const int dir = ::open(dirOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
+    removeLeftovers(dirOf(target));
+    atPoint(SavePoint::Done, path);
 }
 
 } // namespace Dorvo

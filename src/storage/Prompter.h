@@ -36,6 +36,13 @@ public:
         (void)detail;
         error(text);
     }
+    // A question with buttons of its own; the index of the button chosen. Without
+    // such a box, OK chooses the first button and Cancel the second.
+    virtual int choose(const QString &text, const QStringList &buttons)
+    {
+        (void)buttons;
+        return askOkCancel(text) ? 0 : 1;
+    }
     // The chosen path, or the empty text when the user cancels.
     virtual QString openFileName(const FileDialogSpec &spec) = 0;
     virtual QString saveFileName(const FileDialogSpec &spec) = 0;

@@ -6,7 +6,10 @@
 
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Dorvo;
 using Dorvo::Test::addTest;
@@ -44,6 +47,10 @@ private slots:
     void changedRowSaveIsAFullWrite_data();
     void changedRowSaveIsAFullWrite();
     void changedRowSaveFailureKeepsFile();
+    void anotherWriterAtEveryPointOfTheSave_data();
+    void anotherWriterAtEveryPointOfTheSave();
+    void rowBytesChangedInPlaceAreNotCopied_data();
+    void rowBytesChangedInPlaceAreNotCopied();
     void repeatedTextsStayApart();
     void readRowsCopiedOnlyOnceChecked_data();
     void readRowsCopiedOnlyOnceChecked();
@@ -760,6 +767,107 @@ void TestDataPacket::changedRowSaveFailureKeepsFile()
     // The next save still knows the file it stands on.
     saved.save(t, path);
     QVERIFY(saved.lastSaveWasPartial());
+    QCOMPARE(Test::readAll(path), written(t));
+}
+
+void TestDataPacket::anotherWriterAtEveryPointOfTheSave_data()
+{
+    QTest::addColumn<int>("point");
+    QTest::addColumn<bool>("oursLast"); // the other writer's rename came before ours
+    QTest::newRow("temporary file opened") << int(SavePoint::TemporaryOpened) << true;
+    QTest::newRow("bytes written") << int(SavePoint::Written) << true;
+    QTest::newRow("bytes synced") << int(SavePoint::Synced) << true;
+    QTest::newRow("renamed") << int(SavePoint::Renamed) << false;
+    QTest::newRow("folder synced") << int(SavePoint::Done) << false;
+}
+
+void TestDataPacket::anotherWriterAtEveryPointOfTheSave()
+{
+    // Another program saves the same file (its rows shifted by one more in front) at
+    // one point of this program's save; the next save must still give a whole file.
+    QFETCH(int, point);
+    QFETCH(bool, oursLast);
+    Test::UserDir dir;
+    const QString path = dir.file("data.dorvo");
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    fillVaried(t);
+    TDataModuleDorvo otherData;
+    Test::addTest(otherData.ClientDataSetDorvo, "01-1", "01E-0001", "A_001");
+    fillVaried(otherData.ClientDataSetDorvo);
+    otherData.ClientDataSetDorvo.setIndexFieldNames(QString());
+    const QByteArray theirs = written(otherData.ClientDataSetDorvo);
+
+    DataPacket::SavedFile saved;
+    saved.save(t, path);
+    t.moveTo(4);
+    t.edit();
+    t.setString("WallName", "first change");
+    t.post();
+    bool renamed = false;
+    setSaveSeam([&](SavePoint at, const QString &target) {
+        if (int(at) != point || target != path || renamed)
+            return;
+        const QString tmp = dir.file("other-writer.tmp");
+        Test::writeAll(tmp, theirs);
+        renamed = ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0;
+    });
+    saved.save(t, path);
+    setSaveSeam({});
+    QVERIFY(renamed);
+    QCOMPARE(Test::readAll(path), oursLast ? written(t) : theirs);
+    t.moveTo(7);
+    t.edit();
+    t.setString("WallName", "second change");
+    t.post();
+    saved.save(t, path);
+    // Rows are taken only from this program's own file.
+    QCOMPARE(saved.lastSaveWasPartial(), oursLast);
+    QCOMPARE(Test::readAll(path), written(t));
+}
+
+void TestDataPacket::rowBytesChangedInPlaceAreNotCopied_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    // Same size, same file, same time: only the bytes tell.
+    QTest::newRow("start of a row") << QByteArray("<ROW ") << QByteArray("<RXW ");
+    QTest::newRow("end of a row") << QByteArray("\"/>\n") << QByteArray("\" >\n");
+}
+
+void TestDataPacket::rowBytesChangedInPlaceAreNotCopied()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    Test::UserDir dir;
+    const QString path = dir.file("data.dorvo");
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    fillVaried(t);
+    DataPacket::SavedFile saved;
+    saved.save(t, path);
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat before {};
+    QCOMPARE(::stat(encoded.constData(), &before), 0);
+    // Written in place where the tenth row begins or ends, the time put back.
+    QByteArray bytes = Test::readAll(path);
+    qsizetype at = -1;
+    for (int i = 0; i < 10; ++i)
+        at = bytes.indexOf(from, at + 1);
+    QVERIFY(at > 0);
+    const int fd = ::open(encoded.constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, to.constData(), static_cast<size_t>(to.size()), at), ssize_t(to.size()));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::futimens(fd, times), 0);
+    ::close(fd);
+    QCOMPARE(fileIdentity(path), saved.known());
+    t.moveTo(20);
+    t.edit();
+    t.setString("WallName", "changed");
+    t.post();
+    saved.save(t, path);
+    QVERIFY(!saved.lastSaveWasPartial());
     QCOMPARE(Test::readAll(path), written(t));
 }
 

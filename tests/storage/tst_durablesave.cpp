@@ -67,6 +67,7 @@ private slots:
     void refusedWhereTheUserMayNotWrite();
     void longestNameSaves();
     void killedSavesLeaveNothingBehind();
+    void runningSaveIsNotDisturbed_data();
     void runningSaveIsNotDisturbed();
     void strangerAtTheTemporaryNameIsLeftAlone_data();
     void strangerAtTheTemporaryNameIsLeftAlone();
@@ -229,15 +230,25 @@ void TestDurableSave::killedSavesLeaveNothingBehind()
     saveDurably(path, kNew);
     QCOMPARE(readAll(path), kNew);
     QCOMPARE(entries(dir.path()), QStringList{"f.dorvo"});
-    // Another file's save leaves this one's leftovers alone, and they it.
+    // A save of another file in the folder takes them away too.
     killedSave(path, big);
+    QCOMPARE(entries(dir.path()).size(), 2);
     saveDurably(dir.filePath("g.dorvo"), kNew);
-    QCOMPARE(entries(dir.path()).size(), 3);
+    QCOMPARE(entries(dir.path()), (QStringList{"f.dorvo", "g.dorvo"}));
+    QCOMPARE(readAll(path), kNew);
+}
+
+void TestDurableSave::runningSaveIsNotDisturbed_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("same file") << "f.dorvo";
+    QTest::newRow("another file in the folder") << "g.dorvo";
 }
 
 void TestDurableSave::runningSaveIsNotDisturbed()
 {
-    // A second program saving the same file while the first is still writing.
+    // A second program saving while the first is still writing.
+    QFETCH(QString, second);
     QTemporaryDir dir;
     const QString path = dir.filePath("f.dorvo");
     saveDurably(path, kOld);
@@ -262,15 +273,15 @@ void TestDurableSave::runningSaveIsNotDisturbed()
     }
     char c = 0;
     QCOMPARE(::read(started[0], &c, 1), ssize_t(1));
-    saveDurably(path, kNew);
-    QCOMPARE(readAll(path), kNew);
+    saveDurably(dir.filePath(second), kNew);
+    QCOMPARE(readAll(dir.filePath(second)), kNew);
     QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
     int status = 0;
     ::waitpid(pid, &status, 0);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(readAll(path), QByteArray("first save\n"));
-    QCOMPARE(entries(dir.path()), QStringList{"f.dorvo"});
+    QCOMPARE(entries(dir.path()), (QStringList{"f.dorvo", second}).mid(0, second == "f.dorvo" ? 1 : 2));
     for (int fd : {go[0], go[1], started[0], started[1]})
         ::close(fd);
 }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStorageInfo>
 
 namespace Dorvo {
@@ -17,6 +18,23 @@ bool QtPrompter::askOkCancel(const QString &text)
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+int QtPrompter::choose(const QString &text, const QStringList &buttons)
+{
+    QMessageBox box(QMessageBox::Warning, kAppTitle, text, QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton *> added;
+    for (const QString &b : buttons)
+        added.push_back(box.addButton(b, QMessageBox::ActionRole));
+    // One of the buttons must be chosen: Escape does nothing.
+    if (!added.empty())
+        box.setDefaultButton(static_cast<QPushButton *>(added.front()));
+    box.exec();
+    for (size_t i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i])
+            return static_cast<int>(i);
+    return -1;
 }
 
 void QtPrompter::information(const QString &text)

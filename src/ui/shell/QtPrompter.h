@@ -21,6 +21,7 @@ public:
     QString startFolder() const;
 
     bool askOkCancel(const QString &text) override;
+    int choose(const QString &text, const QStringList &buttons) override;
     void information(const QString &text) override;
     void error(const QString &text) override;
     void errorDetail(const QString &text, const QString &detail) override;

@@ -773,6 +773,29 @@ QSize minimumPlotSurface(const QPaintDevice *device)
     return QSize(w, h);
 }
 
+QSize readablePlotSurface(const PlotFrame &f, const QPaintDevice *device)
+{
+    const QFontMetrics fm = metrics(plotFont(), device);
+    const QFontMetrics bold = metrics(boldFont(), device);
+    const int th = fm.height();
+    const int gap = 2 * fm.horizontalAdvance(QStringLiteral(" "));
+    // The same room titleX() looks for: right of the widest legend, left of the second caption.
+    int lo = 0;
+    for (const PlotSeries &s : f.series) {
+        if (s.legend.isEmpty())
+            continue;
+        const int x1 = pix(fm.horizontalAdvance(s.legend) + 0.1 * f.originX + 1.25 * f.originX);
+        lo = std::max(lo, pix(0.25 * f.originX + x1) + gap);
+    }
+    int right = pix(0.5 * fm.horizontalAdvance(QStringLiteral("12345")));
+    if (!f.bestFitCaption2.isEmpty())
+        right += pix(0.25 * f.originX) + fm.horizontalAdvance(f.bestFitCaption2) + gap;
+    const int titles = std::max(bold.horizontalAdvance(f.xAxisTitle), bold.horizontalAdvance(f.plotTitle));
+    const int w = std::max({lo + titles + right, 2 * lo + titles, f.originX + 8 * th});
+    const int h = std::max(bold.horizontalAdvance(f.yAxisTitle) + 2 * th, f.originY + 6 * th);
+    return QSize(w, h).expandedTo(minimumPlotSurface(device));
+}
+
 void paintFrame(QPainter &painter, const QRect &target, const PlotFrame &f, const PlotView &view)
 {
     painter.save();

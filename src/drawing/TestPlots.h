@@ -111,6 +111,10 @@ PlotOptions reportPlotOptions(const TestPlotData &data, const PlotOptions &user,
 // The smallest surface on which the frame keeps a data area of at least one pixel each way.
 QSize minimumPlotSurface(const QPaintDevice *device = nullptr);
 
+// The smallest surface on which a frame's titles are drawn whole: the vertical title is not
+// shortened and the titles at the top find room beside the legends and best-fit captions.
+QSize readablePlotSurface(const PlotFrame &frame, const QPaintDevice *device = nullptr);
+
 // The largest side of a plot surface: the zoom's ceiling.
 inline constexpr int kMaxPlotSide = 16384;
 // One zoom step of a plot surface (in: 10 % larger, out: 10 % smaller), or the same size

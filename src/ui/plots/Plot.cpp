@@ -393,6 +393,29 @@ QSize TFormPlot::minimumPlotArea() const
     return view_ == View::Both ? QSize(m.width(), 2 * m.height()) : m;
 }
 
+QSize TFormPlot::readablePlotArea() const
+{
+    // Fit never shrinks a plot below the size that keeps its titles whole: the area scrolls instead.
+    const TestPlotData data = currentData();
+    const auto readable = [&](PlotKind kind) {
+        return readablePlotSurface(plotFrame(kind, data, options_, plotView(), QSize(900, 600), PanelPaintBoxes),
+                                   PanelPaintBoxes);
+    };
+    if (view_ == View::Both) {
+        const QSize top = readable(PlotKind::CreepTest), bottom = readable(PlotKind::CreepRate);
+        const int half = qMax(top.height(), bottom.height());
+        return QSize(qMax(top.width(), bottom.width()), 2 * half);
+    }
+    return readable(view_ == View::LoadTest ? PlotKind::LoadTest
+                    : view_ == View::CreepTest ? PlotKind::CreepTest
+                                               : PlotKind::CreepRate);
+}
+
+QSize TFormPlot::readableWindowSize() const
+{
+    return size() - ScrollBoxPlot->maximumViewportSize() + readablePlotArea() + QSize(kFitMargin, kFitMargin);
+}
+
 QSize TFormPlot::plotAreaSize() const
 {
     return PanelPaintBoxes->size();
@@ -401,7 +424,11 @@ QSize TFormPlot::plotAreaSize() const
 void TFormPlot::MenuItemPlotFitClick()
 {
     const QSize client = ScrollBoxPlot->maximumViewportSize();
-    setPlotArea((client - QSize(kFitMargin, kFitMargin)).expandedTo(minimumPlotArea()));
+    QSize readable = readablePlotArea();
+    // On a page of the main window the plot scrolls only downwards; its own window is sized to hold it.
+    if (PanelPlot->window() != this)
+        readable.setWidth(0);
+    setPlotArea((client - QSize(kFitMargin, kFitMargin)).expandedTo(readable).expandedTo(minimumPlotArea()));
 }
 
 void TFormPlot::MenuItemPlotZoomInClick()

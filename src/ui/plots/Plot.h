@@ -98,6 +98,8 @@ public:
 
     TFormPlotOptions *plotOptionsWindow() const { return optionsWindow_.get(); }
     // The one options object; settings.ini loads and saves it.
+    // The window size at which Zoom Fit draws the plots in view with their titles whole.
+    QSize readableWindowSize() const;
     PlotOptions &options() { return options_; }
 
     // Commands.
@@ -141,6 +143,8 @@ public:
     QSize plotAreaSize() const;
     // The smallest plot area of the current view and the largest side (zoom limits).
     QSize minimumPlotArea() const;
+    // The smallest area Zoom Fit leaves: the plots in view with their titles whole (the area scrolls beyond).
+    QSize readablePlotArea() const;
     static constexpr int kMaxSide = kMaxPlotSide;
     TPaintBox *paintBox(PlotKind kind) const;
 

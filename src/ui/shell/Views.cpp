@@ -331,8 +331,13 @@ void TFormDorvoMain::standardPlotPlacement()
     settle(plot_.get());
     const QRect screen = screenRect();
     const QRect work = workArea();
-    const int w = static_cast<int>(0.5 * screen.width());
-    const int h = static_cast<int>(0.5 * work.height());
+    int w = static_cast<int>(0.5 * screen.width());
+    int h = static_cast<int>(0.5 * work.height());
+    // Half the screen can be too small to draw the plots whole: grow to that, within the work area.
+    plot_->resize(w, h);
+    const QSize readable = plot_->readableWindowSize().boundedTo(work.size() - frameExtra(plot_.get()));
+    w = qMax(w, readable.width());
+    h = qMax(h, readable.height());
     plot_->resize(w, h);
     plot_->move(screen.x() + (screen.width() - w) / 2, work.y() + (work.height() - h) / 2);
 }

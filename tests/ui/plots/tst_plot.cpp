@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -56,6 +57,8 @@ private slots:
     void views();
     void switchesStayInStep();
     void zoomAndFit();
+    void fitKeepsTitlesWhole_data();
+    void fitKeepsTitlesWhole();
     void zoomLimits();
     void scaleCommands();
     void optionsWindowUnits();
@@ -258,9 +261,60 @@ void TestPlot::zoomAndFit()
     QCOMPARE(plot->PaintBoxCreepRate->height(), area.height() - area.height() / 2);
     QCOMPARE(plot->PaintBoxCreepRate->y(), area.height() / 2);
 
-    // Resizing the panel fits the plot area.
+    // Resizing the panel fits the plot area, never below the size that keeps the titles whole.
     plot->resize(700, 500);
-    QTRY_COMPARE(plot->plotAreaSize(), plot->ScrollBoxPlot->maximumViewportSize() - QSize(50, 50));
+    QTRY_COMPARE(plot->plotAreaSize(),
+                 (plot->ScrollBoxPlot->maximumViewportSize() - QSize(50, 50)).expandedTo(plot->readablePlotArea()));
+}
+
+void TestPlot::fitKeepsTitlesWhole_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QSize>("window");
+    // Half of a 1280x800 and of a 1600x1000 screen: the floating plot window's standard size.
+    for (const QSize window : {QSize(640, 380), QSize(800, 480)}) {
+        const QByteArray at = QByteArray::number(window.width()) + "x" + QByteArray::number(window.height());
+        QTest::newRow("load test " + at) << int(TFormPlot::View::LoadTest) << window;
+        QTest::newRow("creep test " + at) << int(TFormPlot::View::CreepTest) << window;
+        QTest::newRow("creep rate " + at) << int(TFormPlot::View::CreepRate) << window;
+        QTest::newRow("both " + at) << int(TFormPlot::View::Both) << window;
+    }
+}
+
+void TestPlot::fitKeepsTitlesWhole()
+{
+    QFETCH(int, view);
+    QFETCH(QSize, window);
+    openDemo("01E-0021", "A_001");
+    plot->selectView(static_cast<TFormPlot::View>(view));
+    plot->resize(window);
+    plot->MenuItemPlotFitClick();
+    QFont bold = plotFont();
+    bold.setBold(true);
+    for (TPaintBox *b : {plot->PaintBoxLoadTest, plot->PaintBoxCreepTest, plot->PaintBoxCreepRate}) {
+        if (!b->isVisible())
+            continue;
+        const PlotFrame &f = b->frame();
+        const QFontMetrics fm(bold, b);
+        QCOMPARE(fm.elidedText(f.yAxisTitle, Qt::ElideRight, f.height), f.yAxisTitle);
+        QCOMPARE(fm.elidedText(f.xAxisTitle, Qt::ElideRight, f.width), f.xAxisTitle);
+        // The time title sits right of the legends ("Test 2 at 2.00 T" and its line), not over them.
+        if (f.kind != PlotKind::LoadTest) {
+            const QFontMetrics plain(plotFont(), b);
+            int legendsEnd = 0;
+            for (const PlotSeries &s : f.series)
+                if (!s.legend.isEmpty())
+                    legendsEnd = qMax(legendsEnd, int(1.6 * f.originX) + plain.horizontalAdvance(s.legend));
+            const int titleLeft = (f.width - fm.horizontalAdvance(f.xAxisTitle)) / 2;
+            const int centredOrBeside = qMax(titleLeft, legendsEnd);
+            QVERIFY2(centredOrBeside + fm.horizontalAdvance(f.xAxisTitle) <= f.width, qPrintable(f.xAxisTitle));
+        }
+    }
+    // What Fit could not fit in the window scrolls instead.
+    const QSize viewport = plot->ScrollBoxPlot->viewport()->size();
+    if (plot->plotAreaSize().height() > viewport.height())
+        QVERIFY(plot->ScrollBoxPlot->verticalScrollBar()->maximum() > 0);
+    Test::screenshot(plot.get(), "plot-fit-" + QByteArray::number(view) + "-" + QByteArray::number(window.width()));
 }
 
 void TestPlot::zoomLimits()

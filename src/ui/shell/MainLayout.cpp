@@ -347,10 +347,12 @@ void TFormDorvoMain::MenuItemPanelsPageClick(MainPage p)
         QWidget *w = windows[static_cast<int>(p)];
         if (w->isVisible()) {
             w->raise();
-            w->activateWindow();
         } else {
             w->show();
         }
+        // The keyboard follows the command into the panel, as it does on a page.
+        w->activateWindow();
+        focusPanel(p);
         return;
     }
     PageControlMain->setCurrentIndex(static_cast<int>(p));

@@ -274,6 +274,25 @@ void TestKeyboard::measurementsMenuFocusesFirstEmptyReading()
     h.main().navigator()->DBGridTest->setFocus(Qt::TabFocusReason);
     h.trigger("MenuItemPanelsMeasurements");
     QCOMPARE(QApplication::focusWidget(), h.main().measurementsPanel()->ButtonLoadScheduleName);
+
+    // In the floating-windows view the command brings the measurements window up with the focus on
+    // the reading, whatever had the focus in that window before.
+    h.goToTest(QStringLiteral("A_002"));
+    h.trigger("MenuItemViewFloatingWindows");
+    h.trigger("MenuItemPanelsMeasurements");
+    TFormMeasurements *panel = h.main().measurementsPanel();
+    QTRY_VERIFY(panel->DM[3]->isVisible());
+    TDBEdit *expected = panel->DM[1];
+    for (int i = 21; i >= 1; --i)
+        if (!panel->DM[size_t(i)]->isHidden() && h.table().isNull(panel->DM[size_t(i)]->field()))
+            expected = panel->DM[size_t(i)];
+    panel->DM[3]->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), panel->DM[3]);
+    h.main().navigator()->activateWindow();
+    h.main().navigator()->DBGridTest->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), h.main().navigator()->DBGridTest);
+    h.trigger("MenuItemPanelsMeasurements");
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
 }
 
 void TestKeyboard::accessKeysAreUniquePerMenu()

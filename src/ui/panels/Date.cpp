@@ -94,6 +94,12 @@ void TFormDate::keyPressEvent(QKeyEvent *e)
         BitBtnTodayClick();
         return;
     }
+    // Enter in the picker takes the date typed there, as OK does.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && DatePicker1->hasFocus()) {
+        e->accept();
+        ButtonOKClick();
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 

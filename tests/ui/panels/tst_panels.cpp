@@ -732,6 +732,17 @@ void TestPanels::dateDialog()
     });
     s.ButtonTestDateClick();
     QCOMPARE(p.onDisk(QStringLiteral("TestDate")), formatDate(QDate::currentDate()));
+    // By the keyboard alone: a date typed into the picker and Enter takes that date.
+    QTimer::singleShot(0, d, [d] {
+        QTest::qWaitForWindowActive(d);
+        d->DatePicker1->setFocus();
+        d->DatePicker1->setDate(QDate(2022, 7, 4));
+        QTest::keyClick(d->DatePicker1, Qt::Key_Return);
+        if (d->isVisible())
+            d->reject();
+    });
+    s.ButtonTestDateClick();
+    QCOMPARE(p.onDisk(QStringLiteral("TestDate")), QStringLiteral("07/04/2022"));
 }
 
 void TestPanels::summaryWordsAndColours_data()

@@ -5,6 +5,7 @@
 #include "storage/Prompter.h"
 #include "ui/editors/CalibrationsID.h"
 #include "ui/editors/CalibrationsPlotOptions.h"
+#include "ui/editors/EditorSupport.h"
 #include "ui/commands/Icons.h"
 #include "ui/panels/Date.h"
 #include "ui/plots/PlotWindowFrame.h"
@@ -152,8 +153,9 @@ void TCalibrationEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
     remembered_ = text().trimmed();
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
+    // Later, so a mouse click's caret does not undo it; not over keys typed meanwhile.
+    QTimer::singleShot(0, this, [this, entered = text()] {
+        if (hasFocus() && text() == entered)
             selectAll();
     });
 }
@@ -297,7 +299,7 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
             [this] { prompter_.guard([this] { ComboBoxCalibrationIDChange(); }); });
     ButtonCalibrationID = new QPushButton(QStringLiteral("···"), data);
     ButtonCalibrationID->setObjectName(QStringLiteral("ButtonCalibrationID"));
-    ButtonCalibrationID->setToolTip(QStringLiteral("Data Sheet"));
+    describeChooser(ButtonCalibrationID, QStringLiteral("Data Sheet"));
     ButtonCalibrationID->setAutoDefault(false);
     ButtonCalibrationID->setFixedWidth(ButtonCalibrationID->fontMetrics().horizontalAdvance(QStringLiteral("···")) + 24);
     idRow->addWidget(ButtonCalibrationID);
@@ -355,6 +357,8 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
 
     MenuItemViewButtonSizeClick(ButtonSize::Large);
     refresh();
+    pressButtonsOnEnter(this);
+    regainFocusAfterModal(this);
 }
 
 TFormCalibrations::~TFormCalibrations()
@@ -389,7 +393,7 @@ QWidget *TFormCalibrations::buildEquipmentPage()
     dateRow->addWidget(DBTextCalibrationDate);
     ButtonCalibrationDate = new QPushButton(QStringLiteral("···"), PanelDataA);
     ButtonCalibrationDate->setObjectName(QStringLiteral("ButtonCalibrationDate"));
-    ButtonCalibrationDate->setToolTip(QStringLiteral("Select Calibration Date"));
+    describeChooser(ButtonCalibrationDate, QStringLiteral("Select Calibration Date"));
     ButtonCalibrationDate->setAutoDefault(false);
     ButtonCalibrationDate->setFixedWidth(ButtonCalibrationID->width());
     dateRow->addWidget(ButtonCalibrationDate);
@@ -935,6 +939,8 @@ void TFormCalibrations::enterPressed(TCalibrationEdit *edit)
         ComboBoxTestMethod->setFocus();
         return;
     }
+    // Written here, not only when the focus leaves: Enter always stores what was typed.
+    edit->commit();
     focusNextChild();
 }
 

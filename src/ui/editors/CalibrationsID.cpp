@@ -3,6 +3,7 @@
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
 #include "storage/Prompter.h"
+#include "ui/editors/EditorSupport.h"
 #include "ui/navigation/NavigatorDialogs.h"
 
 #include <QGuiApplication>
@@ -58,6 +59,7 @@ TFormCalibrationsID::TFormCalibrationsID(TDataModuleCalibrations &calibrations, 
     outer->addWidget(PanelNewEdit);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
+    pressButtonsOnEnter(this);
 }
 
 bool TFormCalibrationsID::prepare(const QString &caption)

@@ -146,6 +146,8 @@ private slots:
     void buttonSizeSetting();
     void screenshots();
     void openedFromToolsAndSettingsPanel();
+    void typingAfterDialogsReachesFile_data();
+    void typingAfterDialogsReachesFile();
 };
 
 void TestCalibrationsEditor::emptyLibraryShowsHelpAndNewMakesOneSheet()
@@ -616,6 +618,114 @@ void TestCalibrationsEditor::openedFromToolsAndSettingsPanel()
     program.main().settingsPanel()->ButtonEquipmentIdentificationClick();
     QCOMPARE(shown, 2);
     QVERIFY(prompter.infos.isEmpty());
+}
+
+namespace {
+
+// Keys as the window system delivers them: to the window, which hands them to its focus.
+void keys(QWidget *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+    QApplication::processEvents();
+}
+void key(QWidget *window, Qt::Key k)
+{
+    QTest::keyClick(window->windowHandle(), k);
+    QApplication::processEvents();
+}
+
+// Runs work in the next modal dialog that opens while command runs.
+void inModal(const std::function<void()> &command, const std::function<void(QDialog *)> &work)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        (void)QTest::qWaitForWindowActive(d);
+        ran = true;
+        work(d);
+    });
+    command();
+    QVERIFY(ran);
+}
+
+} // namespace
+
+void TestCalibrationsEditor::typingAfterDialogsReachesFile_data()
+{
+    QTest::addColumn<QString>("dateButton"); // the date dialog's button pressed, none for no date dialog
+    QTest::newRow("no date dialog") << QString();
+    QTest::newRow("date dialog Today") << QStringLiteral("BitBtnToday");
+    QTest::newRow("date dialog OK") << QStringLiteral("ButtonOK");
+    QTest::newRow("date dialog Cancel") << QStringLiteral("ButtonCancel");
+}
+
+void TestCalibrationsEditor::typingAfterDialogsReachesFile()
+{
+    QFETCH(QString, dateButton);
+    Editor e;
+    TFormCalibrations &f = *e.form;
+    // Data Sheet > New, the ID typed and OK pressed by Enter.
+    inModal([&] { f.MenuItemDataSheetNew->trigger(); }, [&](QDialog *d) {
+        keys(d, QStringLiteral("Ram 7"));
+        key(d, Qt::Key_Return); // to OK
+        key(d, Qt::Key_Return); // presses it
+        QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(e.onDisk("CalibrationID"), QStringList{"Ram 7"});
+    // The editor has the keyboard again after every dialog.
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+
+    if (!dateButton.isEmpty()) {
+        inModal([&] { QTest::mouseClick(f.ButtonCalibrationDate, Qt::LeftButton); }, [&](QDialog *d) {
+            QTest::mouseClick(d->findChild<QPushButton *>(dateButton), Qt::LeftButton);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(e.onDisk("CalibrationDate").first().isEmpty(), dateButton == QLatin1String("ButtonCancel"));
+    }
+    // After the date dialog the focus is on the company already; otherwise it is clicked.
+    if (dateButton.isEmpty())
+        QTest::mouseClick(f.DBEditTestingCompany, Qt::LeftButton);
+    QApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), f.DBEditTestingCompany);
+    const std::pair<const char *, const char *> texts[] = {{"TestingCompany", "Acme"}, {"NameOfTester", "Jo"},
+                                                          {"Pump", "P1"},           {"LoadCell", "LC2"},
+                                                          {"Gauge", "G3"},          {"Ram", "R4"},
+                                                          {"JackingLength", "12.5"}};
+    for (const auto &[field, text] : texts) {
+        keys(&f, QString::fromLatin1(text));
+        key(&f, Qt::Key_Return);
+        QCOMPARE(e.onDisk(QString::fromLatin1(field)).first(), QString::fromLatin1(text));
+    }
+    // Enter in Jack Length leads to the test method.
+    QCOMPARE(QApplication::focusWidget(), f.ComboBoxTestMethod);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Down);
+    QApplication::processEvents();
+    QCOMPARE(e.onDisk("TestMethod").first(), kRamForceOfGaugePressure);
+    key(&f, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), f.DBEditX[1]);
+    const char *row1[] = {"1000", "20", "21", "22"};
+    const char *row2[] = {"2000", "40", "41", "42"};
+    for (const auto *row : {row1, row2})
+        for (int i = 0; i < 4; ++i) {
+            keys(&f, QString::fromLatin1(row[i]));
+            key(&f, Qt::Key_Return);
+        }
+    QCOMPARE(e.onDisk("X02").first(), QStringLiteral("2000"));
+    QCOMPARE(e.onDisk("Y302").first(), QStringLiteral("42"));
+    QCOMPARE(f.DBEditY[1][1]->text(), QStringLiteral("20.00"));
+    QCOMPARE(f.DBTextYaverage[1]->text(), QStringLiteral("21.00"));
+    QCOMPARE(f.DBTextYaverage[2]->text(), QStringLiteral("41.00"));
+    // A later refresh keeps them all.
+    QTest::mouseClick(f.ButtonBestFit, Qt::LeftButton);
+    QApplication::processEvents();
+    for (const auto &[field, text] : texts)
+        QCOMPARE(e.onDisk(QString::fromLatin1(field)).first(), QString::fromLatin1(text));
+    QCOMPARE(e.onDisk("Y101").first(), QStringLiteral("20"));
+    QCOMPARE(e.onDisk("SlopeForce").first(), QStringLiteral("0.02"));
+    QCOMPARE(f.DBEditX[2]->text(), QStringLiteral("2000"));
+    QCOMPARE(f.DBEditPump->text(), QStringLiteral("P1"));
 }
 
 QTEST_MAIN(TestCalibrationsEditor)

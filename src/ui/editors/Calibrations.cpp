@@ -611,7 +611,7 @@ void TFormCalibrations::buildMenus()
     MenuItemFileExport = add(MenuFile, "MenuItemFileExport", QStringLiteral("&Export Data Sheets"),
                              [this] { MenuItemFileExportClick(); });
     MenuFile->addSeparator();
-    MenuItemFileExit = add(MenuFile, "MenuItemFileExit", QStringLiteral("&Exit"), [this] { close(); });
+    MenuItemFileExit = add(MenuFile, "MenuItemFileExit", QStringLiteral("E&xit"), [this] { close(); });
 
     MenuView = MainMenu->addMenu(QStringLiteral("&View"));
     MenuView->setObjectName(QStringLiteral("MenuView"));
@@ -1015,8 +1015,10 @@ void TFormCalibrations::ButtonCalibrationDateClick()
     if (chooseDate_) {
         date = chooseDate_();
     } else {
-        if (!dateDialog_)
+        if (!dateDialog_) {
             dateDialog_ = std::make_unique<TFormDate>(this);
+            pressButtonsOnEnter(dateDialog_.get());
+        }
         dateDialog_->prepare();
         if (dateDialog_->execute())
             date = dateDialog_->date();

@@ -120,7 +120,18 @@ const Fields kSheetA{{"CalibrationID", "A"},
                      {"SlopeForce", "0.02"}, {"InterceptForce", "0.5"}};
 const Fields kSheetB{{"CalibrationID", "B"}, {"Locked", "True"}};
 
+// Sheet A with its date and equipment: nothing is missing for a lock.
+Fields completeA()
+{
+    Fields f = kSheetA;
+    f.insert(f.end(), {{"Locked", "False"}, {"CalibrationDate", "05/17/2024"}, {"Pump", "P-7"}, {"LoadCell", "LC 12"},
+                       {"Gauge", "G 3"}, {"Ram", "R 60"}});
+    return f;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Fields)
 
 class TestCalibrationsEditor : public QObject {
     Q_OBJECT
@@ -133,6 +144,8 @@ private slots:
     void deleteAllAsksTwice_data();
     void deleteAllAsksTwice();
     void lockShowsLockedSheet();
+    void lockAsksWhenSheetLacksData_data();
+    void lockAsksWhenSheetLacksData();
     void readingClearsFitAndBadNumberKeepsValue();
     void bestFit_data();
     void bestFit();
@@ -280,7 +293,7 @@ void TestCalibrationsEditor::deleteAllAsksTwice()
 
 void TestCalibrationsEditor::lockShowsLockedSheet()
 {
-    Editor e({kSheetA, kSheetB});
+    Editor e({completeA(), kSheetB});
     TFormCalibrations &f = *e.form;
     QCOMPARE(f.DBTextLocked->text(), QStringLiteral("Not Locked"));
     QVERIFY(f.ButtonLock->isVisible());
@@ -290,6 +303,7 @@ void TestCalibrationsEditor::lockShowsLockedSheet()
                    QCOMPARE(d->LabelDataSheet->text(), QStringLiteral("Lock Data Sheet:"));
                    d->ButtonOKClick();
                });
+    QVERIFY(e.prompter.questions.isEmpty());
     QCOMPARE(e.onDisk("Locked"), (QStringList{"True", "True"}));
     QCOMPARE(f.DBTextLocked->text(), QStringLiteral("Locked"));
     QVERIFY(!f.ButtonLock->isVisible());
@@ -302,6 +316,51 @@ void TestCalibrationsEditor::lockShowsLockedSheet()
     // The ID of a locked sheet can still change.
     QVERIFY(!e.typeAndOk([&] { f.MenuItemDataSheetEditClick(); }, QStringLiteral("A2")));
     QCOMPARE(e.onDisk("CalibrationID"), (QStringList{"A2", "B"}));
+}
+
+void TestCalibrationsEditor::lockAsksWhenSheetLacksData_data()
+{
+    QTest::addColumn<Fields>("cleared"); // fields of the complete sheet A left empty
+    QTest::addColumn<QStringList>("gaps");
+    QTest::addColumn<bool>("answer");
+    const QString date = QStringLiteral("the calibration date");
+    const QString pressures = QStringLiteral("complete readings at two or more different gauge pressures");
+    QTest::newRow("no date, Cancel") << Fields{{"CalibrationDate", ""}} << QStringList{date} << false;
+    QTest::newRow("no date, OK") << Fields{{"CalibrationDate", ""}} << QStringList{date} << true;
+    QTest::newRow("no pump and gauge")
+        << Fields{{"Pump", ""}, {"Gauge", ""}} << QStringList{"the equipment: Pump, Gauge"} << false;
+    QTest::newRow("one pressure: row 02 without runs")
+        << Fields{{"Y102", ""}, {"Y202", ""}} << QStringList{pressures} << false;
+    QTest::newRow("three rows at the same pressure")
+        << Fields{{"X02", "1000"}, {"X03", "1000"}} << QStringList{pressures} << false;
+    QTest::newRow("no method, nothing else")
+        << Fields{{"TestMethod", ""}, {"CalibrationDate", ""}, {"Pump", ""}, {"LoadCell", ""}, {"Gauge", ""},
+                  {"Ram", ""}}
+        << QStringList{date, "the equipment: Pump, Load Cell, Gauge, Ram", pressures} << false;
+}
+
+void TestCalibrationsEditor::lockAsksWhenSheetLacksData()
+{
+    QFETCH(Fields, cleared);
+    QFETCH(QStringList, gaps);
+    QFETCH(bool, answer);
+    Fields sheet;
+    for (const auto &[name, value] : completeA()) {
+        const auto other = std::find_if(cleared.begin(), cleared.end(), [&](const auto &c) { return c.first == name; });
+        if (other == cleared.end())
+            sheet.push_back({name, value});
+        else if (!other->second.isEmpty())
+            sheet.push_back({name, other->second});
+    }
+    Editor e({sheet});
+    e.prompter.answers = {answer};
+    e.identity([&] { e.form->ButtonLockClick(); }, [&](TFormCalibrationsID *d) { d->ButtonOKClick(); });
+    const QString nl = QStringLiteral("\n\r");
+    QCOMPARE(e.prompter.questions, QStringList{"Data Sheet A lacks" + nl + "    " + gaps.join(nl + "    ") + "." + nl +
+                                               nl + "A locked Data Sheet cannot be changed. Lock it anyway?"});
+    QCOMPARE(e.onDisk("Locked"), QStringList{answer ? "True" : "False"});
+    QCOMPARE(e.form->DBTextLocked->text(), answer ? QStringLiteral("Locked") : QStringLiteral("Not Locked"));
+    QCOMPARE(e.form->ButtonLock->isVisible(), !answer);
 }
 
 void TestCalibrationsEditor::readingClearsFitAndBadNumberKeepsValue()
@@ -336,8 +395,6 @@ void TestCalibrationsEditor::readingClearsFitAndBadNumberKeepsValue()
     QTest::keyClicks(f.DBEditJackingLength, QStringLiteral("1x2.5-"));
     QCOMPARE(f.DBEditJackingLength->text(), QStringLiteral("12.5"));
 }
-
-Q_DECLARE_METATYPE(Fields)
 
 void TestCalibrationsEditor::bestFit_data()
 {

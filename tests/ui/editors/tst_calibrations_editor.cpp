@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -161,6 +162,12 @@ private slots:
     void openedFromToolsAndSettingsPanel();
     void typingAfterDialogsReachesFile_data();
     void typingAfterDialogsReachesFile();
+    void accessKeysUniqueInEveryMenu();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void choosersSayWhatTheyChoose();
+    void nothingCutOffWhenZoomed_data();
+    void nothingCutOffWhenZoomed();
 };
 
 void TestCalibrationsEditor::emptyLibraryShowsHelpAndNewMakesOneSheet()
@@ -783,6 +790,161 @@ void TestCalibrationsEditor::typingAfterDialogsReachesFile()
     QCOMPARE(e.onDisk("SlopeForce").first(), QStringLiteral("0.02"));
     QCOMPARE(f.DBEditX[2]->text(), QStringLiteral("2000"));
     QCOMPARE(f.DBEditPump->text(), QStringLiteral("P1"));
+}
+
+namespace {
+
+// The access key of a caption ("Zoom &In" gives I), none for a caption without one.
+QChar accessKey(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// Captions of a menu (or menu bar) that share an access key with another, menus below included.
+QStringList sharedAccessKeys(QWidget *menu)
+{
+    QStringList shared;
+    QHash<QChar, QString> seen;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QChar k = accessKey(a->text());
+        if (!k.isNull()) {
+            if (seen.contains(k))
+                shared << seen[k] + QStringLiteral(" / ") + a->text();
+            seen.insert(k, a->text());
+        }
+        if (a->menu())
+            shared << sharedAccessKeys(a->menu());
+    }
+    return shared;
+}
+
+} // namespace
+
+void TestCalibrationsEditor::accessKeysUniqueInEveryMenu()
+{
+    Editor e({kSheetA});
+    QCOMPARE(sharedAccessKeys(e.form->MainMenu), QStringList());
+    QCOMPARE(sharedAccessKeys(e.form->PopupMenuDataSheet), QStringList());
+    // The captions of the design stay; Exit takes the x, as in the main window.
+    QCOMPARE(e.form->MenuItemFileExport->text(), QStringLiteral("&Export Data Sheets"));
+    QCOMPARE(e.form->MenuItemFileExit->text(), QStringLiteral("E&xit"));
+}
+
+void TestCalibrationsEditor::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("New Data Sheet: Cancel") << QStringLiteral("new");
+    QTest::newRow("date dialog: Today") << QStringLiteral("date");
+    QTest::newRow("plot options: Cancel") << QStringLiteral("options");
+    QTest::newRow("editor: Generate Best Fit Line") << QStringLiteral("bestfit");
+}
+
+void TestCalibrationsEditor::enterPressesFocusedButton()
+{
+    QFETCH(QString, where);
+    Editor e({kSheetA});
+    TFormCalibrations &f = *e.form;
+    const auto enterOn = [](QDialog *d, const char *button) {
+        auto *b = d->findChild<QPushButton *>(QLatin1String(button));
+        QVERIFY(b);
+        b->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), b);
+        key(d, Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+    };
+    if (where == QLatin1String("new")) {
+        inModal([&] { f.MenuItemDataSheetNew->trigger(); }, [&](QDialog *d) { enterOn(d, "ButtonCancel"); });
+        QCOMPARE(e.onDisk("CalibrationID"), QStringList{"A"});
+    } else if (where == QLatin1String("date")) {
+        inModal([&] { f.ButtonCalibrationDate->click(); }, [&](QDialog *d) { enterOn(d, "BitBtnToday"); });
+        QVERIFY(!e.onDisk("CalibrationDate").first().isEmpty());
+    } else if (where == QLatin1String("options")) {
+        inModal([&] { f.MenuItemPlotOptions->trigger(); }, [&](QDialog *d) { enterOn(d, "ButtonCancel"); });
+    } else {
+        f.PageControlData->setCurrentIndex(1);
+        f.ButtonBestFit->setFocus();
+        QApplication::processEvents();
+        key(&f, Qt::Key_Return);
+        QCOMPARE(e.onDisk("SlopeForce").first(), QStringLiteral("0.0195"));
+        QVERIFY(!f.LabelR->text().isEmpty());
+    }
+}
+
+void TestCalibrationsEditor::choosersSayWhatTheyChoose()
+{
+    Editor e({kSheetA});
+    const std::pair<QPushButton *, QString> choosers[] = {
+        {e.form->ButtonCalibrationID, QStringLiteral("Data Sheet")},
+        {e.form->ButtonCalibrationDate, QStringLiteral("Select Calibration Date")}};
+    for (const auto &[button, what] : choosers) {
+        QCOMPARE(button->text(), QStringLiteral("···"));
+        QCOMPARE(button->toolTip(), what);
+        QCOMPARE(button->accessibleName(), what);
+    }
+}
+
+void TestCalibrationsEditor::nothingCutOffWhenZoomed_data()
+{
+    QTest::addColumn<int>("zoomIns");
+    QTest::newRow("level 8") << 0;
+    QTest::newRow("level 11") << 3;
+}
+
+void TestCalibrationsEditor::nothingCutOffWhenZoomed()
+{
+    QFETCH(int, zoomIns);
+    UserDir dir;
+    const QString path = dir.file(QStringLiteral("calibrations.xml"));
+    {
+        TDataModuleCalibrations writer;
+        writer.open(path);
+        addRecord(writer.ClientDataSetCalibrations, completeA());
+    }
+    ScriptedPrompter prompter;
+    DorvoProgram program({}, &prompter);
+    program.main().show();
+    program.main().resize(1280, 800);
+    program.main().TimerStartup->stop();
+    program.calibrations().open(path);
+    for (int i = 0; i < zoomIns; ++i)
+        program.main().MenuItemViewZoomInClick();
+    auto *editor = program.main().findChild<TFormCalibrations *>();
+    QVERIFY(editor);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        TFormCalibrations &f = *editor;
+        f.resize(1280, 800); // the smaller screen it is made for
+        f.PageControlData->setCurrentIndex(1);
+        QApplication::processEvents();
+        QWidget *view = f.ScrollBoxData->viewport();
+        // Every reading column and the data sheet button lie inside the sheet side...
+        for (QWidget *w : std::initializer_list<QWidget *>{f.DBTextYaverage[1], f.DBEditY[3][12], f.ButtonCalibrationID,
+                                                           f.DBTextInterceptPressure, f.ButtonLock}) {
+            const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+            QVERIFY2(view->rect().contains(r), qPrintable(w->objectName()));
+        }
+        // ...and each heading stands over its column.
+        const auto centreX = [&](QWidget *w) { return w->mapTo(&f, QPoint(w->width() / 2, 0)).x(); };
+        const auto average = f.PanelDataHeader->findChildren<QLabel *>();
+        for (QLabel *l : average)
+            if (l->text() == QLatin1String("Average"))
+                QVERIFY(std::abs(centreX(l) - centreX(f.DBTextYaverage[1])) <= 2);
+        screenshot(&f, QStringLiteral("calibrations-readings-zoom-%1").arg(8 + zoomIns));
+        checked = true;
+        f.reject();
+    });
+    program.main().runAction(ActionId::ToolsCalibrations);
+    QVERIFY(checked);
 }
 
 QTEST_MAIN(TestCalibrationsEditor)

@@ -2,6 +2,7 @@
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Dorvo {
@@ -22,6 +23,29 @@ std::vector<FitPoint> collectFitPoints(const Record &sheet)
         points.push_back(forceOfPressure ? FitPoint{x, average} : FitPoint{average, x});
     }
     return points;
+}
+
+QStringList calibrationLockGaps(const Record &sheet)
+{
+    const CalibrationFields &c = calibrationFields();
+    QStringList gaps;
+    if (sheet.isNull(c.CalibrationDate))
+        gaps << QStringLiteral("the calibration date");
+    QStringList equipment;
+    const std::pair<int, const char *> parts[] = {
+        {c.Pump, "Pump"}, {c.LoadCell, "Load Cell"}, {c.Gauge, "Gauge"}, {c.Ram, "Ram"}};
+    for (const auto &[field, caption] : parts)
+        if (sheet.asString(field).trimmed().isEmpty())
+            equipment << QString::fromLatin1(caption);
+    if (!equipment.isEmpty())
+        gaps << QStringLiteral("the equipment: ") + equipment.join(QStringLiteral(", "));
+    std::vector<double> pressures;
+    for (const FitPoint &p : collectFitPoints(sheet))
+        if (std::find(pressures.begin(), pressures.end(), p.pressure) == pressures.end())
+            pressures.push_back(p.pressure);
+    if (pressures.size() < 2)
+        gaps << QStringLiteral("complete readings at two or more different gauge pressures");
+    return gaps;
 }
 
 QString fitTooFewPressuresMessage()

@@ -5,6 +5,7 @@
 #include "model/TestRecord.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace Dorvo {
@@ -34,6 +35,11 @@ struct CalibrationFit {
     QString problem;
 };
 CalibrationFit fitCalibration(const std::vector<FitPoint> &points);
+
+// What a sheet lacks before it is worth locking: its calibration date, the equipment
+// it calibrated (pump, load cell, gauge, ram) and readings at two or more different
+// gauge pressures. One line per gap, for the user; empty when nothing is missing.
+QStringList calibrationLockGaps(const Record &sheet);
 
 // The messages of a best fit that gives no line.
 QString fitTooFewPressuresMessage();

@@ -174,14 +174,15 @@ void fillLoadSchedules(Table &t)
     const QStringList creep1{"1", "2", "3", "5", "6"};
     const QStringList nailCreep2{"20", "30", "50"};
     const QStringList anchorCreep2{"15", "20", "30", "50"};
+    // Every schedule's alignment load is 0.10, the factor the evaluation gives an "AL" step.
     // Verification: hold 1 at 1.50 T is read to 60 minutes (note a); the additional
     // short hold 2 at the test load 2.00 T to 10 minutes (note b).
-    addSchedule(t, {"Soil Nail", "Verification", "Soil Nail Verification 2.00 T", "0.05", 7, 9, 9,
+    addSchedule(t, {"Soil Nail", "Verification", "Soil Nail Verification 2.00 T", "0.10", 7, 9, 9,
                     {"AL", "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "1.75", "2.00", "AL"},
                     {"1", "10", "10", "10", "10", "10", "60", "10", "10", "1"},
                     {"1", "2", "3", "5", "6", "10", "20", "30", "50"}, creep1,
                     "6", "60", "0.08", "1", "10", "0.04", "80"});
-    addSchedule(t, {"Soil Nail", "Proof", "Soil Nail Proof 1.50 T", "0.05", 7, 7, 7,
+    addSchedule(t, {"Soil Nail", "Proof", "Soil Nail Proof 1.50 T", "0.10", 7, 7, 7,
                     {"AL", "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "AL"},
                     {"1", "Until Stable", "Until Stable", "Until Stable", "Until Stable", "Until Stable", "10", "1"},
                     creep1, nailCreep2, "1", "10", "0.08", "6", "60", "0.08", "80"});

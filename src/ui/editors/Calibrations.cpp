@@ -5,11 +5,13 @@
 #include "storage/Prompter.h"
 #include "ui/editors/CalibrationsID.h"
 #include "ui/editors/CalibrationsPlotOptions.h"
+#include "ui/editors/EditorSupport.h"
 #include "ui/commands/Icons.h"
 #include "ui/panels/Date.h"
 #include "ui/plots/PlotWindowFrame.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -152,8 +154,9 @@ void TCalibrationEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
     remembered_ = text().trimmed();
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
+    // Later, so a mouse click's caret does not undo it; not over keys typed meanwhile.
+    QTimer::singleShot(0, this, [this, entered = text()] {
+        if (hasFocus() && text() == entered)
             selectAll();
     });
 }
@@ -297,7 +300,7 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
             [this] { prompter_.guard([this] { ComboBoxCalibrationIDChange(); }); });
     ButtonCalibrationID = new QPushButton(QStringLiteral("···"), data);
     ButtonCalibrationID->setObjectName(QStringLiteral("ButtonCalibrationID"));
-    ButtonCalibrationID->setToolTip(QStringLiteral("Data Sheet"));
+    describeChooser(ButtonCalibrationID, QStringLiteral("Data Sheet"));
     ButtonCalibrationID->setAutoDefault(false);
     ButtonCalibrationID->setFixedWidth(ButtonCalibrationID->fontMetrics().horizontalAdvance(QStringLiteral("···")) + 24);
     idRow->addWidget(ButtonCalibrationID);
@@ -355,6 +358,8 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
 
     MenuItemViewButtonSizeClick(ButtonSize::Large);
     refresh();
+    pressButtonsOnEnter(this);
+    regainFocusAfterModal(this);
 }
 
 TFormCalibrations::~TFormCalibrations()
@@ -389,7 +394,7 @@ QWidget *TFormCalibrations::buildEquipmentPage()
     dateRow->addWidget(DBTextCalibrationDate);
     ButtonCalibrationDate = new QPushButton(QStringLiteral("···"), PanelDataA);
     ButtonCalibrationDate->setObjectName(QStringLiteral("ButtonCalibrationDate"));
-    ButtonCalibrationDate->setToolTip(QStringLiteral("Select Calibration Date"));
+    describeChooser(ButtonCalibrationDate, QStringLiteral("Select Calibration Date"));
     ButtonCalibrationDate->setAutoDefault(false);
     ButtonCalibrationDate->setFixedWidth(ButtonCalibrationID->width());
     dateRow->addWidget(ButtonCalibrationDate);
@@ -607,7 +612,7 @@ void TFormCalibrations::buildMenus()
     MenuItemFileExport = add(MenuFile, "MenuItemFileExport", QStringLiteral("&Export Data Sheets"),
                              [this] { MenuItemFileExportClick(); });
     MenuFile->addSeparator();
-    MenuItemFileExit = add(MenuFile, "MenuItemFileExit", QStringLiteral("&Exit"), [this] { close(); });
+    MenuItemFileExit = add(MenuFile, "MenuItemFileExit", QStringLiteral("E&xit"), [this] { close(); });
 
     MenuView = MainMenu->addMenu(QStringLiteral("&View"));
     MenuView->setObjectName(QStringLiteral("MenuView"));
@@ -661,7 +666,7 @@ void TFormCalibrations::buildMenus()
                               [this] { MenuItemPlotZoomOutClick(); });
     MenuItemPlotZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::KeypadModifier | Qt::Key_Minus));
     MenuPlot->addSeparator();
-    MenuItemPlotScaleHor = MenuPlot->addMenu(QStringLiteral("Scale &Horizontal"));
+    MenuItemPlotScaleHor = MenuPlot->addMenu(QStringLiteral("Scale Hori&zontal"));
     MenuItemPlotScaleHor->setObjectName(QStringLiteral("MenuItemPlotScaleHor"));
     MenuItemPlotScaleHorUp = add(MenuItemPlotScaleHor, "MenuItemPlotScaleHorUp", QStringLiteral("&Up"),
                                  [this] { MenuItemPlotScaleHorUpClick(); });
@@ -935,6 +940,8 @@ void TFormCalibrations::enterPressed(TCalibrationEdit *edit)
         ComboBoxTestMethod->setFocus();
         return;
     }
+    // Written here, not only when the focus leaves: Enter always stores what was typed.
+    edit->commit();
     focusNextChild();
 }
 
@@ -1009,8 +1016,10 @@ void TFormCalibrations::ButtonCalibrationDateClick()
     if (chooseDate_) {
         date = chooseDate_();
     } else {
-        if (!dateDialog_)
+        if (!dateDialog_) {
             dateDialog_ = std::make_unique<TFormDate>(this);
+            pressButtonsOnEnter(dateDialog_.get());
+        }
         dateDialog_->prepare();
         if (dateDialog_->execute())
             date = dateDialog_->date();
@@ -1239,18 +1248,44 @@ void TFormCalibrations::MenuItemPlotScaleVerDownClick()
 
 // ---- Events ----
 
+QSize TFormCalibrations::fitSheetSide()
+{
+    // The headings stand over the reading columns at whatever width these were given since
+    // (a zoom of the main window resizes them).
+    if (auto *header = qobject_cast<QGridLayout *>(PanelDataHeader->layout())) {
+        const QWidget *columns[] = {DBEditX[1], DBEditY[1][1], DBEditY[2][1], DBEditY[3][1], DBTextYaverage[1]};
+        for (int i = 0; i < 5; ++i)
+            header->setColumnMinimumWidth(i, columns[i]->maximumWidth());
+    }
+    QWidget *data = ScrollBoxData->widget();
+    // Measured with the readings shown, whatever the sheet shows.
+    std::vector<std::pair<QWidget *, bool>> shown;
+    for (QWidget *w : {PanelDataHeader, PanelData1, PanelData2, PanelBestFit}) {
+        shown.emplace_back(w, !w->isHidden());
+        w->setVisible(true);
+    }
+    // Sizes changed while the window was hidden are taken in before measuring.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget *w : data->findChildren<QWidget *>())
+        if (w->layout())
+            w->layout()->invalidate();
+    data->layout()->invalidate();
+    data->layout()->activate();
+    data->adjustSize();
+    const QSize content = data->sizeHint();
+    for (const auto &[w, visible] : shown)
+        w->setVisible(visible);
+    // The sheet side shows whole, never cut off at its right.
+    ScrollBoxData->setMinimumWidth(content.width() + ScrollBoxData->verticalScrollBar()->sizeHint().width());
+    return content;
+}
+
 void TFormCalibrations::fitWindow()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    QWidget *data = ScrollBoxData->widget();
-    // Measured with the readings shown, whatever the first sheet shows.
-    for (QWidget *w : {PanelDataHeader, PanelData1, PanelData2, PanelBestFit})
-        w->setVisible(true);
-    data->adjustSize();
-    const QSize content = data->sizeHint();
-    // The sheet side shows whole; the plot takes the rest of a window twice as wide as it is high.
-    ScrollBoxData->setMinimumWidth(content.width() + ScrollBoxData->verticalScrollBar()->sizeHint().width());
+    const QSize content = fitSheetSide();
+    // The plot takes the rest of a window twice as wide as it is high.
     const int frame = 40; // title bar and borders
     // At least as tall as the readings page of an unlocked sheet needs on a 1280x800 screen.
     const int h = std::min(std::max(content.height() + MainMenu->sizeHint().height(), 720), area.height() - frame);
@@ -1266,6 +1301,12 @@ void TFormCalibrations::showEvent(QShowEvent *e)
         sized_ = true;
         fitWindow();
     }
+    // Again once shown: the main window's zoom may resize the reading columns on the way.
+    QTimer::singleShot(0, this, [this] {
+        fitSheetSide();
+        if (width() < minimumSizeHint().width())
+            resize(minimumSizeHint().width(), height());
+    });
     table().checkBrowseMode();
     refresh();
     fillList();

@@ -231,6 +231,7 @@ private:
     void runIdentity(const QString &caption);
     void setPlotShown(bool shown);
     void fitWindow();
+    QSize fitSheetSide();
     bool hasReadings() const;
     std::vector<TCalibrationEdit *> edits() const;
 

@@ -1,8 +1,10 @@
 #include "ui/editors/CalibrationsID.h"
 
+#include "libraries/CalibrationFit.h"
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
 #include "storage/Prompter.h"
+#include "ui/editors/EditorSupport.h"
 #include "ui/navigation/NavigatorDialogs.h"
 
 #include <QGuiApplication>
@@ -58,6 +60,8 @@ TFormCalibrationsID::TFormCalibrationsID(TDataModuleCalibrations &calibrations, 
     outer->addWidget(PanelNewEdit);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
+    pressButtonsOnEnter(this);
+    regainFocusAfterModal(this);
 }
 
 bool TFormCalibrationsID::prepare(const QString &caption)
@@ -184,6 +188,19 @@ void TFormCalibrationsID::ButtonOKClick()
                 return;
             calibrations_.deleteCalibrationID(id);
         } else if (mode_ == kLock) {
+            // Locking is for good: a sheet with gaps is locked only when the user says so.
+            const QStringList gaps = calibrationLockGaps(t.currentRecord());
+            if (!gaps.isEmpty()) {
+                const QString nl = QStringLiteral("\n\r");
+                const QString text = QStringLiteral("Data Sheet ") + t.asString(c.CalibrationID) +
+                                     QStringLiteral(" lacks") + nl + QStringLiteral("    ") +
+                                     gaps.join(nl + QStringLiteral("    ")) + u'.' + nl + nl +
+                                     QStringLiteral("A locked Data Sheet cannot be changed. Lock it anyway?");
+                if (!prompter_.askOkCancel(text)) {
+                    reject();
+                    return;
+                }
+            }
             t.edit();
             t.setBoolean(c.Locked, true);
             t.post();

@@ -1,5 +1,7 @@
 #include "ui/editors/CalibrationsPlotOptions.h"
 
+#include "ui/editors/EditorSupport.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -65,6 +67,8 @@ TFormCalibrationsPlotOptions::TFormCalibrationsPlotOptions(CalibrationPlotOption
     grid->addWidget(ButtonCancel, r, 1, 1, 2, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     refresh();
+    pressButtonsOnEnter(this);
+    regainFocusAfterModal(this);
 }
 
 QComboBox *TFormCalibrationsPlotOptions::box(CalibrationPlotOption option) const

@@ -2,6 +2,7 @@
 #include "ui/commands/HelpBar.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
+#include "ui/editors/EditorSupport.h"
 #include "ui/editors/LoadSchedulesID.h"
 #include "ui/editors/ScheduleList.h"
 
@@ -101,6 +102,7 @@ TFormLoadSchedules::TFormLoadSchedules(TDataModuleLoads &loads, Prompter &prompt
     loads_.setRefreshEnabled(true);
 
     resize(kWidth, kHeight);
+    regainFocusAfterModal(this);
 }
 
 TFormLoadSchedules::~TFormLoadSchedules()
@@ -119,7 +121,7 @@ void TFormLoadSchedules::buildMenus()
     MenuItemExport = MenuFile->addAction(QStringLiteral("&Export Load Schedules"));
     MenuItemExport->setObjectName(QStringLiteral("MenuItemExport"));
     MenuFile->addSeparator();
-    MenuItemExit = MenuFile->addAction(QStringLiteral("&Exit"));
+    MenuItemExit = MenuFile->addAction(QStringLiteral("E&xit"));
     MenuItemExit->setObjectName(QStringLiteral("MenuItemExit"));
     MenuLoadSchedule = MainMenu->addMenu(QStringLiteral("&Load Schedule"));
     MenuLoadSchedule->setObjectName(QStringLiteral("MenuLoadSchedule"));

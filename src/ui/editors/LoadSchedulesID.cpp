@@ -4,6 +4,7 @@
 #include "model/Common.h"
 #include "storage/Prompter.h"
 #include "ui/navigation/NavigatorDialogs.h"
+#include "ui/editors/EditorSupport.h"
 #include "ui/editors/ScheduleList.h"
 
 #include <QCheckBox>
@@ -118,6 +119,8 @@ TFormLoadSchedulesID::TFormLoadSchedulesID(TDataModuleLoads &loads, Prompter &pr
         if (row < loads_.ClientDataSetLoads.recordCount())
             loads_.ClientDataSetLoads.moveTo(row);
     });
+    pressButtonsOnEnter(this);
+    regainFocusAfterModal(this);
 }
 
 bool TFormLoadSchedulesID::templateUsable() const

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -120,7 +121,18 @@ const Fields kSheetA{{"CalibrationID", "A"},
                      {"SlopeForce", "0.02"}, {"InterceptForce", "0.5"}};
 const Fields kSheetB{{"CalibrationID", "B"}, {"Locked", "True"}};
 
+// Sheet A with its date and equipment: nothing is missing for a lock.
+Fields completeA()
+{
+    Fields f = kSheetA;
+    f.insert(f.end(), {{"Locked", "False"}, {"CalibrationDate", "05/17/2024"}, {"Pump", "P-7"}, {"LoadCell", "LC 12"},
+                       {"Gauge", "G 3"}, {"Ram", "R 60"}});
+    return f;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Fields)
 
 class TestCalibrationsEditor : public QObject {
     Q_OBJECT
@@ -133,6 +145,8 @@ private slots:
     void deleteAllAsksTwice_data();
     void deleteAllAsksTwice();
     void lockShowsLockedSheet();
+    void lockAsksWhenSheetLacksData_data();
+    void lockAsksWhenSheetLacksData();
     void readingClearsFitAndBadNumberKeepsValue();
     void bestFit_data();
     void bestFit();
@@ -146,6 +160,14 @@ private slots:
     void buttonSizeSetting();
     void screenshots();
     void openedFromToolsAndSettingsPanel();
+    void typingAfterDialogsReachesFile_data();
+    void typingAfterDialogsReachesFile();
+    void accessKeysUniqueInEveryMenu();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void choosersSayWhatTheyChoose();
+    void nothingCutOffWhenZoomed_data();
+    void nothingCutOffWhenZoomed();
 };
 
 void TestCalibrationsEditor::emptyLibraryShowsHelpAndNewMakesOneSheet()
@@ -278,7 +300,7 @@ void TestCalibrationsEditor::deleteAllAsksTwice()
 
 void TestCalibrationsEditor::lockShowsLockedSheet()
 {
-    Editor e({kSheetA, kSheetB});
+    Editor e({completeA(), kSheetB});
     TFormCalibrations &f = *e.form;
     QCOMPARE(f.DBTextLocked->text(), QStringLiteral("Not Locked"));
     QVERIFY(f.ButtonLock->isVisible());
@@ -288,6 +310,7 @@ void TestCalibrationsEditor::lockShowsLockedSheet()
                    QCOMPARE(d->LabelDataSheet->text(), QStringLiteral("Lock Data Sheet:"));
                    d->ButtonOKClick();
                });
+    QVERIFY(e.prompter.questions.isEmpty());
     QCOMPARE(e.onDisk("Locked"), (QStringList{"True", "True"}));
     QCOMPARE(f.DBTextLocked->text(), QStringLiteral("Locked"));
     QVERIFY(!f.ButtonLock->isVisible());
@@ -300,6 +323,51 @@ void TestCalibrationsEditor::lockShowsLockedSheet()
     // The ID of a locked sheet can still change.
     QVERIFY(!e.typeAndOk([&] { f.MenuItemDataSheetEditClick(); }, QStringLiteral("A2")));
     QCOMPARE(e.onDisk("CalibrationID"), (QStringList{"A2", "B"}));
+}
+
+void TestCalibrationsEditor::lockAsksWhenSheetLacksData_data()
+{
+    QTest::addColumn<Fields>("cleared"); // fields of the complete sheet A left empty
+    QTest::addColumn<QStringList>("gaps");
+    QTest::addColumn<bool>("answer");
+    const QString date = QStringLiteral("the calibration date");
+    const QString pressures = QStringLiteral("complete readings at two or more different gauge pressures");
+    QTest::newRow("no date, Cancel") << Fields{{"CalibrationDate", ""}} << QStringList{date} << false;
+    QTest::newRow("no date, OK") << Fields{{"CalibrationDate", ""}} << QStringList{date} << true;
+    QTest::newRow("no pump and gauge")
+        << Fields{{"Pump", ""}, {"Gauge", ""}} << QStringList{"the equipment: Pump, Gauge"} << false;
+    QTest::newRow("one pressure: row 02 without runs")
+        << Fields{{"Y102", ""}, {"Y202", ""}} << QStringList{pressures} << false;
+    QTest::newRow("three rows at the same pressure")
+        << Fields{{"X02", "1000"}, {"X03", "1000"}} << QStringList{pressures} << false;
+    QTest::newRow("no method, nothing else")
+        << Fields{{"TestMethod", ""}, {"CalibrationDate", ""}, {"Pump", ""}, {"LoadCell", ""}, {"Gauge", ""},
+                  {"Ram", ""}}
+        << QStringList{date, "the equipment: Pump, Load Cell, Gauge, Ram", pressures} << false;
+}
+
+void TestCalibrationsEditor::lockAsksWhenSheetLacksData()
+{
+    QFETCH(Fields, cleared);
+    QFETCH(QStringList, gaps);
+    QFETCH(bool, answer);
+    Fields sheet;
+    for (const auto &[name, value] : completeA()) {
+        const auto other = std::find_if(cleared.begin(), cleared.end(), [&](const auto &c) { return c.first == name; });
+        if (other == cleared.end())
+            sheet.push_back({name, value});
+        else if (!other->second.isEmpty())
+            sheet.push_back({name, other->second});
+    }
+    Editor e({sheet});
+    e.prompter.answers = {answer};
+    e.identity([&] { e.form->ButtonLockClick(); }, [&](TFormCalibrationsID *d) { d->ButtonOKClick(); });
+    const QString nl = QStringLiteral("\n\r");
+    QCOMPARE(e.prompter.questions, QStringList{"Data Sheet A lacks" + nl + "    " + gaps.join(nl + "    ") + "." + nl +
+                                               nl + "A locked Data Sheet cannot be changed. Lock it anyway?"});
+    QCOMPARE(e.onDisk("Locked"), QStringList{answer ? "True" : "False"});
+    QCOMPARE(e.form->DBTextLocked->text(), answer ? QStringLiteral("Locked") : QStringLiteral("Not Locked"));
+    QCOMPARE(e.form->ButtonLock->isVisible(), !answer);
 }
 
 void TestCalibrationsEditor::readingClearsFitAndBadNumberKeepsValue()
@@ -334,8 +402,6 @@ void TestCalibrationsEditor::readingClearsFitAndBadNumberKeepsValue()
     QTest::keyClicks(f.DBEditJackingLength, QStringLiteral("1x2.5-"));
     QCOMPARE(f.DBEditJackingLength->text(), QStringLiteral("12.5"));
 }
-
-Q_DECLARE_METATYPE(Fields)
 
 void TestCalibrationsEditor::bestFit_data()
 {
@@ -616,6 +682,269 @@ void TestCalibrationsEditor::openedFromToolsAndSettingsPanel()
     program.main().settingsPanel()->ButtonEquipmentIdentificationClick();
     QCOMPARE(shown, 2);
     QVERIFY(prompter.infos.isEmpty());
+}
+
+namespace {
+
+// Keys as the window system delivers them: to the window, which hands them to its focus.
+void keys(QWidget *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+    QApplication::processEvents();
+}
+void key(QWidget *window, Qt::Key k)
+{
+    QTest::keyClick(window->windowHandle(), k);
+    QApplication::processEvents();
+}
+
+// Runs work in the next modal dialog that opens while command runs.
+void inModal(const std::function<void()> &command, const std::function<void(QDialog *)> &work)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        (void)QTest::qWaitForWindowActive(d);
+        ran = true;
+        work(d);
+    });
+    command();
+    QVERIFY(ran);
+}
+
+} // namespace
+
+void TestCalibrationsEditor::typingAfterDialogsReachesFile_data()
+{
+    QTest::addColumn<QString>("dateButton"); // the date dialog's button pressed, none for no date dialog
+    QTest::newRow("no date dialog") << QString();
+    QTest::newRow("date dialog Today") << QStringLiteral("BitBtnToday");
+    QTest::newRow("date dialog OK") << QStringLiteral("ButtonOK");
+    QTest::newRow("date dialog Cancel") << QStringLiteral("ButtonCancel");
+}
+
+void TestCalibrationsEditor::typingAfterDialogsReachesFile()
+{
+    QFETCH(QString, dateButton);
+    Editor e;
+    TFormCalibrations &f = *e.form;
+    // Data Sheet > New, the ID typed and OK pressed by Enter.
+    inModal([&] { f.MenuItemDataSheetNew->trigger(); }, [&](QDialog *d) {
+        keys(d, QStringLiteral("Ram 7"));
+        key(d, Qt::Key_Return); // to OK
+        key(d, Qt::Key_Return); // presses it
+        QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(e.onDisk("CalibrationID"), QStringList{"Ram 7"});
+    // The editor has the keyboard again after every dialog.
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+
+    if (!dateButton.isEmpty()) {
+        inModal([&] { QTest::mouseClick(f.ButtonCalibrationDate, Qt::LeftButton); }, [&](QDialog *d) {
+            QTest::mouseClick(d->findChild<QPushButton *>(dateButton), Qt::LeftButton);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(e.onDisk("CalibrationDate").first().isEmpty(), dateButton == QLatin1String("ButtonCancel"));
+    }
+    // After the date dialog the focus is on the company already; otherwise it is clicked.
+    if (dateButton.isEmpty())
+        QTest::mouseClick(f.DBEditTestingCompany, Qt::LeftButton);
+    QApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), f.DBEditTestingCompany);
+    const std::pair<const char *, const char *> texts[] = {{"TestingCompany", "Acme"}, {"NameOfTester", "Jo"},
+                                                          {"Pump", "P1"},           {"LoadCell", "LC2"},
+                                                          {"Gauge", "G3"},          {"Ram", "R4"},
+                                                          {"JackingLength", "12.5"}};
+    for (const auto &[field, text] : texts) {
+        keys(&f, QString::fromLatin1(text));
+        key(&f, Qt::Key_Return);
+        QCOMPARE(e.onDisk(QString::fromLatin1(field)).first(), QString::fromLatin1(text));
+    }
+    // Enter in Jack Length leads to the test method.
+    QCOMPARE(QApplication::focusWidget(), f.ComboBoxTestMethod);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Down);
+    QApplication::processEvents();
+    QCOMPARE(e.onDisk("TestMethod").first(), kRamForceOfGaugePressure);
+    key(&f, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), f.DBEditX[1]);
+    const char *row1[] = {"1000", "20", "21", "22"};
+    const char *row2[] = {"2000", "40", "41", "42"};
+    for (const auto *row : {row1, row2})
+        for (int i = 0; i < 4; ++i) {
+            keys(&f, QString::fromLatin1(row[i]));
+            key(&f, Qt::Key_Return);
+        }
+    QCOMPARE(e.onDisk("X02").first(), QStringLiteral("2000"));
+    QCOMPARE(e.onDisk("Y302").first(), QStringLiteral("42"));
+    QCOMPARE(f.DBEditY[1][1]->text(), QStringLiteral("20.00"));
+    QCOMPARE(f.DBTextYaverage[1]->text(), QStringLiteral("21.00"));
+    QCOMPARE(f.DBTextYaverage[2]->text(), QStringLiteral("41.00"));
+    // A later refresh keeps them all.
+    QTest::mouseClick(f.ButtonBestFit, Qt::LeftButton);
+    QApplication::processEvents();
+    for (const auto &[field, text] : texts)
+        QCOMPARE(e.onDisk(QString::fromLatin1(field)).first(), QString::fromLatin1(text));
+    QCOMPARE(e.onDisk("Y101").first(), QStringLiteral("20"));
+    QCOMPARE(e.onDisk("SlopeForce").first(), QStringLiteral("0.02"));
+    QCOMPARE(f.DBEditX[2]->text(), QStringLiteral("2000"));
+    QCOMPARE(f.DBEditPump->text(), QStringLiteral("P1"));
+}
+
+namespace {
+
+// The access key of a caption ("Zoom &In" gives I), none for a caption without one.
+QChar accessKey(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// Captions of a menu (or menu bar) that share an access key with another, menus below included.
+QStringList sharedAccessKeys(QWidget *menu)
+{
+    QStringList shared;
+    QHash<QChar, QString> seen;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QChar k = accessKey(a->text());
+        if (!k.isNull()) {
+            if (seen.contains(k))
+                shared << seen[k] + QStringLiteral(" / ") + a->text();
+            seen.insert(k, a->text());
+        }
+        if (a->menu())
+            shared << sharedAccessKeys(a->menu());
+    }
+    return shared;
+}
+
+} // namespace
+
+void TestCalibrationsEditor::accessKeysUniqueInEveryMenu()
+{
+    Editor e({kSheetA});
+    QCOMPARE(sharedAccessKeys(e.form->MainMenu), QStringList());
+    QCOMPARE(sharedAccessKeys(e.form->PopupMenuDataSheet), QStringList());
+    // The captions of the design stay; Exit takes the x, as in the main window.
+    QCOMPARE(e.form->MenuItemFileExport->text(), QStringLiteral("&Export Data Sheets"));
+    QCOMPARE(e.form->MenuItemFileExit->text(), QStringLiteral("E&xit"));
+}
+
+void TestCalibrationsEditor::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("New Data Sheet: Cancel") << QStringLiteral("new");
+    QTest::newRow("date dialog: Today") << QStringLiteral("date");
+    QTest::newRow("plot options: Cancel") << QStringLiteral("options");
+    QTest::newRow("editor: Generate Best Fit Line") << QStringLiteral("bestfit");
+}
+
+void TestCalibrationsEditor::enterPressesFocusedButton()
+{
+    QFETCH(QString, where);
+    Editor e({kSheetA});
+    TFormCalibrations &f = *e.form;
+    const auto enterOn = [](QDialog *d, const char *button) {
+        auto *b = d->findChild<QPushButton *>(QLatin1String(button));
+        QVERIFY(b);
+        b->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), b);
+        key(d, Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+    };
+    if (where == QLatin1String("new")) {
+        inModal([&] { f.MenuItemDataSheetNew->trigger(); }, [&](QDialog *d) { enterOn(d, "ButtonCancel"); });
+        QCOMPARE(e.onDisk("CalibrationID"), QStringList{"A"});
+    } else if (where == QLatin1String("date")) {
+        inModal([&] { f.ButtonCalibrationDate->click(); }, [&](QDialog *d) { enterOn(d, "BitBtnToday"); });
+        QVERIFY(!e.onDisk("CalibrationDate").first().isEmpty());
+    } else if (where == QLatin1String("options")) {
+        inModal([&] { f.MenuItemPlotOptions->trigger(); }, [&](QDialog *d) { enterOn(d, "ButtonCancel"); });
+    } else {
+        f.PageControlData->setCurrentIndex(1);
+        f.ButtonBestFit->setFocus();
+        QApplication::processEvents();
+        key(&f, Qt::Key_Return);
+        QCOMPARE(e.onDisk("SlopeForce").first(), QStringLiteral("0.0195"));
+        QVERIFY(!f.LabelR->text().isEmpty());
+    }
+}
+
+void TestCalibrationsEditor::choosersSayWhatTheyChoose()
+{
+    Editor e({kSheetA});
+    const std::pair<QPushButton *, QString> choosers[] = {
+        {e.form->ButtonCalibrationID, QStringLiteral("Data Sheet")},
+        {e.form->ButtonCalibrationDate, QStringLiteral("Select Calibration Date")}};
+    for (const auto &[button, what] : choosers) {
+        QCOMPARE(button->text(), QStringLiteral("···"));
+        QCOMPARE(button->toolTip(), what);
+        QCOMPARE(button->accessibleName(), what);
+    }
+}
+
+void TestCalibrationsEditor::nothingCutOffWhenZoomed_data()
+{
+    QTest::addColumn<int>("zoomIns");
+    QTest::newRow("level 8") << 0;
+    QTest::newRow("level 11") << 3;
+}
+
+void TestCalibrationsEditor::nothingCutOffWhenZoomed()
+{
+    QFETCH(int, zoomIns);
+    UserDir dir;
+    const QString path = dir.file(QStringLiteral("calibrations.xml"));
+    {
+        TDataModuleCalibrations writer;
+        writer.open(path);
+        addRecord(writer.ClientDataSetCalibrations, completeA());
+    }
+    ScriptedPrompter prompter;
+    DorvoProgram program({}, &prompter);
+    program.main().show();
+    program.main().resize(1280, 800);
+    program.main().TimerStartup->stop();
+    program.calibrations().open(path);
+    for (int i = 0; i < zoomIns; ++i)
+        program.main().MenuItemViewZoomInClick();
+    auto *editor = program.main().findChild<TFormCalibrations *>();
+    QVERIFY(editor);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        TFormCalibrations &f = *editor;
+        f.resize(1280, 800); // the smaller screen it is made for
+        f.PageControlData->setCurrentIndex(1);
+        QApplication::processEvents();
+        QWidget *view = f.ScrollBoxData->viewport();
+        // Every reading column and the data sheet button lie inside the sheet side...
+        for (QWidget *w : std::initializer_list<QWidget *>{f.DBTextYaverage[1], f.DBEditY[3][12], f.ButtonCalibrationID,
+                                                           f.DBTextInterceptPressure, f.ButtonLock}) {
+            const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+            QVERIFY2(view->rect().contains(r), qPrintable(w->objectName()));
+        }
+        // ...and each heading stands over its column.
+        const auto centreX = [&](QWidget *w) { return w->mapTo(&f, QPoint(w->width() / 2, 0)).x(); };
+        const auto average = f.PanelDataHeader->findChildren<QLabel *>();
+        for (QLabel *l : average)
+            if (l->text() == QLatin1String("Average"))
+                QVERIFY(std::abs(centreX(l) - centreX(f.DBTextYaverage[1])) <= 2);
+        screenshot(&f, QStringLiteral("calibrations-readings-zoom-%1").arg(8 + zoomIns));
+        checked = true;
+        f.reject();
+    });
+    program.main().runAction(ActionId::ToolsCalibrations);
+    QVERIFY(checked);
 }
 
 QTEST_MAIN(TestCalibrationsEditor)

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -168,6 +169,8 @@ private slots:
     void newCommandHidesListWhileOpen();
     void comfortableAt1280x800();
     void openedFromToolsAndMeasurements();
+    void newTypedByKeyboardReachesFile();
+    void accessKeysUniqueInEveryMenu();
 };
 
 void TestLoadSchedulesEditor::emptyLibraryShowsHelpBar()
@@ -634,6 +637,85 @@ void TestLoadSchedulesEditor::openedFromToolsAndMeasurements()
     program.main().measurementsPanel()->ButtonLoadScheduleNameClick();
     QTRY_COMPARE(seen, (QStringList{"Load Schedules Editor (help)", "Load Schedules Editor (help)"}));
     QVERIFY(prompter.infos.isEmpty());
+}
+
+namespace {
+
+// Keys as the window system delivers them: to the window, which hands them to its focus.
+void keys(QWidget *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+    QApplication::processEvents();
+}
+void key(QWidget *window, Qt::Key k)
+{
+    QTest::keyClick(window->windowHandle(), k);
+    QApplication::processEvents();
+}
+
+QChar accessKey(const QString &caption)
+{
+    const qsizetype i = caption.indexOf(u'&');
+    return i >= 0 && i + 1 < caption.size() ? caption[i + 1].toUpper() : QChar();
+}
+
+} // namespace
+
+void TestLoadSchedulesEditor::newTypedByKeyboardReachesFile()
+{
+    Editor e;
+    TFormLoadSchedules &f = *e.form;
+    f.prepare();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        TFormLoadSchedulesID &d = e.id();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        ran = true;
+        // OK pressed by Enter with nothing typed: refused, the dialog stays.
+        d.ButtonOK->setFocus();
+        QApplication::processEvents();
+        key(&d, Qt::Key_Return);
+        QCOMPARE(e.prompter.infos, QStringList{"Enter Load Schedule Name."});
+        QVERIFY(d.isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.EditName));
+        keys(&d, QStringLiteral("GA 7"));
+        key(&d, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.EditSource));
+        keys(&d, QStringLiteral("District 4"));
+        d.ComboBoxSubject->setCurrentIndex(d.ComboBoxSubject->findText(QStringLiteral("Ground Anchor")));
+        d.ComboBoxType->setCurrentIndex(d.ComboBoxType->findText(QStringLiteral("Performance")));
+        d.ButtonOK->setFocus();
+        QApplication::processEvents();
+        key(&d, Qt::Key_Return);
+        QVERIFY(!d.isVisible());
+    });
+    f.MenuItemNew->trigger();
+    QVERIFY(ran);
+    QCOMPARE(onDisk(e.file()),
+             QStringList{"Subject=Ground Anchor|Type=Performance|Name=GA 7|Source=District 4"});
+    // The editor has the keyboard again.
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(f.PanelList->isVisible());
+}
+
+void TestLoadSchedulesEditor::accessKeysUniqueInEveryMenu()
+{
+    Editor e;
+    for (QMenu *menu : {e.form->MenuFile, e.form->MenuLoadSchedule}) {
+        QSet<QChar> seen;
+        for (QAction *a : menu->actions()) {
+            const QChar k = accessKey(a->text());
+            if (k.isNull())
+                continue;
+            QVERIFY2(!seen.contains(k), qPrintable(a->text()));
+            seen.insert(k);
+        }
+    }
+    QCOMPARE(e.form->MenuItemExport->text(), QStringLiteral("&Export Load Schedules"));
+    QCOMPARE(e.form->MenuItemExit->text(), QStringLiteral("E&xit"));
 }
 
 QTEST_MAIN(TestLoadSchedulesEditor)

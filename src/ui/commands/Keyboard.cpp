@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolTip>
 
 namespace Dorvo {
@@ -47,6 +49,28 @@ public:
     }
 };
 
+// Watches a window for the end of a modal dialog over it.
+class ModalEnd : public QObject {
+public:
+    explicit ModalEnd(QWidget *window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WindowUnblocked)
+            // After the dialog's window is gone; a dialog opened right after keeps the keyboard.
+            QTimer::singleShot(0, this, [this] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (window_->isVisible() && (!modal || modal == window_) && QApplication::activeWindow() != window_)
+                    window_->activateWindow();
+            });
+        return false;
+    }
+
+private:
+    QWidget *window_;
+};
+
 } // namespace
 
 void refuseKey(QWidget *control, const QString &rule)
@@ -77,6 +101,17 @@ void enterPressesButtons(QWidget *root)
         b->removeEventFilter(filter);
         b->installEventFilter(filter);
     }
+}
+
+void describeChooser(QPushButton *button, const QString &what)
+{
+    button->setToolTip(what);
+    button->setAccessibleName(what);
+}
+
+void regainFocusAfterModal(QWidget *window)
+{
+    window->installEventFilter(new ModalEnd(window));
 }
 
 } // namespace Dorvo

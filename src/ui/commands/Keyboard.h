@@ -1,7 +1,8 @@
-// Keyboard-only work in the panels and dialogs: refused keys are made visible, and
-// Enter presses the focused button.
+// Keyboard-only work in the windows and dialogs: refused keys are made visible, Enter
+// presses the focused button, and a window gets the keyboard back after a modal dialog.
 #pragma once
 
+class QPushButton;
 class QString;
 class QWidget;
 
@@ -14,5 +15,13 @@ void refuseKey(QWidget *control, const QString &rule);
 // Enter or Return on a focused push or tool button presses it, as Space does: root
 // itself when it is one, and the buttons it holds when called.
 void enterPressesButtons(QWidget *root);
+
+// A "···" button: its tool tip and accessible name say what it chooses.
+void describeChooser(QPushButton *button, const QString &what);
+
+// When a modal dialog over the window closes and no window is active, the window is
+// activated again. Without that its edits get keys but no focus changes, so an edit
+// left by Enter, Tab or a click is never written.
+void regainFocusAfterModal(QWidget *window);
 
 } // namespace Dorvo

@@ -5,7 +5,7 @@
 #include "storage/Prompter.h"
 #include "ui/editors/CalibrationsID.h"
 #include "ui/editors/CalibrationsPlotOptions.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/commands/Keyboard.h"
 #include "ui/commands/Icons.h"
 #include "ui/panels/Date.h"
 #include "ui/plots/PlotWindowFrame.h"
@@ -358,7 +358,7 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
 
     MenuItemViewButtonSizeClick(ButtonSize::Large);
     refresh();
-    pressButtonsOnEnter(this);
+    enterPressesButtons(this);
     regainFocusAfterModal(this);
 }
 
@@ -1018,7 +1018,7 @@ void TFormCalibrations::ButtonCalibrationDateClick()
     } else {
         if (!dateDialog_) {
             dateDialog_ = std::make_unique<TFormDate>(this);
-            pressButtonsOnEnter(dateDialog_.get());
+            enterPressesButtons(dateDialog_.get());
         }
         dateDialog_->prepare();
         if (dateDialog_->execute())

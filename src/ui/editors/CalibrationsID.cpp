@@ -4,7 +4,7 @@
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
 #include "storage/Prompter.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/commands/Keyboard.h"
 #include "ui/navigation/NavigatorDialogs.h"
 
 #include <QGuiApplication>
@@ -60,7 +60,7 @@ TFormCalibrationsID::TFormCalibrationsID(TDataModuleCalibrations &calibrations, 
     outer->addWidget(PanelNewEdit);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
-    pressButtonsOnEnter(this);
+    enterPressesButtons(this);
     regainFocusAfterModal(this);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/editors/CalibrationsPlotOptions.h"
 
-#include "ui/editors/EditorSupport.h"
+#include "ui/commands/Keyboard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -67,7 +67,7 @@ TFormCalibrationsPlotOptions::TFormCalibrationsPlotOptions(CalibrationPlotOption
     grid->addWidget(ButtonCancel, r, 1, 1, 2, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     refresh();
-    pressButtonsOnEnter(this);
+    enterPressesButtons(this);
     regainFocusAfterModal(this);
 }
 

@@ -2,7 +2,7 @@
 #include "ui/commands/HelpBar.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/commands/Keyboard.h"
 #include "ui/editors/LoadSchedulesID.h"
 #include "ui/editors/ScheduleList.h"
 

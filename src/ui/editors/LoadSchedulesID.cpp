@@ -4,7 +4,7 @@
 #include "model/Common.h"
 #include "storage/Prompter.h"
 #include "ui/navigation/NavigatorDialogs.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/commands/Keyboard.h"
 #include "ui/editors/ScheduleList.h"
 
 #include <QCheckBox>
@@ -119,7 +119,7 @@ TFormLoadSchedulesID::TFormLoadSchedulesID(TDataModuleLoads &loads, Prompter &pr
         if (row < loads_.ClientDataSetLoads.recordCount())
             loads_.ClientDataSetLoads.moveTo(row);
     });
-    pressButtonsOnEnter(this);
+    enterPressesButtons(this);
     regainFocusAfterModal(this);
 }
 

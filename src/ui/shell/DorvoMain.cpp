@@ -1,5 +1,6 @@
 // The main window's construction and the events it follows: the data file's and the test table's.
 #include "ui/shell/DorvoMain.h"
+#include "ui/commands/Keyboard.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "model/Paths.h"
@@ -72,6 +73,10 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
 
     createWindows();
     createPanels();
+    // Without a window manager nothing hands the keyboard back when a dialog closes.
+    regainFocusAfterModal(this);
+    for (QMainWindow *w : panelWindows())
+        regainFocusAfterModal(w);
     states_.collect(this);
     states_.collect(navigator_.get());
     followDataFile();

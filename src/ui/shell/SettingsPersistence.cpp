@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QTabWidget>
 
 namespace Dorvo {
@@ -81,6 +82,9 @@ WindowPlace placeOf(const QWidget *w)
     return {g.top(), g.left(), g.height(), g.width()};
 }
 
+// Long enough for a window manager to have framed a window just shown.
+constexpr int kFramedDelayMs = 300;
+
 QList<QRect> screenRects()
 {
     QList<QRect> rects;
@@ -111,6 +115,18 @@ void applyPlace(QWidget *w, const WindowPlace &p)
     r = placeOnScreens(r, screenRects(), primary ? primary->availableGeometry() : QRect());
     w->move(r.topLeft());
     w->resize((r.size() - extra).expandedTo(QSize(1, 1)));
+    // A window not shown before has no frame yet, so the stored outer size went to its inside;
+    // once the desktop has framed it, the whole frame is put back on the screen.
+    QTimer::singleShot(kFramedDelayMs, w, [w] {
+        const QRect frame = w->frameGeometry();
+        QScreen *primary = QGuiApplication::primaryScreen();
+        const QRect placed = placeOnScreens(frame, screenRects(), primary ? primary->availableGeometry() : QRect());
+        if (placed == frame)
+            return;
+        const QSize border = frame.size() - w->size();
+        w->move(placed.topLeft());
+        w->resize((placed.size() - border).expandedTo(QSize(1, 1)));
+    });
 }
 
 // A stored page outside the page control's pages selects the first.

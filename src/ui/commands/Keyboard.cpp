@@ -1,7 +1,9 @@
 #include "ui/commands/Keyboard.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -71,6 +73,25 @@ private:
     QWidget *window_;
 };
 
+// Hands a wheel turn over an unfocused choice to the widgets below it (the page's scroll area).
+class WheelPastChoices : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->hasFocus() || !(qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
+            return false;
+        // Ignored and filtered: Qt passes the turn on to the parent.
+        event->ignore();
+        return true;
+    }
+};
+
 } // namespace
 
 void refuseKey(QWidget *control, const QString &rule)
@@ -112,6 +133,15 @@ void describeChooser(QPushButton *button, const QString &what)
 void regainFocusAfterModal(QWidget *window)
 {
     window->installEventFilter(new ModalEnd(window));
+}
+
+void wheelScrollsPastUnfocusedChoices()
+{
+    static WheelPastChoices *filter = nullptr;
+    if (!filter && qApp) {
+        filter = new WheelPastChoices(qApp);
+        qApp->installEventFilter(filter);
+    }
 }
 
 } // namespace Dorvo

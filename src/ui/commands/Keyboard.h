@@ -24,4 +24,8 @@ void describeChooser(QPushButton *button, const QString &what);
 // left by Enter, Tab or a click is never written.
 void regainFocusAfterModal(QWidget *window);
 
+// The mouse wheel over a drop-down list or spin box that does not have the focus scrolls
+// the page it sits on instead of changing (and so posting) its value. For the whole program.
+void wheelScrollsPastUnfocusedChoices();
+
 } // namespace Dorvo

@@ -1,4 +1,5 @@
 #include "ui/shell/Program.h"
+#include "ui/commands/Keyboard.h"
 #include "libraries/DataCalibrations.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
@@ -47,6 +48,7 @@ void applyVisualStyle(QApplication &app)
 
 DorvoProgram::DorvoProgram(const QStringList &arguments, Prompter *prompter)
 {
+    wheelScrollsPastUnfocusedChoices();
     data_ = std::make_unique<TDataModuleDorvo>();
     calibrations_ = std::make_unique<TDataModuleCalibrations>();
     loads_ = std::make_unique<TDataModuleLoads>();

@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QComboBox>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QToolButton>
 
@@ -121,6 +123,7 @@ private slots:
     void tabLeavesTheGrids();
     void measurementsMenuFocusesFirstEmptyReading();
     void accessKeysAreUniquePerMenu();
+    void wheelOverAChoiceScrollsThePage();
     void enterPressesTheFocusedButton();
     void enterPressesTheReportScopeButtons();
     void dotsButtonsSayWhatTheyChoose_data();
@@ -293,6 +296,35 @@ void TestKeyboard::measurementsMenuFocusesFirstEmptyReading()
     QTRY_COMPARE(QApplication::focusWidget(), h.main().navigator()->DBGridTest);
     h.trigger("MenuItemPanelsMeasurements");
     QTRY_COMPARE(QApplication::focusWidget(), expected);
+}
+
+void TestKeyboard::wheelOverAChoiceScrollsThePage()
+{
+    Harness h;
+    h.goToTest(QStringLiteral("A_001"));
+    h.trigger("MenuItemPanelsSettings");
+    QComboBox *combo = h.main().settingsPanel()->ComboBoxConstructionMethod;
+    QVERIFY(combo);
+    const QString before = h.onDisk(QStringLiteral("A_001"), QStringLiteral("TestDrillingMethod"));
+    const int index = combo->currentIndex();
+    QVERIFY(!combo->hasFocus());
+    // A turn of the wheel while the pointer passes over the list on its way down the page.
+    const QPoint at = combo->rect().center();
+    for (int turn : {-120, -120, 120}) {
+        QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+    }
+    QApplication::processEvents();
+    QCOMPARE(combo->currentIndex(), index);
+    QCOMPARE(h.onDisk(QStringLiteral("A_001"), QStringLiteral("TestDrillingMethod")), before);
+    // With the focus, the wheel chooses as usual.
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    QVERIFY(combo->currentIndex() != index);
 }
 
 void TestKeyboard::accessKeysAreUniquePerMenu()

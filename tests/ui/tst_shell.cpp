@@ -844,7 +844,8 @@ void TestShell::aboutBoxMailsSupport()
     onModal(poll, this, [&](QDialog *w) {
         title = w->windowTitle();
         version = w->findChild<QLabel *>("LabelVersion")->text();
-        QVERIFY(w->findChild<QPushButton *>("ButtonCancel")->hasFocus());
+        // The dialog's own focus, whether or not the window is active yet when the poll finds it.
+        QCOMPARE(w->focusWidget(), w->findChild<QPushButton *>("ButtonCancel"));
         screenshot(w, "about");
         w->findChild<QPushButton *>("ButtonEmail")->click();
     });

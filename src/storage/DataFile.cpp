@@ -168,22 +168,30 @@ std::unique_ptr<FileLock> DataFile::lockFor(const QString &path, QString *holder
     return lock;
 }
 
+void DataFile::prepareRead(std::unique_ptr<FileLock> lock)
+{
+    if (!table_.active())
+        table_.createDataSet();
+    table_.checkBrowseMode();
+    fileName_.clear();
+    checker_.stop();
+    lock_ = std::move(lock);
+}
+
+std::function<void(qint64, qint64)> DataFile::progressTo(const QString &path)
+{
+    return [this, path](qint64 done, qint64 total) { emit readProgress(path, done, total); };
+}
+
 bool DataFile::openHeldFile(const QString &path, const QString &holder)
 {
     if (!prompter_->askOkCancel(Messages::openWorkingCopyQuestion(path, holder)))
         return false;
     try {
         Busy busy(prompter_);
-        if (!table_.active())
-            table_.createDataSet();
-        table_.checkBrowseMode();
-        fileName_.clear();
-        lock_.reset();
-        checker_.stop();
+        prepareRead(nullptr);
         saved_.forget();
-        DataPacket::readFile(table_, path, [this, &path](qint64 done, qint64 total) {
-            emit readProgress(path, done, total);
-        });
+        DataPacket::readFile(table_, path, progressTo(path));
         connectWorkingCopy(path);
     } catch (const std::exception &e) {
         closeFile();
@@ -309,15 +317,8 @@ bool DataFile::openDataFile(const QString &path, bool messages)
     try {
         Busy busy(prompter_);
         // The file is read in full before the table takes it: a bad file leaves nothing half-read.
-        if (!table_.active())
-            table_.createDataSet();
-        table_.checkBrowseMode();
-        fileName_.clear();
-        checker_.stop();
-        lock_ = std::move(lock);
-        saved_.read(table_, path, [this, &path](qint64 done, qint64 total) {
-            emit readProgress(path, done, total);
-        });
+        prepareRead(std::move(lock));
+        saved_.read(table_, path, progressTo(path));
         fileName_ = path;
         setReadOnly(false);
         table_.first();

@@ -109,6 +109,9 @@ private:
     std::unique_ptr<FileLock> lockFor(const QString &path, QString *holder);
     // Offers a working copy of a file another program holds.
     bool openHeldFile(const QString &path, const QString &holder);
+    // Before either open reads: a table to read into, nothing connected, the given lock held.
+    void prepareRead(std::unique_ptr<FileLock> lock);
+    std::function<void(qint64, qint64)> progressTo(const QString &path);
     bool changedOnDisk() const;
     void resolveChange();
     bool saveAsPath(const QString &path);

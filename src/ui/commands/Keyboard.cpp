@@ -124,7 +124,7 @@ void enterPressesButtons(QWidget *root)
     }
 }
 
-void describeChooser(QPushButton *button, const QString &what)
+void describeChooser(QAbstractButton *button, const QString &what)
 {
     button->setToolTip(what);
     button->setAccessibleName(what);

@@ -2,7 +2,7 @@
 // presses the focused button, and a window gets the keyboard back after a modal dialog.
 #pragma once
 
-class QPushButton;
+class QAbstractButton;
 class QString;
 class QWidget;
 
@@ -17,7 +17,7 @@ void refuseKey(QWidget *control, const QString &rule);
 void enterPressesButtons(QWidget *root);
 
 // A "···" button: its tool tip and accessible name say what it chooses.
-void describeChooser(QPushButton *button, const QString &what);
+void describeChooser(QAbstractButton *button, const QString &what);
 
 // When a modal dialog over the window closes and no window is active, the window is
 // activated again. Without that its edits get keys but no focus changes, so an edit

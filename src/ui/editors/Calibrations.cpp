@@ -1016,10 +1016,8 @@ void TFormCalibrations::ButtonCalibrationDateClick()
     if (chooseDate_) {
         date = chooseDate_();
     } else {
-        if (!dateDialog_) {
+        if (!dateDialog_)
             dateDialog_ = std::make_unique<TFormDate>(this);
-            enterPressesButtons(dateDialog_.get());
-        }
         dateDialog_->prepare();
         if (dateDialog_->execute())
             date = dateDialog_->date();

@@ -1,4 +1,5 @@
 #include "ui/panels/Measurements.h"
+#include "ui/commands/Keyboard.h"
 #include "ui/panels/BoxFlow.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"

@@ -1,4 +1,5 @@
 #include "ui/panels/PanelControls.h"
+#include "ui/commands/Keyboard.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "session/SummaryText.h"

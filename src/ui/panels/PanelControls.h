@@ -3,8 +3,6 @@
 // plus what the panels share (posting, the calibration age line).
 #pragma once
 
-#include "ui/commands/Keyboard.h"
-
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

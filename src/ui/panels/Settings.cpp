@@ -1,4 +1,5 @@
 #include "ui/panels/Settings.h"
+#include "ui/commands/Keyboard.h"
 #include "ui/panels/BoxFlow.h"
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
@@ -46,8 +47,7 @@ QToolButton *dotsButton(const char *name, const QString &hint)
     auto *b = new QToolButton;
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QStringLiteral("\u00B7\u00B7\u00B7"));
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
+    describeChooser(b, hint);
     b->setFocusPolicy(Qt::StrongFocus);
     enterPressesButtons(b);
     return b;

@@ -413,7 +413,14 @@ QSize TFormPlot::readablePlotArea() const
 
 QSize TFormPlot::readableWindowSize() const
 {
-    return size() - ScrollBoxPlot->maximumViewportSize() + readablePlotArea() + QSize(kFitMargin, kFitMargin);
+    // From the parts' own sizes: a window not shown yet has not laid its plot area out.
+    const int frame = 2 * ScrollBoxPlot->frameWidth();
+    int bars = 0;
+    if (menuBar() && !menuBar()->isHidden())
+        bars += menuBar()->sizeHint().height();
+    if (!PanelToolBar->isHidden())
+        bars += PanelToolBar->sizeHint().height();
+    return readablePlotArea() + QSize(kFitMargin + frame, kFitMargin + frame + bars);
 }
 
 QSize TFormPlot::plotAreaSize() const

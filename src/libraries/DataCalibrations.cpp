@@ -108,12 +108,12 @@ TDataModuleCalibrations::TDataModuleCalibrations() : ClientDataSetCalibrations(c
                 l.second();
         }
     });
-    tableListener_ = ClientDataSetCalibrations.addListener([this](TableEvent e) { tableEvent(e); });
+    tableListener_ = ClientDataSetCalibrations.subscribe([this](const TableChange &c) { tableEvent(c.event); });
 }
 
 TDataModuleCalibrations::~TDataModuleCalibrations()
 {
-    ClientDataSetCalibrations.removeListener(tableListener_);
+    tableListener_.reset();
 }
 
 LibraryFile::Opened TDataModuleCalibrations::open(const QString &path)

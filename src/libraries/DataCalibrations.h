@@ -110,7 +110,7 @@ private:
     bool merging_ = false;
     bool scrollRefresh_ = false;
     bool bulk_ = false; // one write at the end of a bulk change instead of one per record
-    int tableListener_ = 0;
+    Subscription tableListener_;
     std::vector<std::pair<int, std::function<void()>>> changeListeners_, calculatedListeners_;
     int nextListener_ = 1;
     QString xFormat_, yFormat_;

@@ -61,12 +61,12 @@ const LoadScheduleFields &loadScheduleFields()
 
 TDataModuleLoads::TDataModuleLoads() : ClientDataSetLoads(loadScheduleSchema())
 {
-    tableListener_ = ClientDataSetLoads.addListener([this](TableEvent e) { tableEvent(e); });
+    tableListener_ = ClientDataSetLoads.subscribe([this](const TableChange &c) { tableEvent(c.event); });
 }
 
 TDataModuleLoads::~TDataModuleLoads()
 {
-    ClientDataSetLoads.removeListener(tableListener_);
+    tableListener_.reset();
 }
 
 LibraryFile::Opened TDataModuleLoads::open(const QString &path)

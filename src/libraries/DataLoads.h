@@ -82,7 +82,7 @@ private:
     LibraryFile::Synced synced_; // the file as last read or written, for a merge
     bool merging_ = false;
     bool refresh_ = false;
-    int tableListener_ = 0;
+    Subscription tableListener_;
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int nextListener_ = 1;
 };

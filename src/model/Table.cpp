@@ -215,31 +215,40 @@ std::unique_ptr<Row> Table::newRow() const
     return r;
 }
 
-void Table::notify(TableEvent e)
+void Table::notify(TableEvent e, quint64 row, int field)
 {
     if (e != TableEvent::AfterScroll && e != TableEvent::AfterEdit)
-        ++changes_;
-    // A listener may remove itself or others; walk a copy.
-    const auto copy = listeners_;
-    for (const auto &l : copy)
-        l.second(e);
+        ++changeCount_;
+    changes_.notify(TableChange{e, row, field});
 }
 
-int Table::addListener(Listener l)
+namespace {
+bool sameNumber(double a, double b)
 {
-    listeners_.emplace_back(nextListener_, std::move(l));
-    return nextListener_++;
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-void Table::removeListener(int id)
+// The one stored field that differs between two versions of a record.
+int changedField(const Schema &schema, const RowData &before, const RowData &after)
 {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [id](const auto &p) { return p.first == id; }),
-                     listeners_.end());
+    int found = TableChange::kNoField;
+    for (int f : schema.storedFields()) {
+        const FieldDef &d = schema.field(f);
+        const bool differs = isTextType(d.type) ? before.text[static_cast<size_t>(d.slot)] != after.text[static_cast<size_t>(d.slot)]
+                                        : !sameNumber(before.num[static_cast<size_t>(d.slot)], after.num[static_cast<size_t>(d.slot)]);
+        if (!differs)
+            continue;
+        if (found != TableChange::kNoField)
+            return TableChange::kManyFields;
+        found = f;
+    }
+    return found;
 }
+} // namespace
 
 void Table::createDataSet()
 {
+    ++storedGeneration_;
     orders_.clear();
     rows_.clear();
     view_.clear();
@@ -253,6 +262,7 @@ void Table::createDataSet()
 
 void Table::close()
 {
+    ++storedGeneration_;
     orders_.clear();
     buffer_.reset();
     editTarget_ = nullptr;
@@ -268,6 +278,7 @@ void Table::close()
 
 void Table::emptyDataSet()
 {
+    ++storedGeneration_;
     if (!active())
         return;
     buffer_.reset();
@@ -283,6 +294,7 @@ void Table::emptyDataSet()
 
 void Table::loadRows(std::vector<std::unique_ptr<Row>> rows)
 {
+    ++storedGeneration_;
     buffer_.reset();
     editTarget_ = nullptr;
     orders_.clear();
@@ -570,8 +582,12 @@ void Table::post()
     const State st = state_;
     state_ = State::Browse;
     Row *row = nullptr;
+    int field = TableChange::kNoField;
     if (st == State::Edit) {
         row = editTarget_;
+        field = changedField(*schema_, row->stored, buf->stored);
+        if (field != TableChange::kNoField)
+            ++storedGeneration_;
         row->stored = std::move(buf->stored);
         row->calcGeneration = 0;
         static quint64 versions = 0;
@@ -583,6 +599,7 @@ void Table::post()
     } else {
         buf->id = nextId_++;
         row = buf.get();
+        ++storedGeneration_;
         auto at = rows_.end();
         if (editTarget_)
             at = std::find_if(rows_.begin(), rows_.end(), [this](const auto &p) { return p.get() == editTarget_; });
@@ -592,7 +609,7 @@ void Table::post()
     editTarget_ = nullptr;
     placeInView(row);
     bof_ = eof_ = view_.empty();
-    notify(TableEvent::AfterPost);
+    notify(TableEvent::AfterPost, row->id, field);
 }
 
 void Table::cancel()
@@ -623,11 +640,13 @@ void Table::deleteRecord()
     view_.erase(view_.begin() + cur_);
     auto it = std::find_if(rows_.begin(), rows_.end(), [r](const auto &p) { return p.get() == r; });
     orders_.clear();
+    const quint64 id = r->id;
     rows_.erase(it);
+    ++storedGeneration_;
     if (cur_ >= static_cast<int>(view_.size()))
         cur_ = static_cast<int>(view_.size()) - 1;
     bof_ = eof_ = view_.empty();
-    notify(TableEvent::AfterDelete);
+    notify(TableEvent::AfterDelete, id);
 }
 
 // ---- order and filter ----

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/Schema.h"
+#include "model/Subscription.h"
 
 #include <QDate>
 #include <QString>
@@ -75,11 +76,22 @@ enum class TableEvent {
     DataChanged  // the records changed wholesale (load, empty, resume of notifications)
 };
 
+// What a table tells its subscribers.
+struct TableChange {
+    TableEvent event;
+    quint64 row = 0; // the record it concerns (Row::id); 0 for many or none
+    // After a post: the one stored field it changed; kNoField when it changed none
+    // (an insert, or a post of unchanged values), kManyFields for several.
+    int field = kNoField;
+    static constexpr int kNoField = -1;
+    static constexpr int kManyFields = -2;
+};
+
 class Table {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     using Bookmark = quint64;
-    using Listener = std::function<void(TableEvent)>;
+    using Handler = std::function<void(const TableChange &)>;
     using CalcHandler = std::function<void(Record &)>;
 
     explicit Table(const Schema &schema);
@@ -180,8 +192,8 @@ public:
     bool calculationEnabled() const { return calcEnabled_; }
     void invalidateCalculations() { ++calcGeneration_; }
 
-    int addListener(Listener l);
-    void removeListener(int id);
+    // Calls the handler at every change until the subscription goes.
+    [[nodiscard]] Subscription subscribe(Handler h) { return changes_.subscribe(std::move(h)); }
 
     // Every record in the current order, ignoring the filter (the file writer's order).
     // Orders are kept between calls and mended after a post, not sorted again.
@@ -193,7 +205,10 @@ public:
     Record recordOf(const Row *row) const;
     std::vector<int> parseFieldList(const QString &names) const;
     int rowCountAll() const { return static_cast<int>(rows_.size()); }
-    quint64 changeCount() const { return changes_; } // bumps whenever records change
+    quint64 changeCount() const { return changeCount_; } // bumps whenever records change
+    // Bumps only when stored values change: a post that changed something, a delete, a
+    // load or emptying. Equal generations mean equal stored records.
+    quint64 storedGeneration() const { return storedGeneration_; }
 
 private:
     friend class TableClone;
@@ -203,7 +218,7 @@ private:
     bool lessThan(const Row *a, const Row *b, const std::vector<int> &fields) const;
     void rebuildView(const Row *keep);
     void placeInView(Row *row);
-    void notify(TableEvent e);
+    void notify(TableEvent e, quint64 row = 0, int field = TableChange::kNoField);
     void requireWritable() const;
     void requireEditing() const;
     void scrolled(int oldCur, Bookmark oldId);
@@ -234,9 +249,9 @@ private:
     bool calcEnabled_ = true;
     mutable quint64 calcGeneration_ = 1;
     quint64 nextId_ = 1;
-    quint64 changes_ = 0;
-    std::vector<std::pair<int, Listener>> listeners_;
-    int nextListener_ = 1;
+    quint64 changeCount_ = 0;
+    quint64 storedGeneration_ = 0;
+    Notifier<TableChange> changes_;
     // Sorted copies of the records asked for by rowsInOrder(); cleared when records come or go.
     mutable std::vector<Order> orders_;
 };

@@ -73,16 +73,13 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
     });
     // Every post rewrites the connected file whole; a failure reaches the caller
     // and the record stays posted in memory.
-    listener_ = table_.addListener([this](TableEvent e) {
-        if (e == TableEvent::AfterPost && savesHeld_ == 0)
+    listener_ = table_.subscribe([this](const TableChange &c) {
+        if (c.event == TableEvent::AfterPost && savesHeld_ == 0)
             save();
     });
 }
 
-DataFile::~DataFile()
-{
-    table_.removeListener(listener_);
-}
+DataFile::~DataFile() = default;
 
 QString DataFile::temporaryPath() const
 {

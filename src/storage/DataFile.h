@@ -133,7 +133,7 @@ private:
     QString rememberedPath_;
     QString caption_;
     bool readOnly_ = false;
-    int listener_ = 0;
+    Subscription listener_;
     int savesHeld_ = 0;
     DataPacket::SavedFile saved_;
     std::unique_ptr<FileLock> lock_;

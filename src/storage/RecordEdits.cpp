@@ -40,15 +40,6 @@ private:
     std::vector<RowData> rows_;
 };
 
-struct ListenerScope {
-    ListenerScope(Table &t, Table::Listener l) : t_(t), id_(t.addListener(std::move(l))) {}
-    ~ListenerScope() { t_.removeListener(id_); }
-    ListenerScope(const ListenerScope &) = delete;
-    ListenerScope &operator=(const ListenerScope &) = delete;
-    Table &t_;
-    int id_;
-};
-
 void setWall(Table &table, const WallValues &w)
 {
     const TestFields &t = testFields();
@@ -157,10 +148,10 @@ EditResult RecordEdits::run(const std::function<void()> &change)
         // Records change only by posts and deletes. When posts write the file, the
         // edit saves only for deletes that came after the last post.
         bool unsaved = false;
-        const ListenerScope watch(table_, [&](TableEvent e) {
-            if (e == TableEvent::AfterPost)
+        const Subscription watch = table_.subscribe([&](const TableChange &c) {
+            if (c.event == TableEvent::AfterPost)
                 unsaved = saving_ == Saving::Once;
-            else if (e == TableEvent::AfterDelete)
+            else if (c.event == TableEvent::AfterDelete)
                 unsaved = true;
         });
         try {

@@ -30,6 +30,9 @@ private slots:
     void readOnlyRefusesEdits();
     void events();
     void suspendNotifications();
+    void postTellsWhatChanged_data();
+    void postTellsWhatChanged();
+    void subscriptionsEndAndPause();
     void cloneKeepsOwnCursor();
     void setStringRejectsNonNumbers_data();
     void setStringRejectsNonNumbers();
@@ -308,7 +311,7 @@ void TestTable::events()
     TDataModuleDorvo data;
     Table &t = data.ClientDataSetDorvo;
     QList<TableEvent> seen;
-    t.addListener([&](TableEvent e) { seen << e; });
+    const Subscription sub = t.subscribe([&](const TableChange &c) { seen << c.event; });
     addTest(t, "P", "W", "T1");
     addTest(t, "P", "W", "T2");
     seen.clear();
@@ -326,13 +329,92 @@ void TestTable::events()
     QCOMPARE(seen, (QList<TableEvent>{TableEvent::AfterEdit, TableEvent::AfterCancel, TableEvent::AfterDelete}));
 }
 
+// A post names its record and, when it changed one stored field, that field; the stored
+// generation moves only when stored values changed.
+void TestTable::postTellsWhatChanged_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("field"); // "" none, "*" several
+    QTest::newRow("one text") << QStringList{"TestType"} << QStringList{"Performance"} << "TestType";
+    QTest::newRow("one number") << QStringList{"SoilNailLength"} << QStringList{"30"} << "SoilNailLength";
+    QTest::newRow("number emptied") << QStringList{"SoilNailLength"} << QStringList{""} << "SoilNailLength";
+    QTest::newRow("same value again") << QStringList{"TestType"} << QStringList{"Proof"} << "";
+    QTest::newRow("two fields") << QStringList{"TestType", "SoilNailLength"} << QStringList{"Performance", "30"} << "*";
+    QTest::newRow("changed and changed back") << QStringList{"TestType", "TestType"}
+                                              << QStringList{"Performance", "Proof"} << "";
+}
+
+void TestTable::postTellsWhatChanged()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, values);
+    QFETCH(QString, field);
+    TDataModuleDorvo data;
+    data.setEvaluation(false);
+    Table &t = data.ClientDataSetDorvo;
+    addTest(t, "P", "W", "T1", "Soil Nail", "Proof");
+    t.edit();
+    t.setString("SoilNailLength", "25");
+    t.post();
+    QList<TableChange> seen;
+    const Subscription sub = t.subscribe([&](const TableChange &c) {
+        if (c.event == TableEvent::AfterPost)
+            seen << c;
+    });
+    const quint64 generation = t.storedGeneration();
+    t.edit();
+    for (int i = 0; i < fields.size(); ++i)
+        t.setString(fields[i], values[i]);
+    t.post();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen[0].row != 0);
+    const int expected = field.isEmpty() ? TableChange::kNoField
+                         : field == "*"  ? TableChange::kManyFields
+                                         : t.fieldIndex(field);
+    QCOMPARE(seen[0].field, expected);
+    QCOMPARE(t.storedGeneration() != generation, !field.isEmpty());
+}
+
+void TestTable::subscriptionsEndAndPause()
+{
+    TDataModuleDorvo data;
+    data.setEvaluation(false);
+    Table &t = data.ClientDataSetDorvo;
+    addTest(t, "P", "W", "T1");
+    addTest(t, "P", "W", "T2");
+    int a = 0, b = 0;
+    Subscription first = t.subscribe([&](const TableChange &) { ++a; });
+    Subscription second;
+    {
+        // A handler ending another subscription during a walk stops its calls at once.
+        Subscription third = t.subscribe([&](const TableChange &) { second.reset(); });
+        second = t.subscribe([&](const TableChange &) { ++b; });
+        t.first();
+        QCOMPARE(a, 1);
+        QCOMPARE(b, 0);
+    }
+    first.setPaused(true);
+    t.next();
+    QCOMPARE(a, 1);
+    first.setPaused(false);
+    t.prior();
+    QCOMPARE(a, 2);
+    // A subscription outliving its table is harmless.
+    auto other = std::make_unique<TDataModuleDorvo>();
+    Subscription late = other->ClientDataSetDorvo.subscribe([](const TableChange &) {});
+    other.reset();
+    late.reset();
+    QVERIFY(!late.connected());
+}
+
 void TestTable::suspendNotifications()
 {
     TDataModuleDorvo data;
     Table &t = data.ClientDataSetDorvo;
     int changed = 0;
-    t.addListener([&](TableEvent e) {
-        if (e == TableEvent::DataChanged)
+    const Subscription sub = t.subscribe([&](const TableChange &c) {
+        if (c.event == TableEvent::DataChanged)
             ++changed;
     });
     t.disableControls();

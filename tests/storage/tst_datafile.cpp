@@ -513,7 +513,7 @@ void TestDataFile::openListsStoredValuesOnly()
     const QString path = s.makeFile("many.dorvo", tests);
     int evaluated = 0, scrolls = 0;
     s.data.setCalculationPass([&](Record &, bool) { ++evaluated; });
-    s.t.addListener([&](TableEvent e) { scrolls += e == TableEvent::AfterScroll; });
+    const Subscription sub = s.t.subscribe([&](const TableChange &c) { scrolls += c.event == TableEvent::AfterScroll; });
     QVERIFY(s.file.openDataFile(path, false));
     QCOMPARE(s.file.navigator().projects().size(), 7);
     QCOMPARE(s.file.navigator().walls().size(), 11);

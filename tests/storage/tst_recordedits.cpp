@@ -129,12 +129,13 @@ struct Fixture {
     Table &table = data.ClientDataSetDorvo;
     int failPostAt = 0, posts = 0; // the save of the n-th post throws
     int failSaveAt = 0, saves = 0; // the n-th save of the edit itself throws
+    Subscription failingPosts;
 
     Fixture(const QStringList &records, const QString &current)
     {
         // Registered before the data file's own listener, so a failure stops the save of that post.
-        table.addListener([this](TableEvent e) {
-            if (e == TableEvent::AfterPost && ++posts == failPostAt)
+        failingPosts = table.subscribe([this](const TableChange &c) {
+            if (c.event == TableEvent::AfterPost && ++posts == failPostAt)
                 throw DorvoError(kDiskFull);
         });
         file = std::make_unique<DataFile>(data, prompter, dir.path());

@@ -229,7 +229,7 @@ TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, Shell &sh
     setCentralWidget(PanelNavigator);
 
     buildMenus();
-    listener_ = table_.addListener([this](TableEvent e) { tableEvent(e); });
+    listener_ = table_.subscribe([this](const TableChange &c) { tableEvent(c.event); });
     connect(ComboBoxProject, &QComboBox::activated, this, [this] { shell_.guard([this] { ComboBoxProjectChange(); }); });
     connect(ComboBoxWall, &QComboBox::activated, this, [this] { shell_.guard([this] { ComboBoxWallChange(); }); });
     normalView();
@@ -237,7 +237,7 @@ TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, Shell &sh
 
 TFormNavigator::~TFormNavigator()
 {
-    table_.removeListener(listener_);
+    listener_.reset();
 }
 
 QWidget *TFormNavigator::buildProjectSection()

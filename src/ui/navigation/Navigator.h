@@ -2,6 +2,7 @@
 // and the wall's tests with their results.
 #pragma once
 
+#include "model/Subscription.h"
 #include "ui/commands/Actions.h"
 
 #include <QMainWindow>
@@ -112,7 +113,7 @@ private:
     TestGridModel *model_ = nullptr;
     QVBoxLayout *normalLayout_ = nullptr;
     std::array<QLabel *, 8> wallData_{};
-    int listener_ = 0;
+    Subscription listener_;
     bool readOnly_ = false;
     bool syncing_ = false;
     int testSectionHeight_ = 0;

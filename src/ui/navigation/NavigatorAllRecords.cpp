@@ -228,13 +228,13 @@ TFormNavigatorAllRecords::TFormNavigatorAllRecords(TDataModuleDorvo &data, QWidg
     connect(DBGridRight->verticalScrollBar(), &QScrollBar::valueChanged, DBGridLeft->verticalScrollBar(),
             &QScrollBar::setValue);
 
-    listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) { tableEvent(e); });
+    listener_ = data_.ClientDataSetDorvo.subscribe([this](const TableChange &c) { tableEvent(c.event); });
     resize(1100, 520);
 }
 
 TFormNavigatorAllRecords::~TFormNavigatorAllRecords()
 {
-    data_.ClientDataSetDorvo.removeListener(listener_);
+    listener_.reset();
     left_->setClone(nullptr);
     right_->setClone(nullptr);
 }

@@ -2,6 +2,8 @@
 // ordered by project, wall and test, whatever the navigator has chosen.
 #pragma once
 
+#include "model/Subscription.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -49,7 +51,7 @@ private:
     std::unique_ptr<TableClone> clone_;
     CloneGridModel *left_ = nullptr;
     CloneGridModel *right_ = nullptr;
-    int listener_ = 0;
+    Subscription listener_;
     bool syncing_ = false;
 };
 

@@ -100,7 +100,7 @@ TFormMeasurements::TFormMeasurements(TDataModuleDorvo &data, TDataModuleLoads *l
     relabel();
     // Nothing is hidden for a test yet.
     standardSize_ = PanelMeasurements->sizeHint();
-    setFollowTable(true);
+    tableFollow = followTable(table_, [this] { rebuild(); });
     rebuild();
 }
 
@@ -111,7 +111,7 @@ QSize TFormMeasurements::standardSize() const
 
 TFormMeasurements::~TFormMeasurements()
 {
-    setFollowTable(false);
+    tableFollow.reset();
 }
 
 void TFormMeasurements::setLoads(TDataModuleLoads *loads)
@@ -120,16 +120,6 @@ void TFormMeasurements::setLoads(TDataModuleLoads *loads)
     chooser_.reset();
     if (loads && ctx_.prompter)
         chooser_ = std::make_unique<TFormMeasurementsLoadSchedule>(ctx_.data, *loads, *ctx_.prompter, this);
-}
-
-void TFormMeasurements::setFollowTable(bool on)
-{
-    if (on && !listener_)
-        listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
-    else if (!on && listener_) {
-        table_.removeListener(listener_);
-        listener_ = 0;
-    }
 }
 
 QLabel *TFormMeasurements::header(const QStringList &lines, int unitIndex)
@@ -433,12 +423,6 @@ void TFormMeasurements::unitChanged()
 {
     relabel();
     refreshValues();
-}
-
-void TFormMeasurements::tableEvent(int e)
-{
-    if (static_cast<TableEvent>(e) != TableEvent::AfterEdit)
-        rebuild();
 }
 
 void TFormMeasurements::rebuild()

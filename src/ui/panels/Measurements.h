@@ -27,7 +27,9 @@ public:
     // The load schedule library, once it is open.
     void setLoads(TDataModuleLoads *loads);
     // Whether the panel rebuilds on the test table's own events (docked, it follows the shell refresh).
-    void setFollowTable(bool on);
+    // Refreshes the panel at every change of the test table; the single-window view resets it
+    // (the shell refreshes its pages once per move).
+    Subscription tableFollow;
     // Opens the load schedule editor when the library holds no schedule; unset, a message says how to import one.
     void setLoadScheduleEditor(std::function<void()> open) { openLoadScheduleEditor_ = std::move(open); }
 
@@ -77,7 +79,6 @@ private:
     QWidget *buildCreepBlock(int h);
     void placeNormal();
     void placeCompact();
-    void tableEvent(int e);
     void refreshValues();
     void relabel();
     QLabel *header(const QStringList &lines, int unitIndex = 0);
@@ -92,7 +93,6 @@ private:
     std::vector<TDBText *> texts_;
     std::array<std::array<std::vector<QWidget *>, 17>, 3> creepRows_;
     std::array<QStringList, 11> unitLines_;
-    int listener_ = 0;
     bool thouShown_ = false;
 };
 

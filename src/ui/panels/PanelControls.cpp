@@ -47,6 +47,14 @@ void PanelContext::postIfEditing() const
     }
 }
 
+Subscription followTable(Table &table, std::function<void()> refresh)
+{
+    return table.subscribe([refresh = std::move(refresh)](const TableChange &c) {
+        if (c.event != TableEvent::AfterEdit)
+            refresh();
+    });
+}
+
 void setTextIfChanged(QLabel *label, const QString &text)
 {
     if (label->text() != text)

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <functional>
 
+#include "model/Subscription.h"
+
 class QDate;
 class QMainWindow;
 class QMenu;
@@ -31,6 +33,9 @@ struct PanelContext {
     // Posts the record when it is being edited or inserted; a failure is shown.
     void postIfEditing() const;
 };
+
+// Calls refresh after every change of the test table but the start of an edit.
+Subscription followTable(Table &table, std::function<void()> refresh);
 
 // The field a bound control shows, and the panel it belongs to.
 class FieldBinding {

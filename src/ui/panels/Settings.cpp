@@ -105,13 +105,13 @@ TFormSettings::TFormSettings(TDataModuleDorvo &data, TDataModuleCalibrations *ca
     view = addViewMenu(this, [this] { normalView(); }, [this] { compactView(); });
     setCentralWidget(PanelSettings);
     placeNormal();
-    setFollowTable(true);
+    tableFollow = followTable(table_, [this] { refresh(); });
     refresh();
 }
 
 TFormSettings::~TFormSettings()
 {
-    setFollowTable(false);
+    tableFollow.reset();
 }
 
 void TFormSettings::setCalibrations(TDataModuleCalibrations *calibrations)
@@ -120,16 +120,6 @@ void TFormSettings::setCalibrations(TDataModuleCalibrations *calibrations)
     calibration_.reset();
     if (calibrations && ctx_.prompter)
         calibration_ = std::make_unique<TFormSettingsCalibration>(ctx_.data, *calibrations, *ctx_.prompter, this);
-}
-
-void TFormSettings::setFollowTable(bool on)
-{
-    if (on && !listener_)
-        listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
-    else if (!on && listener_) {
-        table_.removeListener(listener_);
-        listener_ = 0;
-    }
 }
 
 QGroupBox *TFormSettings::box(const char *name, const QString &caption)
@@ -534,16 +524,6 @@ void TFormSettings::compactView()
     PageControlSettings->show();
     refresh();
     fitPanelWindow(this, PanelSettings);
-}
-
-void TFormSettings::tableEvent(int e)
-{
-    switch (static_cast<TableEvent>(e)) {
-    case TableEvent::AfterEdit:
-        return;
-    default:
-        refresh();
-    }
 }
 
 void TFormSettings::refresh()

@@ -34,7 +34,9 @@ public:
     void setCalibrations(TDataModuleCalibrations *calibrations);
     // Whether the panel refreshes on the test table's own events; docked in the main
     // window it follows the shell refresh instead.
-    void setFollowTable(bool on);
+    // Refreshes the panel at every change of the test table; the single-window view resets it
+    // (the shell refreshes its pages once per move).
+    Subscription tableFollow;
     // Opens the calibration editor when the library holds no sheet; unset, a message says how to import one.
     void setCalibrationEditor(std::function<void()> open) { openCalibrationEditor_ = std::move(open); }
 
@@ -103,7 +105,6 @@ private:
     void buildEquipment();
     void placeNormal();
     void placeCompact();
-    void tableEvent(int e);
     void refreshValues();
 
     PanelContext ctx_;
@@ -117,7 +118,6 @@ private:
     std::vector<TDBText *> texts_;
     std::vector<TDBComboBox *> combos_;
     std::array<QWidget *, 3> compactPages_{};
-    int listener_ = 0;
     bool refreshing_ = false;
 };
 

@@ -107,23 +107,13 @@ TFormSummary::TFormSummary(TDataModuleDorvo &data, Prompter *prompter, QWidget *
     view = addViewMenu(this, [this] { normalView(); }, [this] { compactView(); });
     setCentralWidget(PanelSummary);
     placeNormal();
-    setFollowTable(true);
+    tableFollow = followTable(table_, [this] { refresh(); });
     refresh();
 }
 
 TFormSummary::~TFormSummary()
 {
-    setFollowTable(false);
-}
-
-void TFormSummary::setFollowTable(bool on)
-{
-    if (on && !listener_)
-        listener_ = table_.addListener([this](TableEvent e) { tableEvent(static_cast<int>(e)); });
-    else if (!on && listener_) {
-        table_.removeListener(listener_);
-        listener_ = 0;
-    }
+    tableFollow.reset();
 }
 
 QGroupBox *TFormSummary::box(const char *name, const QString &caption)
@@ -350,12 +340,6 @@ void TFormSummary::compactView()
     PageControlSummary->show();
     refresh();
     fitPanelWindow(this, PanelSummary);
-}
-
-void TFormSummary::tableEvent(int e)
-{
-    if (static_cast<TableEvent>(e) != TableEvent::AfterEdit)
-        refresh();
 }
 
 void TFormSummary::refresh()

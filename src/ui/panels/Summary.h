@@ -20,7 +20,9 @@ public:
 
     void refresh();
     // Whether the panel refreshes on the test table's own events (docked, it follows the shell refresh).
-    void setFollowTable(bool on);
+    // Refreshes the panel at every change of the test table; the single-window view resets it
+    // (the shell refreshes its pages once per move).
+    Subscription tableFollow;
     void setReadOnly(bool on) override;
     void normalView() override;
     void compactView() override;
@@ -56,14 +58,12 @@ private:
     void buildSummary();
     void placeNormal();
     void placeCompact();
-    void tableEvent(int e);
 
     PanelContext ctx_;
     Table &table_;
     std::array<QGroupBox *, 4> boxes_{};
     std::array<QString, 4> captions_;
     std::array<int, 4> designHeights_{};
-    int listener_ = 0;
 };
 
 } // namespace Dorvo

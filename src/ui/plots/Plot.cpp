@@ -178,8 +178,8 @@ TFormPlot::TFormPlot(TDataModuleDorvo &data, QWidget *parent) : QMainWindow(pare
     MenuItemPlotFitClick();
 
     // Editing begins: the load-test and creep-test plots show the record being edited.
-    listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) {
-        if (e == TableEvent::AfterEdit) {
+    listener_ = data_.ClientDataSetDorvo.subscribe([this](const TableChange &c) {
+        if (c.event == TableEvent::AfterEdit) {
             redrawLoadTest();
             redrawCreepTest();
         }
@@ -188,7 +188,7 @@ TFormPlot::TFormPlot(TDataModuleDorvo &data, QWidget *parent) : QMainWindow(pare
 
 TFormPlot::~TFormPlot()
 {
-    data_.ClientDataSetDorvo.removeListener(listener_);
+    listener_.reset();
 }
 
 void TFormPlot::buildMenus()

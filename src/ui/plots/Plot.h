@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drawing/PlotOptions.h"
+#include "model/Subscription.h"
 #include "drawing/TestPlots.h"
 #include "ui/commands/ButtonSize.h"
 
@@ -174,7 +175,7 @@ private:
     ButtonSize buttonSize_ = ButtonSize::Medium;
     std::vector<PlotActions> attached_;
     QIcon reboundShownIcon_, reboundHiddenIcon_;
-    int listener_ = 0;
+    Subscription listener_;
     bool singleWindow_ = false;
 };
 

@@ -80,7 +80,7 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     states_.collect(this);
     states_.collect(navigator_.get());
     followDataFile();
-    listener_ = data_.ClientDataSetDorvo.addListener([this](TableEvent e) { tableEvent(e); });
+    listener_ = data_.ClientDataSetDorvo.subscribe([this](const TableChange &c) { tableEvent(c.event); });
     resize(1280, 860);
     // The help text may be cut at the right edge; it never holds the window wider than the screen.
     PanelHelpBar->setSizePolicy(QSizePolicy::Ignored, PanelHelpBar->sizePolicy().verticalPolicy());
@@ -96,7 +96,7 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
 TFormDorvoMain::~TFormDorvoMain()
 {
     endOfProgram();
-    data_.ClientDataSetDorvo.removeListener(listener_);
+    listener_.reset();
     file_->disconnect(this);
     returnPanels();
     // Give the navigator its panel back before it goes.

@@ -300,7 +300,7 @@ private:
     QStringList recentFiles_;
     bool shown_ = false;
     bool ended_ = false;
-    int listener_ = 0;
+    Subscription listener_;
 };
 
 } // namespace Dorvo

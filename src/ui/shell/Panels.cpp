@@ -23,9 +23,9 @@ void TFormDorvoMain::createPanels()
     settings_ = std::make_unique<TFormSettings>(data_, calibrations_, prompter_);
     measurements_ = std::make_unique<TFormMeasurements>(data_, loads_, prompter_);
     summary_ = std::make_unique<TFormSummary>(data_, prompter_);
-    settings_->setFollowTable(false);
-    measurements_->setFollowTable(false);
-    summary_->setFollowTable(false);
+    settings_->tableFollow.reset();
+    measurements_->tableFollow.reset();
+    summary_->tableFollow.reset();
     placeInPage(MainPage::Settings, settings_->PanelSettings);
     placeInPage(MainPage::Measurements, measurements_->PanelMeasurements);
     placeInPage(MainPage::Summary, summary_->PanelSummary);

@@ -15,7 +15,11 @@ void reportCommand(TDataModuleDorvo &data, Prompter &prompter, ReportSettings se
     Table &table = data.ClientDataSetDorvo;
     if (!table.active() || !table.hasCurrent())
         return;
-    table.checkBrowseMode();
+    if (const EditResult r = data.postPending(); !r) {
+        prompter.error(r.message());
+        if (!r.applied())
+            return;
+    }
     const TestFields &f = testFields();
     const QString wallId = table.asString(f.WallID), testId = table.asString(f.TestID);
     // The tests of the wall in the working order.

@@ -6,6 +6,16 @@
 
 namespace Dorvo {
 
+EditResult TDataModuleDorvo::commit(const std::function<void()> &change)
+{
+    return committer_ ? committer_(change) : applyEdit(ClientDataSetDorvo, change);
+}
+
+EditResult TDataModuleDorvo::postPending()
+{
+    return commit([this] { ClientDataSetDorvo.checkBrowseMode(); });
+}
+
 QString movementText(double inches, bool thou)
 {
     return thou ? formatFloat(inches * 1000.0, QStringLiteral("0")) : formatFloat(inches, QStringLiteral("0.000"));

@@ -3,6 +3,7 @@
 // display and entry rules of the test record.
 #pragma once
 
+#include "model/EditResult.h"
 #include "model/Table.h"
 #include "model/TestRecord.h"
 
@@ -24,6 +25,15 @@ public:
     using CalculationPass = std::function<void(Record &, bool thou)>;
     void setCalculationPass(CalculationPass pass);
 
+    // One user action on the test records (a typed value left, a picker's OK, a dialog's
+    // create, rename or delete, an import): the change is applied whole and, where a data
+    // file is connected, written once. Without a file it is only applied.
+    using Committer = std::function<EditResult(const std::function<void()> &change)>;
+    void setCommitter(Committer c) { committer_ = std::move(c); }
+    EditResult commit(const std::function<void()> &change);
+    // Posts a pending edit of the current record as one action (nothing when none is pending).
+    EditResult postPending();
+
     bool thou() const { return thou_; }
     void setThou(bool on);
 
@@ -44,6 +54,7 @@ public:
 
 private:
     CalculationPass pass_;
+    Committer committer_;
     bool thou_ = false;
     QStringList keyFields_, keyValues_;
     QString equipmentXFormat_, equipmentYFormat_;

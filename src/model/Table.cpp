@@ -215,6 +215,12 @@ std::unique_ptr<Row> Table::newRow() const
     return r;
 }
 
+quint64 Table::nextVersion()
+{
+    static quint64 versions = 0;
+    return ++versions;
+}
+
 void Table::notify(TableEvent e, quint64 row, int field)
 {
     if (e != TableEvent::AfterScroll && e != TableEvent::AfterEdit)
@@ -248,6 +254,7 @@ int changedField(const Schema &schema, const RowData &before, const RowData &aft
 
 void Table::createDataSet()
 {
+    endJournal(); // the records are replaced wholesale: nothing to take back
     ++storedGeneration_;
     orders_.clear();
     rows_.clear();
@@ -262,6 +269,7 @@ void Table::createDataSet()
 
 void Table::close()
 {
+    endJournal(); // the records are replaced wholesale: nothing to take back
     ++storedGeneration_;
     orders_.clear();
     buffer_.reset();
@@ -278,6 +286,7 @@ void Table::close()
 
 void Table::emptyDataSet()
 {
+    endJournal(); // the records are replaced wholesale: nothing to take back
     ++storedGeneration_;
     if (!active())
         return;
@@ -294,6 +303,7 @@ void Table::emptyDataSet()
 
 void Table::loadRows(std::vector<std::unique_ptr<Row>> rows)
 {
+    endJournal(); // the records are replaced wholesale: nothing to take back
     ++storedGeneration_;
     buffer_.reset();
     editTarget_ = nullptr;
@@ -586,12 +596,19 @@ void Table::post()
     if (st == State::Edit) {
         row = editTarget_;
         field = changedField(*schema_, row->stored, buf->stored);
-        if (field != TableChange::kNoField)
+        if (field != TableChange::kNoField) {
             ++storedGeneration_;
+            if (journaling_) {
+                const auto at = std::lower_bound(journaledEdits_.begin(), journaledEdits_.end(), row->id);
+                if (at == journaledEdits_.end() || *at != row->id) {
+                    journaledEdits_.insert(at, row->id);
+                    journal_.push_back({JournalEntry::Kind::Edited, row->id, row->stored, nullptr, 0});
+                }
+            }
+        }
         row->stored = std::move(buf->stored);
         row->calcGeneration = 0;
-        static quint64 versions = 0;
-        row->version = ++versions;
+        row->version = Table::nextVersion();
         mendOrders(row);
         auto it = std::find(view_.begin(), view_.end(), row);
         if (it != view_.end())
@@ -600,6 +617,8 @@ void Table::post()
         buf->id = nextId_++;
         row = buf.get();
         ++storedGeneration_;
+        if (journaling_)
+            journal_.push_back({JournalEntry::Kind::Inserted, buf->id, {}, nullptr, 0});
         auto at = rows_.end();
         if (editTarget_)
             at = std::find_if(rows_.begin(), rows_.end(), [this](const auto &p) { return p.get() == editTarget_; });
@@ -641,6 +660,8 @@ void Table::deleteRecord()
     auto it = std::find_if(rows_.begin(), rows_.end(), [r](const auto &p) { return p.get() == r; });
     orders_.clear();
     const quint64 id = r->id;
+    if (journaling_)
+        journal_.push_back({JournalEntry::Kind::Deleted, id, {}, std::move(*it), size_t(it - rows_.begin())});
     rows_.erase(it);
     ++storedGeneration_;
     if (cur_ >= static_cast<int>(view_.size()))

@@ -192,6 +192,18 @@ public:
     bool calculationEnabled() const { return calcEnabled_; }
     void invalidateCalculations() { ++calcGeneration_; }
 
+    // The journal: while it is on, posts and deletes keep what they replace, so that an
+    // edit of many records that fails half way can be taken back whole. Its cost follows
+    // the records touched, not the table.
+    void beginJournal();
+    // Keeps the changes and ends the journal.
+    void endJournal();
+    // Puts back every record as it was at the begin, in its place (records inserted go,
+    // records deleted return with their bookmarks), cancels a pending edit and ends the
+    // journal. The order and filter stay; the cursor keeps its record when it still exists.
+    void rollBackJournal();
+    bool journaling() const { return journaling_; }
+
     // Calls the handler at every change until the subscription goes.
     [[nodiscard]] Subscription subscribe(Handler h) { return changes_.subscribe(std::move(h)); }
 
@@ -219,6 +231,8 @@ private:
     void rebuildView(const Row *keep);
     void placeInView(Row *row);
     void notify(TableEvent e, quint64 row = 0, int field = TableChange::kNoField);
+    // A new version number for a row whose stored values changed.
+    static quint64 nextVersion();
     void requireWritable() const;
     void requireEditing() const;
     void scrolled(int oldCur, Bookmark oldId);
@@ -252,6 +266,17 @@ private:
     quint64 changeCount_ = 0;
     quint64 storedGeneration_ = 0;
     Notifier<TableChange> changes_;
+    struct JournalEntry {
+        enum class Kind { Edited, Inserted, Deleted } kind;
+        quint64 id = 0;
+        RowData old;              // Edited: the stored values before the first post
+        std::unique_ptr<Row> row; // Deleted: the record itself
+        size_t place = 0;         // Deleted: its index in the file order
+    };
+    bool journaling_ = false;
+    quint64 journalGeneration_ = 0;
+    std::vector<JournalEntry> journal_;
+    std::vector<quint64> journaledEdits_; // ids whose old values are kept, sorted
     // Sorted copies of the records asked for by rowsInOrder(); cleared when records come or go.
     mutable std::vector<Order> orders_;
 };

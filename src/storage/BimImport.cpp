@@ -227,7 +227,10 @@ void importBimCommand(DataFile &file, TDataModuleDorvo &data)
     Table &table = data.ClientDataSetDorvo;
     if (!table.active())
         return;
-    table.checkBrowseMode();
+    if (const EditResult pending = data.postPending(); !pending) {
+        file.prompter().error(pending.message());
+        return;
+    }
     const FieldValues wall = bimWallValues(table);
     Prompter &prompter = file.prompter();
     FileDialogSpec spec;
@@ -250,13 +253,11 @@ void importBimCommand(DataFile &file, TDataModuleDorvo &data)
         table.setIndexFieldNames(QString());
         table.setFiltered(false);
         data.setEvaluation(false);
-        // One write at the end instead of one per line.
-        file.holdSaves();
         try {
             const BimFile bim = readBimText(table, readBytes(path));
-            RecordEdits edits(table, [&file] { file.save(); }, RecordEdits::Saving::Once);
+            // One action: one write at the end instead of one per line.
             bool lineFailed = false;
-            const EditResult r = edits.run([&] {
+            const EditResult r = file.commit([&] {
                 try {
                     applyBimLines(table, bim, wall);
                 } catch (const DorvoError &e) {
@@ -281,7 +282,6 @@ void importBimCommand(DataFile &file, TDataModuleDorvo &data)
             error = Messages::importFailed;
             detail = QString::fromLocal8Bit(e.what());
         }
-        file.releaseSaves();
     }
     data.setEvaluation(true);
     file.importFinished();

@@ -34,6 +34,16 @@ QString changedByAnotherProgram(const QString &path)
            QStringLiteral("Save As saves your records under another name. Reload opens the file as it is now; "
                           "your changes since the last save are lost.");
 }
+QString notSavedMark()
+{
+    return QStringLiteral(" (not saved)");
+}
+QString unsavedChangesQuestion(const QString &path)
+{
+    return QStringLiteral("Your latest changes could not be saved to ") + path +
+           QStringLiteral(" and are about to be lost.") + kLineBreak + kLineBreak +
+           QStringLiteral("Save them under another name?");
+}
 QString cleanQuestion1()
 {
     return QStringLiteral("This will remove records that contain incomplete identification fields") + kLineBreak +
@@ -71,15 +81,72 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
         if (!saved_.check(table_, qint64(1) << 20))
             checker_.stop();
     });
-    // Every post rewrites the connected file whole; a failure reaches the caller
-    // and the record stays posted in memory.
-    listener_ = table_.subscribe([this](const TableChange &c) {
-        if (c.event == TableEvent::AfterPost && savesHeld_ == 0)
-            save();
-    });
+    data_.setCommitter([this](const std::function<void()> &change) { return commit(change); });
 }
 
-DataFile::~DataFile() = default;
+DataFile::~DataFile()
+{
+    data_.setCommitter(nullptr);
+}
+
+EditResult DataFile::commit(const std::function<void()> &change)
+{
+    const quint64 before = table_.storedGeneration();
+    EditResult r;
+    {
+        ++commitDepth_;
+        struct Leave {
+            int &d;
+            ~Leave() { --d; }
+        } leave{commitDepth_};
+        r = applyEdit(table_, change);
+    }
+    // An action inside another is written with it; one that changed nothing writes nothing.
+    if (!r || commitDepth_ > 0 || table_.storedGeneration() == before)
+        return r;
+    try {
+        save();
+    } catch (const DorvoError &e) {
+        setNotSaved(true);
+        return EditResult::failure(e.message(), true);
+    }
+    return r;
+}
+
+bool DataFile::unsavedChanges() const
+{
+    return table_.active() && table_.storedGeneration() != savedGeneration_;
+}
+
+bool DataFile::finishPending()
+{
+    if (!table_.active() || !table_.editing())
+        return true;
+    const EditResult r = data_.postPending();
+    if (!r)
+        prompter_->error(r.message());
+    return r.applied();
+}
+
+void DataFile::offerUnsavedChanges()
+{
+    if (fileName_.isEmpty() || !unsavedChanges())
+        return;
+    // A last try: the cause (a full disk, a removed stick) may be gone. A file another
+    // program replaced is not retried: only another name keeps both.
+    if (!changeUnresolved_ && !changedOnDisk()) {
+        try {
+            save();
+            return;
+        } catch (const DorvoError &) {
+        }
+    }
+    while (prompter_->askOkCancel(Messages::unsavedChangesQuestion(fileName_))) {
+        const QString to = prompter_->saveFileName(saveAsSpec());
+        if (!to.isEmpty() && saveAsPath(to))
+            return;
+    }
+}
 
 QString DataFile::temporaryPath() const
 {
@@ -107,8 +174,15 @@ void DataFile::save()
         return;
     }
     saved_.save(table_, fileName_);
+    written();
     // What the save wrote is known; rows still unchecked were written anew.
     checker_.stop();
+}
+
+void DataFile::written()
+{
+    savedGeneration_ = table_.storedGeneration();
+    setNotSaved(false);
 }
 
 bool DataFile::changedOnDisk() const
@@ -145,6 +219,8 @@ void DataFile::resolveChange()
         changeUnresolved_ = false;
         if (fileName_ != path)
             return;
+        // The user chose the other program's file over the changes.
+        savedGeneration_ = table_.storedGeneration();
         closeFile();
         openDataFile(path, true);
     });
@@ -169,7 +245,7 @@ void DataFile::prepareRead(std::unique_ptr<FileLock> lock)
 {
     if (!table_.active())
         table_.createDataSet();
-    table_.checkBrowseMode();
+    finishPending();
     fileName_.clear();
     checker_.stop();
     lock_ = std::move(lock);
@@ -206,15 +282,30 @@ void DataFile::setReadOnly(bool on)
     emit readOnlyChanged(on);
 }
 
+QString DataFile::caption() const
+{
+    return notSaved_ ? caption_ + Messages::notSavedMark() : caption_;
+}
+
 void DataFile::setCaption(const QString &c)
 {
     caption_ = c;
-    emit captionChanged(c);
+    emit captionChanged(caption());
+}
+
+void DataFile::setNotSaved(bool on)
+{
+    if (notSaved_ == on)
+        return;
+    notSaved_ = on;
+    emit captionChanged(caption());
 }
 
 void DataFile::disconnectAndClose()
 {
-    table_.checkBrowseMode();
+    finishPending();
+    offerUnsavedChanges();
+    setNotSaved(false);
     fileName_.clear();
     lock_.reset();
     changeUnresolved_ = false;
@@ -241,7 +332,7 @@ FileDialogSpec DataFile::openDialogSpec() const
 
 void DataFile::fileNew()
 {
-    table_.checkBrowseMode();
+    finishPending();
     FileDialogSpec spec;
     spec.title = QStringLiteral("Create New Data File and Connect to Dorvo");
     spec.okButton = QStringLiteral("Create File");
@@ -264,6 +355,7 @@ void DataFile::fileNew()
             table_.createDataSet();
             fileName_ = path;
             saved_.save(table_, path);
+            written();
         } catch (const DorvoError &e) {
             closeFile();
             prompter_->error(Messages::couldNotCreate(path) + kLineBreak + e.message());
@@ -316,6 +408,7 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         // The file is read in full before the table takes it: a bad file leaves nothing half-read.
         prepareRead(std::move(lock));
         saved_.read(table_, path, progressTo(path));
+        written();
         fileName_ = path;
         setReadOnly(false);
         table_.first();
@@ -358,7 +451,7 @@ void DataFile::saveAs()
 {
     if (!table_.active())
         return;
-    table_.checkBrowseMode();
+    finishPending();
     const QString path = prompter_->saveFileName(saveAsSpec());
     if (path.isEmpty())
         return;
@@ -384,6 +477,7 @@ bool DataFile::saveAsPath(const QString &path)
     lock_ = std::move(lock);
     checker_.stop();
     fileName_ = path;
+    written();
     emit reconnected();
     rememberedPath_ = path;
     setCaption(captionFor(path));
@@ -394,11 +488,10 @@ bool DataFile::saveAsPath(const QString &path)
 
 void DataFile::closeFile()
 {
-    try {
-        table_.checkBrowseMode();
-    } catch (const DorvoError &) {
-        table_.cancel();
-    }
+    finishPending();
+    table_.cancel();
+    offerUnsavedChanges();
+    setNotSaved(false);
     // Disconnect first: emptying the table must never reach the file.
     fileName_.clear();
     lock_.reset();
@@ -424,27 +517,33 @@ void DataFile::clean()
         return;
     if (!prompter_->askOkCancel(Messages::cleanQuestion2))
         return;
-    table_.checkBrowseMode();
+    finishPending();
     const TestFields &t = testFields();
     const QString order = table_.indexFieldNames();
+    EditResult r;
     {
         Suspended quiet(table_);
-        table_.setIndexFieldNames(QString());
-        table_.setFiltered(false);
-        const int n = table_.recordCount();
-        table_.first();
-        for (int i = 0; i < n; ++i) {
-            if (table_.asString(t.ProjectShortName).isEmpty() || table_.asString(t.WallID).isEmpty() ||
-                table_.asString(t.TestID).isEmpty())
-                table_.deleteRecord();
-            else
-                table_.next();
-        }
-        save();
+        r = commit([&] {
+            table_.setIndexFieldNames(QString());
+            table_.setFiltered(false);
+            const int n = table_.recordCount();
+            table_.first();
+            for (int i = 0; i < n; ++i) {
+                if (table_.asString(t.ProjectShortName).isEmpty() || table_.asString(t.WallID).isEmpty() ||
+                    table_.asString(t.TestID).isEmpty())
+                    table_.deleteRecord();
+                else
+                    table_.next();
+            }
+        });
     }
-    table_.setIndexFieldNames(order);
-    table_.first();
-    rebuildNavigator(table_.asString(t.ProjectShortName));
+    if (!r)
+        prompter_->error(r.message());
+    if (r.applied()) {
+        table_.setIndexFieldNames(order);
+        table_.first();
+        rebuildNavigator(table_.asString(t.ProjectShortName));
+    }
     emit commandFinished();
 }
 
@@ -462,7 +561,7 @@ void DataFile::saveInNewFile(bool project)
 {
     if (!table_.active())
         return;
-    table_.checkBrowseMode();
+    finishPending();
     FileDialogSpec spec = lastOpenSpec_;
     spec.title = spec.okButton =
         project ? QStringLiteral("Open Current Project in New File") : QStringLiteral("Open Current Wall in New File");
@@ -516,6 +615,7 @@ void DataFile::saveInNewFile(bool project)
                 table_.setString(fields[k], values[static_cast<int>(k)]);
             table_.post();
         }
+        save();
     } catch (const DorvoError &e) {
         closeFile();
         prompter_->error(Messages::couldNotCreate(path) + kLineBreak + e.message());
@@ -564,11 +664,9 @@ void DataFile::importFinished()
 
 void DataFile::endOfProgram()
 {
-    try {
-        table_.checkBrowseMode();
-    } catch (const DorvoError &) {
-        table_.cancel();
-    }
+    finishPending();
+    table_.cancel();
+    offerUnsavedChanges();
     fileName_.clear();
     lock_.reset();
     table_.close();

@@ -1,5 +1,5 @@
 // The data file life cycle: New, Open, Save As, Close, Clean, the two
-// save-in-new-file commands, save after every post, the working copy and
+// save-in-new-file commands, one save per user action, the working copy and
 // read-only mode, end of program.
 #pragma once
 
@@ -58,9 +58,16 @@ public:
     // (the opened file's name) as after an open.
     void connectWorkingCopy(const QString &openedPath);
 
-    // While held, posts leave the file unwritten: the holder saves once when done.
-    void holdSaves() { ++savesHeld_; }
-    void releaseSaves() { --savesHeld_; }
+    // One user action: the change is applied whole (taken back whole when it throws) and the
+    // file written once, when stored values changed. When the save fails the records keep
+    // the change, every view shows it, the caption says the file is not saved and the
+    // result names the path and the reason; the next save that succeeds clears the mark.
+    // The test data module's commit comes here while this data file lives.
+    EditResult commit(const std::function<void()> &change);
+    // Whether the last save failed: the file lacks changes the records hold.
+    bool notSaved() const { return notSaved_; }
+    // Whether the records differ from what was last read or written.
+    bool unsavedChanges() const;
     // After an import changed records in bulk: first record, navigator lists rebuilt and
     // reselected, working order, and the windows told as after an open.
     void importFinished();
@@ -70,13 +77,14 @@ public:
     QString rememberedPath() const { return rememberedPath_; }
     void setRememberedPath(const QString &p) { rememberedPath_ = p; }
     bool readOnly() const { return readOnly_; }
-    QString caption() const { return caption_; }
+    // The window caption: "Dorvo - name.dorvo", marked while the file is not saved.
+    QString caption() const;
     QString temporaryPath() const;
     QString userDataDir() const { return userDataDir_; }
 
-    // Writes the table to the connected file (nothing when not connected). A data file
-    // that another program replaced since it was read or written is not overwritten:
-    // the user saves the changes under another name or reloads the file.
+    // Writes the table to the connected file (nothing when not connected); throws on
+    // failure. A data file that another program replaced since it was read or written is
+    // not overwritten: the user saves the changes under another name or reloads the file.
     void save();
     // After an open, rows read are compared with what the writer gives them in idle time,
     // so the first save can copy them; true until that is done.
@@ -118,6 +126,15 @@ private:
     FileDialogSpec saveAsSpec() const;
     void setReadOnly(bool on);
     void setCaption(const QString &c);
+    void setNotSaved(bool on);
+    // The file now holds the records as they are.
+    void written();
+    // Posts a pending edit as an action of its own before a command; false when it failed
+    // and its change is not in the records (the failure was shown).
+    bool finishPending();
+    // Before the records go: changes a failed save left out of the file are offered to
+    // Save As.
+    void offerUnsavedChanges();
     void disconnectAndClose();
     void saveInNewFile(bool project);
     void rebuildNavigator(const QString &select);
@@ -131,10 +148,11 @@ private:
     QString userDataDir_;
     QString fileName_;
     QString rememberedPath_;
-    QString caption_;
+    QString caption_; // without the not-saved mark
+    bool notSaved_ = false;
+    quint64 savedGeneration_ = 0; // the table's stored generation the file holds
+    int commitDepth_ = 0;
     bool readOnly_ = false;
-    Subscription listener_;
-    int savesHeld_ = 0;
     DataPacket::SavedFile saved_;
     std::unique_ptr<FileLock> lock_;
     bool changeUnresolved_ = false; // the file was replaced by another program; a reload is on its way
@@ -155,6 +173,9 @@ QString cleanQuestion1();
 QString openWorkingCopyQuestion(const QString &path, const QString &holder);
 // A data file replaced by another program since this one read or wrote it.
 QString changedByAnotherProgram(const QString &path);
+QString notSavedMark();
+// Closing with changes a failed save left out of the file.
+QString unsavedChangesQuestion(const QString &path);
 inline const QString saveAsButton = QStringLiteral("Save As...");
 inline const QString reloadButton = QStringLiteral("Reload");
 inline const QString cleanQuestion2 = QStringLiteral("Confirm: Remove incomplete records from file.");

@@ -11,35 +11,6 @@ namespace {
 
 const QStringList kIdentity = {QStringLiteral("ProjectShortName"), QStringLiteral("WallID"), QStringLiteral("TestID")};
 
-// The records of the table in file order, to put back after a failed edit.
-class TableSnapshot {
-public:
-    explicit TableSnapshot(const Table &table)
-    {
-        const auto rows = table.rowsInOrder(std::vector<int>());
-        rows_.reserve(rows.size());
-        for (const Row *r : rows)
-            rows_.push_back(r->stored);
-    }
-
-    // The table's order and filter stay as they are.
-    void restore(Table &table) const
-    {
-        table.cancel();
-        std::vector<std::unique_ptr<Row>> rows;
-        rows.reserve(rows_.size());
-        for (const RowData &d : rows_) {
-            auto r = table.newRow();
-            r->stored = d;
-            rows.push_back(std::move(r));
-        }
-        table.loadRows(std::move(rows));
-    }
-
-private:
-    std::vector<RowData> rows_;
-};
-
 void setWall(Table &table, const WallValues &w)
 {
     const TestFields &t = testFields();
@@ -59,14 +30,6 @@ void setValues(Table &table, const FieldValues &values)
 }
 
 } // namespace
-
-QString EditResult::message() const
-{
-    return error + kLineBreak +
-           (rewritten ? QStringLiteral("Nothing was changed.")
-                      : QStringLiteral("Nothing was changed in memory, but the data file could not be "
-                                       "written again. Use File > Save As to keep the data."));
-}
 
 // ---- queries ----
 
@@ -123,65 +86,32 @@ FieldValues storedFieldsWithPrefix(const Table &table, const QStringList &prefix
 
 // ---- the edit frame ----
 
-RecordEdits::RecordEdits(Table &table, Save save, Saving saving)
-    : table_(table), save_(std::move(save)), saving_(saving)
+RecordEdits::RecordEdits(Table &table, Commit commit) : table_(table), commit_(std::move(commit)) {}
+
+RecordEdits::RecordEdits(Table &table, Save save)
+    : RecordEdits(table, [&table, save = std::move(save)](const std::function<void()> &change) {
+          const quint64 before = table.storedGeneration();
+          EditResult r = applyEdit(table, change);
+          if (!r || table.journaling() || table.storedGeneration() == before)
+              return r;
+          try {
+              save();
+          } catch (const DorvoError &e) {
+              return EditResult::failure(e.message(), true);
+          }
+          return r;
+      })
 {
 }
 
 RecordEdits::RecordEdits(Table &table, DataFile &file)
-    : RecordEdits(table, [&file] { file.save(); }, Saving::AfterEveryPost)
+    : RecordEdits(table, [&file](const std::function<void()> &change) { return file.commit(change); })
 {
 }
 
 EditResult RecordEdits::run(const std::function<void()> &change)
 {
-    const QString order = table_.indexFieldNames();
-    const QString filter = table_.filter();
-    const bool filtered = table_.filtered();
-    QStringList identity;
-    for (const QString &f : kIdentity)
-        identity << table_.asString(f);
-    const TableSnapshot before(table_);
-
-    EditResult result;
-    {
-        // Records change only by posts and deletes. When posts write the file, the
-        // edit saves only for deletes that came after the last post.
-        bool unsaved = false;
-        const Subscription watch = table_.subscribe([&](const TableChange &c) {
-            if (c.event == TableEvent::AfterPost)
-                unsaved = saving_ == Saving::Once;
-            else if (c.event == TableEvent::AfterDelete)
-                unsaved = true;
-        });
-        try {
-            change();
-            if (unsaved)
-                save_();
-            return result;
-        } catch (const DorvoError &e) {
-            result.error = e.message();
-        } catch (const std::exception &e) {
-            result.error = QString::fromLocal8Bit(e.what());
-        }
-    }
-    result.ok = false;
-    ControlsDisabled quiet(table_);
-    before.restore(table_);
-    table_.setIndexFieldNames(order);
-    table_.setFilter(filter);
-    table_.setFiltered(filtered);
-    table_.locate(kIdentity, identity);
-    // Posts may have written part of the edit: the file follows the restored records.
-    // A single save at the end leaves the file as it was when it fails.
-    if (saving_ == Saving::AfterEveryPost) {
-        try {
-            save_();
-        } catch (...) {
-            result.rewritten = false;
-        }
-    }
-    return result;
+    return commit_(change);
 }
 
 void RecordEdits::toFileOrder()
@@ -237,7 +167,7 @@ EditResult RecordEdits::runInFileOrder(const std::function<void()> &change)
         toFileOrder();
         change();
     });
-    if (r)
+    if (r.applied())
         table_.setIndexFieldNames(order);
     return r;
 }
@@ -385,7 +315,7 @@ EditResult RecordEdits::duplicateTest(const QStringList &testIDs)
             table_.post();
         }
     });
-    if (r) {
+    if (r.applied()) {
         table_.setIndexFieldNames(order);
         table_.gotoBookmark(copyTest);
     }

@@ -4,6 +4,7 @@
 // the records and the file as they were and says why in its result.
 #pragma once
 
+#include "model/EditResult.h"
 #include "model/Table.h"
 
 #include <QString>
@@ -15,19 +16,6 @@
 namespace Dorvo {
 
 class DataFile;
-
-// How an edit ended.
-struct EditResult {
-    bool ok = true;
-    // Why the edit failed: the message of the save (or step) that threw.
-    QString error;
-    // After a failure: whether the file could be written again from the restored records.
-    bool rewritten = true;
-
-    explicit operator bool() const { return ok; }
-    // The text to show after a failure: the error, then what became of the data.
-    QString message() const;
-};
 
 // Field values with their indexes, as the placeholder rules copy them between records.
 using FieldValues = std::vector<std::pair<int, QString>>;
@@ -67,15 +55,15 @@ FieldValues storedFieldsWithPrefix(const Table &table, const QStringList &prefix
 // records they add go in before it in file order.
 class RecordEdits {
 public:
+    // Applies one edit whole and writes it once (see DataFile::commit).
+    using Commit = std::function<EditResult(const std::function<void()> &change)>;
     // Writes the table to its file; throws on failure.
     using Save = std::function<void()>;
-    enum class Saving {
-        AfterEveryPost, // the table's posts write the file by themselves (a connected data file)
-        Once            // nothing writes by itself: each edit saves once when it is complete
-    };
 
-    RecordEdits(Table &table, Save save, Saving saving);
-    // The edits of the data file's table: its posts save, deletes are saved by the edit.
+    RecordEdits(Table &table, Commit commit);
+    // Edits saved by a save function of their own (a table without a data file).
+    RecordEdits(Table &table, Save save);
+    // The edits of the data file's table: one save per edit.
     RecordEdits(Table &table, DataFile &file);
 
     Table &table() const { return table_; }
@@ -108,9 +96,8 @@ public:
     // Whether a stored field is taken from the copy test.
     static bool copiedByDuplicate(const QString &fieldName);
 
-    // Runs any change of the records as one edit: saved when it completes; when it
-    // throws, the records, order, filter and current record are put back and, when
-    // posts may have written part of it, the file is written again from them.
+    // Runs any change of the records as one edit, saved once when it completes; when it
+    // throws, the records, order, filter and current record are put back.
     EditResult run(const std::function<void()> &change);
 
     // Edits and posts every record of the file whose field equals value, in file order
@@ -132,8 +119,7 @@ private:
     void insertWithValues(const FieldValues &values);
 
     Table &table_;
-    Save save_;
-    Saving saving_;
+    Commit commit_;
 };
 
 } // namespace Dorvo

@@ -1,5 +1,5 @@
-// Record edits on a data file: placeholders, renames, deletes, duplication, and
-// edits whose save fails leaving records and file as they were.
+// Record edits on a data file: placeholders, renames, deletes, duplication; edits that
+// fail half way taken back whole; one save per edit, whole on disk; failed saves.
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
@@ -127,13 +127,12 @@ struct Fixture {
     std::unique_ptr<DataFile> file;
     QString path = dir.file(QStringLiteral("walls.dorvo"));
     Table &table = data.ClientDataSetDorvo;
-    int failPostAt = 0, posts = 0; // the save of the n-th post throws
+    int failPostAt = 0, posts = 0; // the n-th post of an edit throws
     int failSaveAt = 0, saves = 0; // the n-th save of the edit itself throws
     Subscription failingPosts;
 
     Fixture(const QStringList &records, const QString &current)
     {
-        // Registered before the data file's own listener, so a failure stops the save of that post.
         failingPosts = table.subscribe([this](const TableChange &c) {
             if (c.event == TableEvent::AfterPost && ++posts == failPostAt)
                 throw DorvoError(kDiskFull);
@@ -171,8 +170,7 @@ struct Fixture {
                 if (++saves == failSaveAt)
                     throw DorvoError(kDiskFull);
                 file->save();
-            },
-            RecordEdits::Saving::AfterEveryPost);
+            });
     }
 
     // The records on disk, sorted: the writer follows the order the table had at the save.
@@ -416,31 +414,24 @@ void TestRecordEdits::failedEdit_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("arg");
     QTest::addColumn<int>("failPost");
-    QTest::addColumn<int>("failSave");
-    QTest::addColumn<bool>("rewritten");
 
     const QStringList three = {P + "/01E-0001/A_001", Q + "/03E-0003/A_001", P + "/02E-0002/B_001",
                                P + "/01E-0001/A_002"};
     const QString cur = P + "/01E-0001/A_002";
-    QTest::newRow("project rename, second record") << three << cur << "changeProject" << "11-1A234" << 2 << 0 << true;
-    QTest::newRow("project rename, last record") << three << cur << "changeProject" << "11-1A234" << 3 << 0 << true;
-    QTest::newRow("new project") << three << cur << "createProject" << "09-9Z999" << 1 << 0 << true;
-    QTest::newRow("project delete") << three << cur << "deleteProject" << "" << 0 << 1 << true;
-    QTest::newRow("new wall") << three << cur << "createWall" << "01E-0012" << 1 << 0 << true;
-    QTest::newRow("wall rename") << three << cur << "changeWall" << "01E-0009" << 2 << 0 << true;
-    QTest::newRow("one of two walls") << three << cur << "deleteWall" << "" << 0 << 1 << true;
-    QTest::newRow("last wall, placeholder post")
-        << QStringList{P + "/01E-0001/A_001", P + "/01E-0001/A_002"} << cur << "deleteWall" << "" << 1 << 0 << true;
-    QTest::newRow("new test") << three << cur << "createTest" << "C_003" << 1 << 0 << true;
-    QTest::newRow("test rename") << three << cur << "renameTest" << "C_003" << 1 << 0 << true;
-    QTest::newRow("one of two tests") << three << cur << "deleteTest" << "" << 0 << 1 << true;
-    QTest::newRow("last test, placeholder post") << three << P + "/02E-0002/B_001" << "deleteTest" << "" << 1 << 0
-                                                 << true;
-    QTest::newRow("duplicate, third copy") << three << cur << "duplicateTest" << "D_001,D_002,A_001,D_003" << 3 << 0
-                                           << true;
-    QTest::newRow("file not written again") << three << cur << "changeWall" << "01E-0009" << 2 << 1 << false;
+    QTest::newRow("project rename, second record") << three << cur << "changeProject" << "11-1A234" << 2;
+    QTest::newRow("project rename, last record") << three << cur << "changeProject" << "11-1A234" << 3;
+    QTest::newRow("new project") << three << cur << "createProject" << "09-9Z999" << 1;
+    QTest::newRow("new wall") << three << cur << "createWall" << "01E-0012" << 1;
+    QTest::newRow("wall rename") << three << cur << "changeWall" << "01E-0009" << 2;
+    QTest::newRow("last wall, after the deletes")
+        << QStringList{P + "/01E-0001/A_001", P + "/01E-0001/A_002"} << cur << "deleteWall" << "" << 1;
+    QTest::newRow("new test") << three << cur << "createTest" << "C_003" << 1;
+    QTest::newRow("test rename") << three << cur << "renameTest" << "C_003" << 1;
+    QTest::newRow("last test, after the delete") << three << P + "/02E-0002/B_001" << "deleteTest" << "" << 1;
+    QTest::newRow("duplicate, third copy") << three << cur << "duplicateTest" << "D_001,D_002,A_001,D_003" << 3;
 }
 
+// A step that throws half way: every record comes back, nothing is written.
 void TestRecordEdits::failedEdit()
 {
     QFETCH(QStringList, records);
@@ -448,8 +439,6 @@ void TestRecordEdits::failedEdit()
     QFETCH(QString, op);
     QFETCH(QString, arg);
     QFETCH(int, failPost);
-    QFETCH(int, failSave);
-    QFETCH(bool, rewritten);
     Fixture f(records, current);
     const QStringList memory = summaries(f.table);
     const QByteArray bytes = readAll(f.path);
@@ -457,17 +446,14 @@ void TestRecordEdits::failedEdit()
     const QString at = identityOf(f.table);
     const int visible = f.table.recordCount();
     f.failPostAt = failPost;
-    f.failSaveAt = failSave;
 
     RecordEdits edits = f.edits();
     const EditResult r = apply(edits, op, arg);
     QVERIFY(!r.ok);
+    QVERIFY(!r.applied());
     QCOMPARE(r.error, kDiskFull);
-    QCOMPARE(r.rewritten, rewritten);
-    QCOMPARE(r.message(), kDiskFull + "\n\r" +
-                              (rewritten ? QString("Nothing was changed.")
-                                         : QString("Nothing was changed in memory, but the data file could not be "
-                                                   "written again. Use File > Save As to keep the data.")));
+    QCOMPARE(r.message(), kDiskFull + "\n\r" + QString("Nothing was changed."));
+    QCOMPARE(f.saves, 0);
     // The records, the navigator's filter and order and the current record are as before.
     QCOMPARE(summaries(f.table), memory);
     QCOMPARE(f.table.indexFieldNames(), kOrder);
@@ -476,11 +462,12 @@ void TestRecordEdits::failedEdit()
     QCOMPARE(f.table.recordCount(), visible);
     QCOMPARE(identityOf(f.table), at);
     QVERIFY(!f.table.controlsDisabled());
-    if (rewritten)
-        QCOMPARE(readAll(f.path), bytes);
+    QCOMPARE(f.table.state(), Table::State::Browse);
+    QCOMPARE(readAll(f.path), bytes);
+    QVERIFY(!f.file->unsavedChanges());
 
-    // Once the disk takes writes again, the same edit goes through.
-    f.failPostAt = f.failSaveAt = 0;
+    // The same edit goes through once the step does.
+    f.failPostAt = 0;
     QVERIFY(apply(edits, op, arg).ok);
     QCOMPARE(f.onDisk(), sorted(summaries(f.table)));
 }
@@ -495,7 +482,7 @@ void TestRecordEdits::savingOnce_data()
                                  P + "/01E-0009/A_002|About " + P + "|South wall|2110000|Soil Nail"};
     QTest::newRow("rename") << "changeWall" << false << renamed;
     QTest::newRow("delete") << "deleteProject" << false << QStringList();
-    QTest::newRow("rename, save fails") << "changeWall" << true << QStringList();
+    QTest::newRow("rename, save fails") << "changeWall" << true << renamed;
     QTest::newRow("delete, save fails") << "deleteProject" << true << QStringList();
 }
 
@@ -514,31 +501,27 @@ void TestRecordEdits::savingOnce()
         addRecord(t, record(r));
     DataPacket::writeFile(t, path);
     const QByteArray bytes = readAll(path);
-    const QStringList before = summaries(t);
     t.first();
     int saves = 0;
-    RecordEdits edits(
-        t,
-        [&] {
-            ++saves;
-            if (fails)
-                throw DorvoError(kDiskFull);
-            DataPacket::writeFile(t, path);
-        },
-        RecordEdits::Saving::Once);
+    RecordEdits edits(t, [&] {
+        ++saves;
+        if (fails)
+            throw DorvoError(kDiskFull);
+        DataPacket::writeFile(t, path);
+    });
     const EditResult r = apply(edits, op, "01E-0009");
     QCOMPARE(saves, 1);
     QCOMPARE(r.ok, !fails);
+    // A failed save keeps the change in memory: the file is as it was.
+    QVERIFY(r.applied());
+    QCOMPARE(r.notSaved, fails);
+    QCOMPARE(summaries(t), expected);
     if (fails) {
-        // The failed save was the only write: the file is untouched and nothing needs writing again.
-        QVERIFY(r.rewritten);
         QCOMPARE(r.error, kDiskFull);
-        QCOMPARE(summaries(t), before);
+        QVERIFY(r.message().startsWith(kDiskFull + "\n\rThe change is shown, but the file does not hold it yet."));
         QCOMPARE(readAll(path), bytes);
-        QCOMPARE(identityOf(t), P + "/01E-0001/A_001");
         return;
     }
-    QCOMPARE(summaries(t), expected);
     QCOMPARE(summaries(ReadBack(path).table), expected);
 }
 

@@ -1,8 +1,10 @@
 // The demo data file of samples/: built here with the program's own writer from the
-// sample calibration and load schedule libraries, as an inspector would fill it in.
+// sample calibration and load schedule libraries, as an inspector would fill it in
+// (the libraries' sheets and schedules copied as the pickers copy them).
 // DORVO_WRITE_DEMO=1 rewrites samples/demo.dorvo; every run checks the committed file.
 #include "libraries/DataCalibrations.h"
 #include "libraries/DataLoads.h"
+#include "libraries/LibraryCopies.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
@@ -114,48 +116,6 @@ double incrementFactor(const QString &inc)
     return inc == QLatin1String("AL") ? 0.1 : inc.left(4).toDouble();
 }
 
-// Copies a locked calibration sheet into the test's equipment fields, with its pressure line and averages.
-void copyCalibration(Table &t, const Record &sheet)
-{
-    const CalibrationFields &c = calibrationFields();
-    const Schema &cs = calibrationSchema();
-    for (int f : cs.storedFields()) {
-        const QString name = cs.field(f).name;
-        if (name == QLatin1String("Locked"))
-            continue;
-        t.setString(QStringLiteral("Equipment") + name, sheet.asString(f));
-    }
-    t.setString("EquipmentSlopePressure", sheet.asString(c.CalcSlopePressure));
-    t.setString("EquipmentInterceptPressure", sheet.asString(c.CalcInterceptPressure));
-    for (int i = 1; i <= 12; ++i)
-        t.setString(familyName("EquipmentYAverage", i), sheet.asString(c.CalcYaverage[static_cast<size_t>(i)]));
-}
-
-// Copies a load schedule with its counts, as the load schedule chooser does.
-void copySchedule(Table &t, const Record &row)
-{
-    const Schema &ls = row.schema();
-    for (int f : ls.storedFields()) {
-        const QString name = ls.field(f).name;
-        if (name == QLatin1String("Subject") || name == QLatin1String("Type"))
-            continue;
-        t.setString(QStringLiteral("LoadSchedule") + name, row.asString(f));
-    }
-    int loads = 0;
-    while (loads < 21 && !row.asString(ls.require(familyName("LoadIncrement", loads + 1))).isEmpty())
-        ++loads;
-    t.setInteger(t.fieldIndex("LoadScheduleLoadCount"), loads);
-    for (int hold = 1; hold <= 2; ++hold) {
-        const QString prefix = QStringLiteral("Creep%1Time").arg(hold);
-        int c = 0;
-        while (c < 15 && !row.asString(ls.require(familyName(prefix, c + 1))).isEmpty())
-            ++c;
-        t.setInteger(t.fieldIndex(QStringLiteral("LoadScheduleCreep%1Count").arg(hold)), c + 1);
-        t.setString(QStringLiteral("LoadSchedule") + familyName(prefix, c + 1),
-                    row.asString(ls.require(QStringLiteral("AcceptCreep%1TimeEnd").arg(hold))));
-    }
-}
-
 double round3(double v)
 {
     return std::round(v * 1000.0) / 1000.0;
@@ -252,9 +212,9 @@ void buildDemo(Table &t, TDataModuleCalibrations &cal, TDataModuleLoads &loads)
         for (const auto &kv : s.fields)
             t.setString(kv.first, kv.second);
         QVERIFY(cal.findCalibrationID(s.calibration));
-        copyCalibration(t, cal.ClientDataSetCalibrations.currentRecord());
+        copyCalibration(cal.ClientDataSetCalibrations.currentRecord(), t);
         QVERIFY(loads.ClientDataSetLoads.locate({"Name"}, {s.schedule}));
-        copySchedule(t, loads.ClientDataSetLoads.currentRecord());
+        copyLoadSchedule(loads.ClientDataSetLoads.currentRecord(), t);
         fillReadings(t, s);
         QString comment;
         if (s.missingStep)

@@ -310,7 +310,7 @@ bool TNavigatorModeDialog::applied(const EditResult &result)
 {
     if (!result)
         prompter_->error(result.message());
-    return result.ok;
+    return result.applied();
 }
 
 // ---- lists ----

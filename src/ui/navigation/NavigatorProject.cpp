@@ -84,7 +84,8 @@ bool TFormNavigatorProject::prepare(const QString &caption)
     mode_ = modeOf(caption, QStringLiteral("Project"));
     if (mode_ == Mode::None || !table_.active() || table_.readOnly())
         return false;
-    table_.checkBrowseMode();
+    if (!applied(edits_.run([this] { table_.checkBrowseMode(); })))
+        return false;
     if (mode_ != Mode::New && table_.asString(t.ProjectShortName).isEmpty())
         return false;
     setWindowTitle(caption);

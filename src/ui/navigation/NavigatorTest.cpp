@@ -61,7 +61,8 @@ bool TFormNavigatorTest::prepare(const QString &caption)
     mode_ = modeOf(caption, QStringLiteral("Test"));
     if (mode_ == Mode::None || !table_.active() || table_.readOnly())
         return false;
-    table_.checkBrowseMode();
+    if (!applied(edits_.run([this] { table_.checkBrowseMode(); })))
+        return false;
     if (table_.asString(t.WallID).isEmpty())
         return false;
     if (mode_ != Mode::New && table_.asString(t.TestID).isEmpty())

@@ -153,7 +153,11 @@ bool TFormNavigatorTestDuplicate::prepare()
 {
     if (!table_.active() || table_.readOnly())
         return false;
-    table_.checkBrowseMode();
+    if (const EditResult r = edits_.run([this] { table_.checkBrowseMode(); }); !r) {
+        prompter_->error(r.message());
+        if (!r.applied())
+            return false;
+    }
     const QString id = table_.asString(testFields().TestID);
     if (id.isEmpty())
         return false;
@@ -238,16 +242,20 @@ void TFormNavigatorTestDuplicate::ButtonCreateCopiesClick()
 {
     if (!table_.active() || table_.readOnly())
         return;
-    table_.checkBrowseMode();
+    if (const EditResult r = edits_.run([this] { table_.checkBrowseMode(); }); !r) {
+        prompter_->error(r.message());
+        if (!r.applied())
+            return;
+    }
     const QStringList ids = copyList();
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const EditResult result = edits_.duplicateTest(ids);
     QApplication::restoreOverrideCursor();
-    if (!result) {
+    if (!result)
         prompter_->error(result.message());
+    if (!result.applied())
         return;
-    }
     copied_ = copied_ || !ids.isEmpty();
     ListBox1->clear();
     ButtonCreateCopies->setEnabled(false);

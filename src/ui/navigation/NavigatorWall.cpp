@@ -161,7 +161,8 @@ bool TFormNavigatorWall::prepare(const QString &caption)
     mode_ = modeOf(caption, QStringLiteral("Wall"));
     if (mode_ == Mode::None || !table_.active() || table_.readOnly())
         return false;
-    table_.checkBrowseMode();
+    if (!applied(edits_.run([this] { table_.checkBrowseMode(); })))
+        return false;
     if (table_.asString(t.ProjectShortName).isEmpty())
         return false;
     if (mode_ != Mode::New && table_.asString(t.WallID).isEmpty())

@@ -1,57 +1,11 @@
 #include "ui/panels/MeasurementsLoadSchedules.h"
 #include "libraries/DataLoads.h"
+#include "libraries/LibraryCopies.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/Prompter.h"
-#include "storage/RecordEdits.h"
 
 namespace Dorvo {
-
-void copyLoadSchedule(const Record &schedule, Table &test)
-{
-    const LoadScheduleFields &s = loadScheduleFields();
-    const TestFields &t = testFields();
-    test.setString(t.LoadScheduleSource, schedule.asString(s.Source));
-    test.setString(t.LoadScheduleName, schedule.asString(s.Name));
-    const Schema &lib = schedule.schema();
-    const Schema &rec = test.schema();
-    for (int f : lib.storedFields()) {
-        if (f == s.Subject || f == s.Type)
-            continue;
-        const int to = rec.indexOf(QStringLiteral("LoadSchedule") + lib.field(f).name);
-        if (to < 0)
-            continue;
-        if (schedule.isNull(f))
-            test.clear(to);
-        else if (lib.field(f).type == FieldType::Float && rec.field(to).type == FieldType::Float)
-            test.setFloat(to, schedule.asFloat(f));
-        else
-            test.setString(to, schedule.asString(f));
-    }
-    int loads = 0;
-    while (loads < 21 && !schedule.asString(s.LoadIncrement[loads + 1]).isEmpty())
-        ++loads;
-    test.setInteger(t.LoadScheduleLoadCount, loads);
-    const int endTimes[3] = {0, s.AcceptCreep1TimeEnd, s.AcceptCreep2TimeEnd};
-    const int counts[3] = {0, t.LoadScheduleCreep1Count, t.LoadScheduleCreep2Count};
-    for (int h = 1; h <= 2; ++h) {
-        int c = 0;
-        while (c < 16 && !schedule.asString(s.CreepTime[h][c + 1]).isEmpty())
-            ++c;
-        // The end of the acceptance span is the hold's last reading; a full list of
-        // sixteen times leaves no place for it and keeps its own sixteenth.
-        if (c < 16) {
-            const int to = t.LoadScheduleCreepTime[h][c + 1];
-            if (schedule.isNull(endTimes[h]))
-                test.clear(to);
-            else
-                test.setString(to, schedule.asString(endTimes[h]));
-            test.setInteger(counts[h], c + 1);
-        } else {
-            test.setInteger(counts[h], 16);
-        }
-    }
-}
 
 TFormMeasurementsLoadSchedule::TFormMeasurementsLoadSchedule(TDataModuleDorvo &data, TDataModuleLoads &loads,
                                                              Prompter &prompter, QWidget *parent)
@@ -91,22 +45,10 @@ bool TFormMeasurementsLoadSchedule::ButtonOKClick()
     Table &lib = loads_.ClientDataSetLoads;
     if (!moveToChosen(lib))
         return false;
-    Table &test = data_.ClientDataSetDorvo;
-    try {
-        if (!test.editing())
-            test.edit();
-        {
-            ControlsDisabled off(test);
-            copyLoadSchedule(lib.currentRecord(), test);
-        }
-        test.post();
-    } catch (const DorvoError &e) {
-        if (test.editing())
-            test.cancel();
-        prompter_.error(e.message());
-        return false;
-    }
-    return true;
+    const EditResult r = copyLoadScheduleIntoTest(data_, lib.currentRecord());
+    if (!r)
+        prompter_.error(r.message());
+    return r.applied();
 }
 
 void TFormMeasurementsLoadSchedule::finish()

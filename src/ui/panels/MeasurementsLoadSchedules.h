@@ -14,9 +14,6 @@ class Table;
 class TDataModuleDorvo;
 class TDataModuleLoads;
 
-// Copies a load schedule into the LoadSchedule fields of the test record being
-// edited, with the load and creep counts; readings are not touched.
-void copyLoadSchedule(const Record &schedule, Table &test);
 
 class TFormMeasurementsLoadSchedule : public TPickerDialog {
     Q_OBJECT

@@ -35,16 +35,26 @@ void PanelContext::information(const QString &text) const
 
 void PanelContext::postIfEditing() const
 {
-    Table &t = table();
-    if (!t.editing())
+    if (!table().editing())
         return;
-    try {
+    if (const EditResult r = data.postPending(); !r)
+        error(r.message());
+}
+
+bool PanelContext::commit(const std::function<void(Table &)> &change) const
+{
+    Table &t = table();
+    if (!t.active() || !t.hasCurrent())
+        return false;
+    const EditResult r = data.commit([&] {
+        if (!t.editing())
+            t.edit();
+        change(t);
         t.post();
-    } catch (const DorvoError &e) {
-        error(e.message());
-    } catch (const std::exception &e) {
-        error(QString::fromLocal8Bit(e.what()));
-    }
+    });
+    if (!r)
+        error(r.message());
+    return r.applied();
 }
 
 Subscription followTable(Table &table, std::function<void()> refresh)

@@ -30,8 +30,13 @@ struct PanelContext {
     // Shows a failure; the panels' handlers never let an exception escape.
     void error(const QString &text) const;
     void information(const QString &text) const;
-    // Posts the record when it is being edited or inserted; a failure is shown.
+    // Posts the record when it is being edited or inserted, as one action (saved once); a
+    // failure is shown.
     void postIfEditing() const;
+    // One action on the current record: edits it, changes it, posts it and saves once. A
+    // change that throws leaves the record as it was; any failure is shown. True when the
+    // records hold the change.
+    bool commit(const std::function<void(Table &)> &change) const;
 };
 
 // Calls refresh after every change of the test table but the start of an edit.

@@ -600,26 +600,10 @@ void TFormSettings::focusFirstEdit()
 // ---- handlers ----
 
 namespace {
-// Runs one edit of the current record and posts it; a failure leaves the record as it was.
+// Runs one edit of the current record as one action; a failure leaves the record as it was.
 void editAndPost(const PanelContext &ctx, const std::function<void(Table &)> &change)
 {
-    Table &t = ctx.table();
-    if (!t.active() || !t.hasCurrent())
-        return;
-    try {
-        if (!t.editing())
-            t.edit();
-        change(t);
-        t.post();
-    } catch (const DorvoError &e) {
-        if (t.editing())
-            t.cancel();
-        ctx.error(e.message());
-    } catch (const std::exception &e) {
-        if (t.editing())
-            t.cancel();
-        ctx.error(QString::fromLocal8Bit(e.what()));
-    }
+    ctx.commit(change);
 }
 } // namespace
 

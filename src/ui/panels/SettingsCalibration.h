@@ -14,9 +14,6 @@ class Table;
 class TDataModuleCalibrations;
 class TDataModuleDorvo;
 
-// Copies a calibration data sheet (with its pressure line and averages) into the
-// test record being edited; empty values stay empty.
-void copyCalibration(const Record &sheet, Table &test);
 
 class TFormSettingsCalibration : public TPickerDialog {
     Q_OBJECT

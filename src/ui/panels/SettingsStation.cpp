@@ -102,17 +102,16 @@ bool TFormSettingsStation::ButtonOKClick()
         EditStation2->text().toDouble() >= 100.0)
         return fail(EditStation2);
     Table &t = data_.ClientDataSetDorvo;
-    try {
+    const EditResult r = data_.commit([&] {
         if (!t.editing())
             t.edit();
         t.setString(testFields().TestStation, EditStation1->text() + u'+' + EditStation2->text());
         t.post();
-    } catch (const DorvoError &e) {
-        if (t.editing())
-            t.cancel();
-        prompter_.error(e.message());
+    });
+    if (!r)
+        prompter_.error(r.message());
+    if (!r.applied())
         return false;
-    }
     accept();
     return true;
 }

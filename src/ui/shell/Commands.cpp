@@ -50,8 +50,14 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::FileOpen: MenuItemFileOpenClick(); break;
     case A::FileSaveAs: MenuItemFileSaveAsClick(); break;
     case A::FileClose: MenuItemFileCloseClick(); break;
-    case A::FileExport: exportCsvCommand(data_.ClientDataSetDorvo, *prompter_); break;
-    case A::FileReport: fileReport(this, data_, *prompter_, *plot_, *session_, routes_.get(), file_->fileName()); break;
+    case A::FileExport:
+        if (postPending())
+            exportCsvCommand(data_.ClientDataSetDorvo, *prompter_);
+        break;
+    case A::FileReport:
+        if (postPending())
+            fileReport(this, data_, *prompter_, *plot_, *session_, routes_.get(), file_->fileName());
+        break;
     case A::FileExit: MenuItemFileExitClick(); break;
     case A::ViewSingleWindow: MenuItemViewSingleWindowClick(); break;
     case A::ViewFloatingWindows: MenuItemViewFloatingWindowsClick(); break;
@@ -199,6 +205,14 @@ void TFormDorvoMain::MenuItemNavigationLastClick()
     data_.ClientDataSetDorvo.last();
 }
 
+bool TFormDorvoMain::postPending()
+{
+    const EditResult r = data_.postPending();
+    if (!r)
+        prompter_->error(r.message());
+    return r.applied();
+}
+
 // Units
 
 void TFormDorvoMain::MenuItemUnitsClick()
@@ -209,9 +223,14 @@ void TFormDorvoMain::MenuItemUnitsClick()
     emit unitsChanged(thou);
     Table &t = data_.ClientDataSetDorvo;
     if (t.active() && t.hasCurrent() && !t.readOnly()) {
-        // Re-reading the posted record runs the pass in the new unit; the post saves the file.
-        t.edit();
-        t.post();
+        // Re-reading the posted record runs the pass in the new unit. Only the display changed:
+        // no stored value differs, so nothing is written.
+        if (const EditResult r = data_.commit([&t] {
+                t.edit();
+                t.post();
+            });
+            !r)
+            showException(r.message());
     } else {
         // A read-only working copy cannot be posted: its texts are recomputed on the next read.
         t.invalidateCalculations();

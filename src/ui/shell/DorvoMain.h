@@ -79,6 +79,9 @@ public:
     bool readOnly() const override { return readOnly_; }
 
     void showException(const QString &text);
+    // Posts a pending edit as an action of its own before a command; false when its change
+    // is not in the records (the failure was shown).
+    bool postPending();
     void setReadOnly(bool on);
     QString helpBarText() const;
 

@@ -3,6 +3,7 @@
 #include "../dialogs/DialogFixture.h"
 #include "libraries/DataCalibrations.h"
 #include "libraries/DataLoads.h"
+#include "libraries/LibraryCopies.h"
 #include "model/Common.h"
 #include "session/Session.h"
 #include "ui/navigation/NavigatorDialogs.h"

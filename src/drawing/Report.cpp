@@ -1,6 +1,7 @@
 #include "drawing/Report.h"
 #include "drawing/TestPlotData.h"
 #include "drawing/TestPlots.h"
+#include "evaluation/CreepSpans.h"
 #include "evaluation/ResultWords.h"
 #include "libraries/Counties.h"
 #include "libraries/Routes.h"
@@ -579,8 +580,7 @@ void Pages::creepReadings()
     const QString rate = data_.thou() ? QStringLiteral("thou per") : QStringLiteral("inches per");
     std::vector<int> holds;
     for (int h = 1; h <= 2; ++h) {
-        const int count = h == 1 ? clampedCount(*rec_, f.LoadScheduleCreep1Count, TestPlotData::kCreepReadings)
-                                 : clampedCount(*rec_, f.LoadScheduleCreep2Count, TestPlotData::kCreepReadings);
+        const int count = creepReadingCount(*rec_, h);
         if (count > 0)
             holds.push_back(count);
         else

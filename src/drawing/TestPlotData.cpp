@@ -1,5 +1,6 @@
 #include "drawing/TestPlotData.h"
 
+#include "evaluation/CreepSpans.h"
 #include "model/Table.h"
 #include "model/TestRecord.h"
 
@@ -56,7 +57,7 @@ TestPlotData testPlotData(const Record &rec)
     d.creepRateIntercept = rec.asFloat(t.CalcCreepRateLRYIntercept);
     d.creepRateR = rec.asFloat(t.CalcCreepRateLRr);
     // The creep-rate criterion is the second of a soil-nail verification, the third otherwise.
-    const bool verification = d.subject == QLatin1String("Soil Nail") && d.type == QLatin1String("Verification");
+    const bool verification = creepFamily(d.subject, d.type) == CreepFamily::SoilNailVerification;
     const int rateCriterion = verification ? 2 : 3;
     d.creepRateFitted = !rec.isNull(t.CalcCreepRateLRSlope) && !rec.isNull(t.CalcCreepRateLRYIntercept) &&
                         !rec.asString(t.CalcSummaryCreepResultN[rateCriterion]).isEmpty();

@@ -1,5 +1,6 @@
 #include "drawing/TestPlots.h"
 
+#include "evaluation/CreepSpans.h"
 #include "model/Common.h"
 
 #include <QFontMetrics>
@@ -25,8 +26,6 @@ const QColor kOkGreen(0, 153, 0);
 
 const QString kSoilNail = QStringLiteral("Soil Nail");
 const QString kGroundAnchor = QStringLiteral("Ground Anchor");
-const QString kVerification = QStringLiteral("Verification");
-const QString kProof = QStringLiteral("Proof");
 const QString kNG = QStringLiteral("NG");
 
 // Far beyond any surface; keeps absurd values from overflowing the painter's integers.
@@ -69,17 +68,6 @@ int minutes(const QString &text)
     if (!number(text, v) || std::abs(v) > 1.0e9)
         return 0;
     return static_cast<int>(v);
-}
-
-enum class CreepCase { SoilNailVerification, ProofOrAnchor, Other };
-
-CreepCase creepCase(const TestPlotData &d)
-{
-    if (d.subject == kSoilNail && d.type == kVerification)
-        return CreepCase::SoilNailVerification;
-    if ((d.subject == kSoilNail && d.type == kProof) || d.subject == kGroundAnchor)
-        return CreepCase::ProofOrAnchor;
-    return CreepCase::Other;
 }
 
 PlotFrame baseFrame(PlotKind kind, QSize surface, const QPaintDevice *device)
@@ -166,15 +154,17 @@ std::optional<double> baseAt(const TestPlotData &d, int start, double factor)
     return std::nullopt;
 }
 
-void addRange(PlotFrame &f, const TestPlotData &d, int start, int end, double allowedInches, double factor)
+// The creep allowed over an acceptance span, drawn from test 1's reading at its start.
+void addRange(PlotFrame &f, const TestPlotData &d, const CreepSpan &span, double factor)
 {
+    const int start = span.start, end = span.end;
     const std::optional<double> base = baseAt(d, start, factor);
     if (!base)
         return; // no reading at the start time: the range is undefined
     CreepRange r;
     r.start = start;
     r.end = end;
-    r.allowed = allowedInches * factor;
+    r.allowed = span.allowed * factor;
     r.base = *base;
     r.left = pix(std::log10(double(end)) * f.xScale + f.originX - 2);
     r.top = shiftedY(f, r.base);
@@ -264,22 +254,21 @@ PlotFrame creepFrame(const TestPlotData &d, const PlotOptions &o, const PlotView
     f.yScale = f.yMaximum != f.yMinimum ? f.dataHeight / (f.yMaximum - f.yMinimum) : 0;
     f.valid = true;
 
-    const CreepCase c = creepCase(d);
-    if (c == CreepCase::Other)
+    const CreepFamily family = creepFamily(d.subject, d.type);
+    if (family == CreepFamily::None)
         return f;
+    // Hold 2 continues hold 1 except in a soil nail verification.
+    const bool continued = family != CreepFamily::SoilNailVerification;
     const double factor = v.thou ? 1000.0 : 1.0;
     const int width = std::max(1, o.lineWidth(PlotOption::CreepLineThickness));
-    if (c == CreepCase::SoilNailVerification)
-        addRange(f, d, 6, 60, 0.08, factor);
-    else
-        addRange(f, d, 1, 10, d.subject == kGroundAnchor ? 0.04 : 0.08, factor);
+    addRange(f, d, firstCreepSpan(family), factor);
     f.series.push_back(timeSeries(f, d, 1, false, factor));
-    const bool second = c == CreepCase::SoilNailVerification || d.summaryCreepResult1 == kNG;
+    const bool second = !continued || d.summaryCreepResult1 == kNG;
     if (second) {
-        if (c == CreepCase::ProofOrAnchor)
-            addRange(f, d, 6, 60, 0.08, factor);
+        if (continued)
+            addRange(f, d, extendedCreepSpan(family), factor);
         f.series.push_back(timeSeries(f, d, 2, false, factor));
-        f.joinTests = c == CreepCase::ProofOrAnchor && d.creepLastIndex[2] > 0;
+        f.joinTests = continued && d.creepLastIndex[2] > 0;
     }
     for (PlotSeries &s : f.series)
         s.penWidth = width;
@@ -302,13 +291,13 @@ PlotFrame rateFrame(const TestPlotData &d, const PlotOptions &o, const PlotView 
     f.yScale = f.yMaximum != f.yMinimum ? f.dataHeight / (f.yMaximum - f.yMinimum) : 0;
     f.valid = true;
 
-    const CreepCase c = creepCase(d);
-    if (c == CreepCase::Other)
+    const CreepFamily family = creepFamily(d.subject, d.type);
+    if (family == CreepFamily::None)
         return f;
     const int width = std::max(1, o.lineWidth(PlotOption::CreepRateLineThickness));
     f.series.push_back(timeSeries(f, d, 1, true, factor));
     bool fit = true;
-    if (c == CreepCase::SoilNailVerification) {
+    if (family == CreepFamily::SoilNailVerification) {
         f.bestFitAfter = QStringLiteral("test1");
         f.series.push_back(timeSeries(f, d, 2, true, factor));
     } else if (d.summaryCreepResult1 == kNG) {

@@ -102,8 +102,7 @@ QString formatNumber(double value, const QString &pattern)
 void readCreepTimes(Pass &p)
 {
     for (int h = 1; h <= 2; ++h) {
-        const int count = countOf(p.rec, h == 1 ? p.t.LoadScheduleCreep1Count : p.t.LoadScheduleCreep2Count,
-                                  kCreepReadings);
+        const int count = creepReadingCount(p.rec, h);
         for (int i = 1; i <= count; ++i) {
             const QString text = p.rec.asString(p.t.LoadScheduleCreepTime[h][i]);
             int minutes = 0;
@@ -126,9 +125,11 @@ void calculateTestRecord(Record &rec, bool thou, const CountyGrid &counties)
     using namespace Eval;
     const TestFields &t = testFields();
     Pass p{rec, t, thou, counties};
+    CreepFamily family = CreepFamily::None;
     {
         const QString subject = rec.asString(t.TestSubject);
         const QString type = rec.asString(t.TestType);
+        family = creepFamily(subject, type);
         p.soilNail = subject == QLatin1String("Soil Nail");
         p.groundAnchor = subject == QLatin1String("Ground Anchor");
         p.verification = type == QLatin1String("Verification");
@@ -150,15 +151,22 @@ void calculateTestRecord(Record &rec, bool thou, const CountyGrid &counties)
         rec.setString(t.CalcSummaryConclusion, kResultNG);
         return;
     }
-    if (p.soilNail) {
+    if (p.soilNail)
         soilNailElongation(p);
-        if (p.verification)
-            soilNailVerificationCreep(p);
-        else if (p.proof)
-            soilNailProofCreep(p);
-    } else if (p.groundAnchor) {
+    else if (p.groundAnchor)
         groundAnchorElongation(p);
+    switch (family) {
+    case CreepFamily::SoilNailVerification:
+        soilNailVerificationCreep(p);
+        break;
+    case CreepFamily::SoilNailProof:
+        soilNailProofCreep(p);
+        break;
+    case CreepFamily::GroundAnchor:
         groundAnchorCreep(p);
+        break;
+    case CreepFamily::None:
+        break;
     }
     rec.setString(t.CalcSummaryConclusion,
                   conclusionOf(rec.asString(t.CalcSummaryPulloutResult), rec.asString(t.CalcSummaryCreepResult),

@@ -10,11 +10,14 @@ namespace Dorvo::Eval {
 
 namespace {
 
-constexpr double kExtendedLimit = 0.08; // inches, creep from 6 to 60 minutes
-
 int holdCount(const Pass &p, int hold)
 {
-    return countOf(p.rec, hold == 1 ? p.t.LoadScheduleCreep1Count : p.t.LoadScheduleCreep2Count, kCreepReadings);
+    return creepReadingCount(p.rec, hold);
+}
+
+bool within(const CreepSpan &span, double creep)
+{
+    return span.inclusive ? creep <= span.allowed : creep < span.allowed;
 }
 
 // The last reading of a hold whose time equals the minutes; 0 when none does.
@@ -128,18 +131,17 @@ const QString kRateSpec =
     QStringLiteral("Creep rate is linear or decreasing in time on a logarithmic scale from 6 minutes to 60 minutes.");
 
 struct Family {
-    bool inclusiveLimit; // creep equal to the limit passes
-    double limit;        // inches, creep from 1 to 10 minutes
+    CreepFamily family;
     const char *specThou;
     const char *specInches;
     int extensionStart; // minutes, hold 2
     const char *extensionMessage;
 };
 
-const Family kProof{true, 0.08, "Measured creep from 1 minutes to 10 minutes <= 80 thou.",
+const Family kProof{CreepFamily::SoilNailProof, "Measured creep from 1 minutes to 10 minutes <= 80 thou.",
                     "Measured creep from 1 minutes to 10 minutes <= 0.080 inches.", 20,
                     "Missing Creep data from 20 to 60 minutes."};
-const Family kGroundAnchor{false, 0.04, "Measured creep from 1 minutes to 10 minutes < 40 thou.",
+const Family kGroundAnchor{CreepFamily::GroundAnchor, "Measured creep from 1 minutes to 10 minutes < 40 thou.",
                            "Measured creep from 1 minutes to 10 minutes < 0.040 inches.", 15,
                            "Missing Creep data from 15 to 60 minutes."};
 
@@ -149,16 +151,17 @@ void continuedHoldCreep(Pass &p, const Family &family)
     const TestFields &t = p.t;
     rec.setString(t.CalcSummaryCreepSpec[1],
                   QLatin1String(p.thou ? family.specThou : family.specInches));
-    const int i1 = locate(p, 1, 1);
-    const int i10 = locate(p, 1, 10);
+    const CreepSpan first = firstCreepSpan(family.family);
+    const int i1 = locate(p, 1, first.start);
+    const int i10 = locate(p, first.endHold, first.end);
     double creep1 = 0;
-    if (!spanComplete(p, 1, i1, i10) || !creepOver(p, 1, i1, 1, i10, creep1)) {
+    if (!spanComplete(p, first.endHold, i1, i10) || !creepOver(p, 1, i1, first.endHold, i10, creep1)) {
         rec.setString(t.CalcSummaryCreepError[1], QStringLiteral("Missing Creep data from 1 to 10 minutes."));
         return;
     }
     scanNegative(p, 1);
-    writeCreep(p, 1, i1, 1, i10, t.CalcSummaryCreepEquation[1]);
-    if (family.inclusiveLimit ? creep1 <= family.limit : creep1 < family.limit) {
+    writeCreep(p, 1, i1, first.endHold, i10, t.CalcSummaryCreepEquation[1]);
+    if (within(first, creep1)) {
         rec.setString(t.CalcSummaryCreepResultN[1], kResultOK);
         rec.setString(t.CalcSummaryCreepResult, kResultOK);
         return;
@@ -166,18 +169,20 @@ void continuedHoldCreep(Pass &p, const Family &family)
     rec.setString(t.CalcSummaryCreepResultN[1], kResultNG);
     rec.setString(t.CalcSummaryCreepSpec[2], extendedSpec(p.thou));
 
-    // The extended span runs from minute 6 of hold 1 to minute 60 of hold 2.
-    const int i6 = locate(p, 1, 6);
-    const int iStart = locate(p, 2, family.extensionStart);
-    const int i60 = locate(p, 2, 60);
+    // The extended span runs from minute 6 of hold 1 to minute 60 of hold 2; hold 2 must
+    // be complete from the family's start of the extension.
+    const CreepSpan extended = extendedCreepSpan(family.family);
+    const int i6 = locate(p, 1, extended.start);
+    const int iStart = locate(p, extended.endHold, family.extensionStart);
+    const int i60 = locate(p, extended.endHold, extended.end);
     double creep2 = 0;
-    if (!spanComplete(p, 2, iStart, i60) || !creepOver(p, 1, i6, 2, i60, creep2)) {
+    if (!spanComplete(p, extended.endHold, iStart, i60) || !creepOver(p, 1, i6, extended.endHold, i60, creep2)) {
         rec.setString(t.CalcSummaryCreepError[2], QLatin1String(family.extensionMessage));
         return;
     }
     scanNegative(p, 2);
-    writeCreep(p, 1, i6, 2, i60, t.CalcSummaryCreepEquation[2]);
-    if (creep2 >= kExtendedLimit) {
+    writeCreep(p, 1, i6, extended.endHold, i60, t.CalcSummaryCreepEquation[2]);
+    if (!within(extended, creep2)) {
         rec.setString(t.CalcSummaryCreepResultN[2], kResultNG);
         rec.setString(t.CalcSummaryCreepResult, kResultNG);
         return;
@@ -197,16 +202,17 @@ void soilNailVerificationCreep(Pass &p)
     Record &rec = p.rec;
     const TestFields &t = p.t;
     rec.setString(t.CalcSummaryCreepSpec[1], extendedSpec(p.thou));
-    const int i6 = locate(p, 1, 6);
-    const int i60 = locate(p, 1, 60);
+    const CreepSpan span = firstCreepSpan(CreepFamily::SoilNailVerification);
+    const int i6 = locate(p, 1, span.start);
+    const int i60 = locate(p, span.endHold, span.end);
     double creep1 = 0;
-    if (!spanComplete(p, 1, i6, i60) || !creepOver(p, 1, i6, 1, i60, creep1)) {
+    if (!spanComplete(p, span.endHold, i6, i60) || !creepOver(p, 1, i6, span.endHold, i60, creep1)) {
         rec.setString(t.CalcSummaryCreepError[1], QStringLiteral("Missing Creep data from 6 to 60 minutes."));
         return;
     }
     scanNegative(p, 1);
-    writeCreep(p, 1, i6, 1, i60, t.CalcSummaryCreepEquation[1]);
-    if (creep1 >= kExtendedLimit) {
+    writeCreep(p, 1, i6, span.endHold, i60, t.CalcSummaryCreepEquation[1]);
+    if (!within(span, creep1)) {
         rec.setString(t.CalcSummaryCreepResultN[1], kResultNG);
         rec.setString(t.CalcSummaryCreepResult, kResultNG);
         return;

@@ -46,8 +46,7 @@ void creep(Pass &p)
     for (int h = 1; h <= 2; ++h) {
         p.setNumber(t.CalcCreepMovement00[h], m[h]);
         p.setNumber(t.CalcCreepMeasurement00[h], r[h]);
-        const int count = countOf(rec, h == 1 ? t.LoadScheduleCreep1Count : t.LoadScheduleCreep2Count,
-                                  kCreepReadings);
+        const int count = creepReadingCount(rec, h);
         while (last[h] < count && !rec.isNull(t.MeasurementCreep[h][last[h] + 1]))
             ++last[h];
         rec.setInteger(t.CalcCreepLastIndex[h], last[h]);

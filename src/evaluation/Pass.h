@@ -3,6 +3,7 @@
 #pragma once
 
 #include "evaluation/CountyGrid.h"
+#include "evaluation/CreepSpans.h"
 #include "model/Table.h"
 #include "model/TestRecord.h"
 

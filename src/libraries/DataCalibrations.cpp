@@ -97,97 +97,21 @@ QString lockedText(bool locked)
     return locked ? QStringLiteral("Locked") : QStringLiteral("Not Locked");
 }
 
-TDataModuleCalibrations::TDataModuleCalibrations() : ClientDataSetCalibrations(calibrationSchema())
+TDataModuleCalibrations::TDataModuleCalibrations()
+    : LibraryStore(calibrationSchema(), {kCalibrationsFile, QStringLiteral("CalibrationID"),
+                                         QStringLiteral("calibration library"), QStringLiteral("sheets"), true})
 {
     ClientDataSetCalibrations.setCalculationEnabled(false);
     ClientDataSetCalibrations.setCalcHandler([this](Record &rec) {
         calculateCalibration(rec);
-        if (!ClientDataSetCalibrations.controlsDisabled()) {
-            const auto copy = calculatedListeners_;
-            for (const auto &l : copy)
-                l.second();
-        }
+        notify(calculated_);
     });
-    tableListener_ = ClientDataSetCalibrations.subscribe([this](const TableChange &c) { tableEvent(c.event); });
 }
 
 TDataModuleCalibrations::~TDataModuleCalibrations()
 {
-    tableListener_.reset();
-}
-
-LibraryFile::Opened TDataModuleCalibrations::open(const QString &path)
-{
-    fileName_ = path.isEmpty() ? userDataFile(kCalibrationsFile) : path;
-    writeBlocked_ = false;
-    LibraryFile::Opened r = LibraryFile::open(ClientDataSetCalibrations, fileName_, QStringLiteral("CalibrationID;"),
-                                              QStringLiteral("calibration library"));
-    writeBlocked_ = r.writeBlocked;
-    LibraryFile::remember(synced_, ClientDataSetCalibrations, QStringLiteral("CalibrationID"), r.identity);
-    return r;
-}
-
-void TDataModuleCalibrations::save()
-{
-    if (fileName_.isEmpty() || !ClientDataSetCalibrations.active())
-        return;
-    if (writeBlocked_)
-        throw DorvoError(LibraryFile::writeBlockedMessage(fileName_));
-    // Another program's changes since the last read or write are merged, never dropped.
-    LibraryFile::saveMerged(ClientDataSetCalibrations, fileName_, QStringLiteral("CalibrationID"), QStringLiteral("sheets"), synced_, merging_);
-}
-
-void TDataModuleCalibrations::tableEvent(TableEvent e)
-{
-    if (merging_)
-        return; // the merge's own changes: the save that runs them writes the file
-    switch (e) {
-    case TableEvent::AfterPost:
-    case TableEvent::AfterDelete:
-        // The file always holds the table as it is after the last post or delete.
-        if (!bulk_) {
-            save();
-            notifyChange();
-        }
-        break;
-    case TableEvent::AfterEdit:
-    case TableEvent::AfterCancel:
-        notifyChange();
-        break;
-    case TableEvent::AfterScroll:
-        if (scrollRefresh_)
-            notifyChange();
-        break;
-    default:
-        break;
-    }
-}
-
-void TDataModuleCalibrations::notifyChange()
-{
-    if (ClientDataSetCalibrations.controlsDisabled())
-        return;
-    const auto copy = changeListeners_;
-    for (const auto &l : copy)
-        l.second();
-}
-
-int TDataModuleCalibrations::addChangeListener(std::function<void()> f)
-{
-    changeListeners_.emplace_back(nextListener_, std::move(f));
-    return nextListener_++;
-}
-
-int TDataModuleCalibrations::addCalculatedListener(std::function<void()> f)
-{
-    calculatedListeners_.emplace_back(nextListener_, std::move(f));
-    return nextListener_++;
-}
-
-void TDataModuleCalibrations::removeListener(int id)
-{
-    for (auto *list : {&changeListeners_, &calculatedListeners_})
-        std::erase_if(*list, [id](const auto &p) { return p.first == id; });
+    // The table outlives this part of the store; its calculations no longer notify.
+    ClientDataSetCalibrations.setCalcHandler({});
 }
 
 void TDataModuleCalibrations::setLockedOnly(bool on)
@@ -253,7 +177,7 @@ template <typename Walk> int TDataModuleCalibrations::bulk(Walk walk)
     }
     restore();
     save();
-    notifyChange();
+    notifyRefresh();
     return changed;
 }
 
@@ -317,30 +241,16 @@ ImportResult TDataModuleCalibrations::importDataSheets(Prompter &prompter)
                     kLineBreak + kLineBreak +
                     QStringLiteral("If a new and existing Calibration have the same name, the existing Calibration ") +
                     QStringLiteral("will be replaced by the new one.") + kLineBreak;
-    spec.keyField = QStringLiteral("CalibrationID");
-    spec.failurePrefix = QStringLiteral("Could not transfer data from ");
-    // Both switches are restored as they were: the editor turned them on when it was created.
+    // The calculation switch is restored as it was, as the store restores the refresh.
     const bool calc = calculation();
-    const bool scroll = scrollRefresh_;
-    spec.suspend = [this] {
-        setCalculation(false);
-        scrollRefresh_ = false;
-    };
-    spec.resume = [this, calc, scroll] {
-        setCalculation(calc);
-        scrollRefresh_ = scroll;
-    };
-    spec.save = [this] { save(); };
-    const ImportResult r = LibraryFile::importFile(ClientDataSetCalibrations, prompter, spec);
-    if (r == ImportResult::Imported || r == ImportResult::Failed)
-        notifyChange();
-    return r;
+    spec.suspend = [this] { setCalculation(false); };
+    spec.resume = [this, calc] { setCalculation(calc); };
+    return importLibrary(prompter, std::move(spec));
 }
 
 ExportResult TDataModuleCalibrations::exportDataSheets(Prompter &prompter)
 {
-    return LibraryFile::exportFile(ClientDataSetCalibrations, prompter, kTitleExport,
-                                   exportFileName(QDate::currentDate()), [this] { save(); });
+    return exportLibrary(prompter, kTitleExport, exportFileName(QDate::currentDate()));
 }
 
 QString TDataModuleCalibrations::exportFileName(const QDate &today)

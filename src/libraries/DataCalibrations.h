@@ -3,15 +3,11 @@
 // calibrations.xml in the user data folder, rewritten after every post and delete.
 #pragma once
 
-#include "libraries/Libraries.h"
-#include "libraries/LibraryMerge.h"
-#include "model/Table.h"
-#include "storage/Prompter.h"
+#include "libraries/LibraryStore.h"
 
 #include <QDate>
 #include <array>
 #include <functional>
-#include <vector>
 
 namespace Dorvo {
 
@@ -36,31 +32,20 @@ void calculateCalibration(Record &sheet);
 // Text of the Locked flag.
 QString lockedText(bool locked); // "Locked" / "Not Locked"
 
-class TDataModuleCalibrations {
+class TDataModuleCalibrations : public LibraryStore {
 public:
     TDataModuleCalibrations();
     ~TDataModuleCalibrations();
-    TDataModuleCalibrations(const TDataModuleCalibrations &) = delete;
-    TDataModuleCalibrations &operator=(const TDataModuleCalibrations &) = delete;
 
-    Table ClientDataSetCalibrations;
-
-    // Opens the library at start-up from path (calibrations.xml in the user data
-    // folder by default); see LibraryFile::open for an unreadable file. Throws
-    // DorvoError only when a missing file cannot be created.
-    LibraryFile::Opened open(const QString &path = QString());
-    QString fileName() const { return fileName_; }
-
-    // Writes the whole library to its file (every post and delete does this itself).
-    void save();
+    Table &ClientDataSetCalibrations = table_;
 
     // Derived values are computed only while the calculation switch is on; the
     // editor is told of a change of the current sheet only while the scroll-refresh
     // switch is on. Both are off at creation; the calibration editor turns them on.
     bool calculation() const { return ClientDataSetCalibrations.calculationEnabled(); }
     void setCalculation(bool on) { ClientDataSetCalibrations.setCalculationEnabled(on); }
-    bool scrollRefresh() const { return scrollRefresh_; }
-    void setScrollRefresh(bool on) { scrollRefresh_ = on; }
+    bool scrollRefresh() const { return followScroll_; }
+    void setScrollRefresh(bool on) { followScroll_ = on; }
 
     // Only locked sheets are visible while on (the equipment calibration picker).
     void setLockedOnly(bool on);
@@ -69,15 +54,14 @@ public:
     // Makes the sheet with exactly this ID current; false (cursor unchanged) when none.
     bool findCalibrationID(const QString &id);
 
-    // Change notifications for the editor: change listeners are called after an
-    // edit begins, after a cancel, post or delete, after an import, and after the
-    // current sheet changes while scroll refresh is on; calculated listeners after
-    // the derived values of a sheet were computed (a repaint of the plot; the
-    // listener is called during a read of the table and should only schedule work).
-    // Neither is called while the table's controls are disabled.
-    int addChangeListener(std::function<void()> f);
-    int addCalculatedListener(std::function<void()> f);
-    void removeListener(int id);
+    // Change notifications for the editor, heard while the subscription is held: change
+    // listeners are called after an edit begins, after a cancel, post or delete, after
+    // an import, and after the current sheet changes while scroll refresh is on;
+    // calculated listeners after the derived values of a sheet were computed (a repaint
+    // of the plot; the listener is called during a read of the table and should only
+    // schedule work). Neither is called while the table's controls are disabled.
+    [[nodiscard]] Subscription addChangeListener(std::function<void()> f) { return subscribeRefresh(std::move(f)); }
+    [[nodiscard]] Subscription addCalculatedListener(std::function<void()> f) { return listen(calculated_, std::move(f)); }
 
     // Formats of the point families for the current test method ({X, runs and averages}).
     void setPointFormats(const QString &testMethod);
@@ -100,19 +84,9 @@ public:
     static QString exportFileName(const QDate &today); // "Dorvo Calibration Data Sheets yyyy-mm-dd"
 
 private:
-    void tableEvent(TableEvent e);
-    void notifyChange();
     template <typename Walk> int bulk(Walk walk);
 
-    QString fileName_;
-    bool writeBlocked_ = false;
-    LibraryFile::Synced synced_; // the file as last read or written, for a merge
-    bool merging_ = false;
-    bool scrollRefresh_ = false;
-    bool bulk_ = false; // one write at the end of a bulk change instead of one per record
-    Subscription tableListener_;
-    std::vector<std::pair<int, std::function<void()>>> changeListeners_, calculatedListeners_;
-    int nextListener_ = 1;
+    Notifier<Heard> calculated_;
     QString xFormat_, yFormat_;
 };
 

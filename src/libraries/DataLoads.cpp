@@ -59,74 +59,11 @@ const LoadScheduleFields &loadScheduleFields()
     return loadScheduleDef().fields;
 }
 
-TDataModuleLoads::TDataModuleLoads() : ClientDataSetLoads(loadScheduleSchema())
+TDataModuleLoads::TDataModuleLoads()
+    : LibraryStore(loadScheduleSchema(), {kLoadSchedulesFile, QStringLiteral("Name"),
+                                          QStringLiteral("load schedule library"), QStringLiteral("load schedules"),
+                                          false})
 {
-    tableListener_ = ClientDataSetLoads.subscribe([this](const TableChange &c) { tableEvent(c.event); });
-}
-
-TDataModuleLoads::~TDataModuleLoads()
-{
-    tableListener_.reset();
-}
-
-LibraryFile::Opened TDataModuleLoads::open(const QString &path)
-{
-    fileName_ = path.isEmpty() ? userDataFile(kLoadSchedulesFile) : path;
-    writeBlocked_ = false;
-    LibraryFile::Opened r = LibraryFile::open(ClientDataSetLoads, fileName_, QStringLiteral("Name;"),
-                                              QStringLiteral("load schedule library"));
-    writeBlocked_ = r.writeBlocked;
-    LibraryFile::remember(synced_, ClientDataSetLoads, QStringLiteral("Name"), r.identity);
-    return r;
-}
-
-void TDataModuleLoads::save()
-{
-    if (fileName_.isEmpty() || !ClientDataSetLoads.active())
-        return;
-    if (writeBlocked_)
-        throw DorvoError(LibraryFile::writeBlockedMessage(fileName_));
-    // Another program's changes since the last read or write are merged, never dropped.
-    LibraryFile::saveMerged(ClientDataSetLoads, fileName_, QStringLiteral("Name"), QStringLiteral("load schedules"), synced_, merging_);
-}
-
-void TDataModuleLoads::tableEvent(TableEvent e)
-{
-    if (merging_)
-        return; // the merge's own changes: the save that runs them writes the file
-    switch (e) {
-    case TableEvent::AfterPost:
-    case TableEvent::AfterDelete:
-        save();
-        notifyRefresh();
-        break;
-    case TableEvent::AfterScroll:
-        if (refresh_)
-            notifyRefresh();
-        break;
-    default:
-        break;
-    }
-}
-
-void TDataModuleLoads::notifyRefresh()
-{
-    if (ClientDataSetLoads.controlsDisabled())
-        return;
-    const auto copy = listeners_;
-    for (const auto &l : copy)
-        l.second();
-}
-
-int TDataModuleLoads::addRefreshListener(std::function<void()> f)
-{
-    listeners_.emplace_back(nextListener_, std::move(f));
-    return nextListener_++;
-}
-
-void TDataModuleLoads::removeRefreshListener(int id)
-{
-    std::erase_if(listeners_, [id](const auto &p) { return p.first == id; });
 }
 
 bool TDataModuleLoads::findName(const QString &name)
@@ -147,24 +84,13 @@ ImportResult TDataModuleLoads::importLoadSchedules(Prompter &prompter)
         QStringLiteral("The new Load Schedules will be added to the existing list of Load Schedules.") + kLineBreak +
         kLineBreak + QStringLiteral("If a new and existing Load Schedule have the same name, the existing Load Schedule ") +
         QStringLiteral("will be replaced by the new one.") + kLineBreak;
-    spec.keyField = QStringLiteral("Name");
-    spec.failurePrefix = QStringLiteral("Could not transfer data from ");
     spec.failureSuffix = QStringLiteral(".");
-    // The switch is restored as it was: the editor turned it on when it was created.
-    const bool was = refresh_;
-    spec.suspend = [this] { refresh_ = false; };
-    spec.resume = [this, was] { refresh_ = was; };
-    spec.save = [this] { save(); };
-    const ImportResult r = LibraryFile::importFile(ClientDataSetLoads, prompter, spec);
-    if (r == ImportResult::Imported || r == ImportResult::Failed)
-        notifyRefresh();
-    return r;
+    return importLibrary(prompter, std::move(spec));
 }
 
 ExportResult TDataModuleLoads::exportLoadSchedules(Prompter &prompter)
 {
-    return LibraryFile::exportFile(ClientDataSetLoads, prompter, QStringLiteral("Export Load Schedules"),
-                                   exportFileName(QDate::currentDate()), [this] { save(); });
+    return exportLibrary(prompter, QStringLiteral("Export Load Schedules"), exportFileName(QDate::currentDate()));
 }
 
 QString TDataModuleLoads::exportFileName(const QDate &today)

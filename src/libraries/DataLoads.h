@@ -3,16 +3,12 @@
 // rewritten after every post and delete.
 #pragma once
 
-#include "libraries/Libraries.h"
-#include "libraries/LibraryMerge.h"
-#include "model/Table.h"
-#include "storage/Prompter.h"
+#include "libraries/LibraryStore.h"
 
 #include <QDate>
 #include <QStringList>
 #include <array>
 #include <functional>
-#include <vector>
 
 namespace Dorvo {
 
@@ -30,39 +26,26 @@ struct LoadScheduleFields {
 };
 const LoadScheduleFields &loadScheduleFields();
 
-class TDataModuleLoads {
+class TDataModuleLoads : public LibraryStore {
 public:
     TDataModuleLoads();
-    ~TDataModuleLoads();
-    TDataModuleLoads(const TDataModuleLoads &) = delete;
-    TDataModuleLoads &operator=(const TDataModuleLoads &) = delete;
 
-    Table ClientDataSetLoads;
-
-    // Opens the library at start-up from path (loadschedules.xml in the user data
-    // folder by default), sorted by Name; see LibraryFile::open for an unreadable
-    // file. Throws DorvoError only when a missing file cannot be created.
-    LibraryFile::Opened open(const QString &path = QString());
-    QString fileName() const { return fileName_; }
-
-    // Writes the whole library to its file (every post and delete does this itself).
-    void save();
+    Table &ClientDataSetLoads = table_;
 
     // While on, a change of the current schedule refreshes the editor. Off at
     // creation; the load schedule editor turns it on when it is created.
-    bool refreshEnabled() const { return refresh_; }
-    void setRefreshEnabled(bool on) { refresh_ = on; }
+    bool refreshEnabled() const { return followScroll_; }
+    void setRefreshEnabled(bool on) { followScroll_ = on; }
 
     // Makes the schedule with exactly this Name current; false (cursor unchanged) when none.
     bool findName(const QString &name);
     // Sorts by the stored fields among a grid's columns, in column order, then goes to the first schedule.
     void sortByColumns(const QStringList &columnFields);
 
-    // The editor's refresh: called after every post and delete, after an import,
-    // and after the current schedule changes while the refresh switch is on.
-    // Not called while the table's controls are disabled.
-    int addRefreshListener(std::function<void()> f);
-    void removeRefreshListener(int id);
+    // The editor's refresh, heard while the subscription is held: called after every
+    // post and delete, after an import, and after the current schedule changes while
+    // the refresh switch is on. Not called while the table's controls are disabled.
+    [[nodiscard]] Subscription addRefreshListener(std::function<void()> f) { return subscribeRefresh(std::move(f)); }
 
     // File > Import Load Schedules of the editor: asks for a file, asks before adding
     // to a library that holds schedules, replaces schedules of the same Name and
@@ -72,19 +55,6 @@ public:
     // import file and a valid loadschedules.xml.
     ExportResult exportLoadSchedules(Prompter &prompter);
     static QString exportFileName(const QDate &today); // "Dorvo Load Schedules yyyy-mm-dd"
-
-private:
-    void tableEvent(TableEvent e);
-    void notifyRefresh();
-
-    QString fileName_;
-    bool writeBlocked_ = false;
-    LibraryFile::Synced synced_; // the file as last read or written, for a merge
-    bool merging_ = false;
-    bool refresh_ = false;
-    Subscription tableListener_;
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
-    int nextListener_ = 1;
 };
 
 } // namespace Dorvo

@@ -322,8 +322,8 @@ void TestCalibrations::changeNotifications()
     addRecord(t, {{"CalibrationID", "A"}});
     addRecord(t, {{"CalibrationID", "B"}});
     int changes = 0, calculated = 0;
-    const int a = m.addChangeListener([&] { ++changes; });
-    m.addCalculatedListener([&] { ++calculated; });
+    Subscription a = m.addChangeListener([&] { ++changes; });
+    const Subscription b = m.addCalculatedListener([&] { ++calculated; });
 
     t.first();
     t.next();
@@ -353,7 +353,7 @@ void TestCalibrations::changeNotifications()
     t.asFloat(calibrationFields().CalcSlopePressure);
     QVERIFY(calculated >= 1);
 
-    m.removeListener(a);
+    a.reset();
     t.first();
     t.edit();
     t.post();
@@ -409,7 +409,7 @@ void TestCalibrations::bulkRenameAndDelete()
     addRecord(t, {{"CalibrationID", "A"}, {"Gauge", "2"}, {"Locked", "True"}});
     addRecord(t, {{"CalibrationID", "C"}, {"Gauge", "3"}});
     int changes = 0;
-    m.addChangeListener([&] { ++changes; });
+    const Subscription listening = m.addChangeListener([&] { ++changes; });
 
     // Renaming moves the sheet to its new place in the order; the lock stays.
     QCOMPARE(m.renameCalibrationID("A", "D"), 1);
@@ -502,7 +502,7 @@ void TestCalibrations::importCancelKeepsStoreWorking()
     const QString in = dir.file("in.xml");
     writePacket(calibrationSchema(), in, {{{"CalibrationID", "S1"}, {"Gauge", "new"}}});
     int changes = 0;
-    m.addChangeListener([&] { ++changes; });
+    const Subscription listening = m.addChangeListener([&] { ++changes; });
 
     ScriptedPrompter p;
     p.files = {in};

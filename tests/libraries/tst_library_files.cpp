@@ -1,11 +1,13 @@
 // What the calibration and load schedule libraries do alike with files: the import
-// dialog, files that are not a library of their kind, a save that fails part way.
+// dialog, files that are not a library of their kind, a save that fails part way, and
+// the editor's refresh after the file is written.
 #include "libraries/DataCalibrations.h"
 #include "libraries/DataLoads.h"
 #include "LibraryTestUtil.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+#include <array>
 
 using namespace Dorvo;
 using namespace Dorvo::Test;
@@ -22,6 +24,8 @@ public:
     // The switches as the library's editor leaves them, and whether they still stand.
     virtual void editorSwitches() = 0;
     virtual bool switchesStand() const = 0;
+    // The editor's refresh (the calibration editor's change listener).
+    virtual Subscription listen(std::function<void()> f) = 0;
 };
 
 class Calibrations final : public Store {
@@ -36,6 +40,7 @@ public:
         m.setScrollRefresh(true);
     }
     bool switchesStand() const override { return m.calculation() && m.scrollRefresh(); }
+    Subscription listen(std::function<void()> f) override { return m.addChangeListener(std::move(f)); }
 
 private:
     TDataModuleCalibrations m;
@@ -49,6 +54,7 @@ public:
     QString fileName() const override { return m.fileName(); }
     void editorSwitches() override { m.setRefreshEnabled(true); }
     bool switchesStand() const override { return m.refreshEnabled(); }
+    Subscription listen(std::function<void()> f) override { return m.addRefreshListener(std::move(f)); }
 
 private:
     TDataModuleLoads m;
@@ -88,6 +94,10 @@ private slots:
     void importBadFile();
     void importFailurePartWayKeepsPosted_data();
     void importFailurePartWayKeepsPosted();
+    void refreshFindsTheFileWritten_data();
+    void refreshFindsTheFileWritten();
+    void refreshEndedWhileHeard_data();
+    void refreshEndedWhileHeard();
 };
 
 void TestLibraryFiles::importDialogCancelledOrFileMissing_data()
@@ -223,6 +233,83 @@ void TestLibraryFiles::importFailurePartWayKeepsPosted()
     // The library goes on working and saving.
     addRecord(t, {{l.key, "S4"}});
     QCOMPARE(dumpFile(l.schema(), store->fileName()), dump(t));
+}
+
+void TestLibraryFiles::refreshFindsTheFileWritten_data()
+{
+    importDialogCancelledOrFileMissing_data();
+}
+
+// The editor refreshes from a library whose file already holds the change.
+void TestLibraryFiles::refreshFindsTheFileWritten()
+{
+    QFETCH(int, lib);
+    const Library &l = library(lib);
+    UserDir dir;
+    auto store = l.make();
+    Table &t = store->table();
+    QStringList onDisk, inTable;
+    const Subscription listening = store->listen([&] {
+        if (t.editing())
+            return; // an edit beginning or cancelled: nothing to write yet
+        onDisk << dumpFile(l.schema(), store->fileName()).join(u'/');
+        inTable << dump(t).join(u'/');
+    });
+    addRecord(t, {{l.key, "A"}});
+    addRecord(t, {{l.key, "B"}});
+    t.first();
+    t.edit();
+    t.setString(l.text, QStringLiteral("changed"));
+    t.post();
+    t.deleteRecord();
+    QCOMPARE(inTable.size(), 4);
+    QCOMPARE(onDisk, inTable);
+    QCOMPARE(inTable.last(), l.key + QStringLiteral("=B"));
+}
+
+void TestLibraryFiles::refreshEndedWhileHeard_data()
+{
+    // Two editors' refreshes; while hearing, `ender` ends the subscription of `ended`.
+    // The expected counts: -1 for every refresh (as many as an untouched third hears).
+    QTest::addColumn<int>("lib");
+    QTest::addColumn<int>("ender");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<int>("firstHears");
+    QTest::addColumn<int>("secondHears");
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray n = kLibraryNames[i];
+        QTest::newRow(n + ": the later ended by the earlier") << i << 0 << 1 << -1 << 0;
+        QTest::newRow(n + ": the earlier ended by the later") << i << 1 << 0 << 1 << -1;
+        QTest::newRow(n + ": one ends its own") << i << 0 << 0 << 1 << -1;
+    }
+}
+
+void TestLibraryFiles::refreshEndedWhileHeard()
+{
+    QFETCH(int, lib);
+    QFETCH(int, ender);
+    QFETCH(int, ended);
+    QFETCH(int, firstHears);
+    QFETCH(int, secondHears);
+    const Library &l = library(lib);
+    UserDir dir;
+    auto store = l.make();
+    Table &t = store->table();
+    std::array<Subscription, 2> subs;
+    std::array<int, 2> heard{};
+    int third = 0;
+    for (int i = 0; i < 2; ++i)
+        subs[static_cast<size_t>(i)] = store->listen([&, i] {
+            ++heard[static_cast<size_t>(i)];
+            if (i == ender)
+                subs[static_cast<size_t>(ended)].reset();
+        });
+    const Subscription untouched = store->listen([&] { ++third; });
+    addRecord(t, {{l.key, "A"}});
+    addRecord(t, {{l.key, "B"}});
+    QVERIFY(third >= 2);
+    QCOMPARE(heard[0], firstHears < 0 ? third : firstHears);
+    QCOMPARE(heard[1], secondHears < 0 ? third : secondHears);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryFiles)

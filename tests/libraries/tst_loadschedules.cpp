@@ -110,7 +110,7 @@ void TestLoadSchedules::refreshNotifications()
     m.open();
     Table &t = m.ClientDataSetLoads;
     int refreshes = 0;
-    const int id = m.addRefreshListener([&] { ++refreshes; });
+    Subscription listening = m.addRefreshListener([&] { ++refreshes; });
     addRecord(t, {{"Name", "A"}});
     addRecord(t, {{"Name", "B"}});
     QCOMPARE(refreshes, 2);
@@ -125,7 +125,7 @@ void TestLoadSchedules::refreshNotifications()
     addRecord(t, {{"Name", "C"}});
     t.enableControls();
     QCOMPARE(refreshes, 4);
-    m.removeRefreshListener(id);
+    listening.reset();
     addRecord(t, {{"Name", "D"}});
     QCOMPARE(refreshes, 4);
 }
@@ -160,7 +160,7 @@ void TestLoadSchedules::importIntoEmptyLibraryAsksNothing()
     TDataModuleLoads m;
     m.open();
     int refreshes = 0;
-    m.addRefreshListener([&] { ++refreshes; });
+    const Subscription listening = m.addRefreshListener([&] { ++refreshes; });
     ScriptedPrompter p;
     p.files = {in};
     QCOMPARE(m.importLoadSchedules(p), ImportResult::Imported);
@@ -217,7 +217,7 @@ void TestLoadSchedules::importCancelKeepsLibraryAndRefresh()
     QVERIFY(!t.controlsDisabled());
     t.first();
     int refreshes = 0;
-    m.addRefreshListener([&] { ++refreshes; });
+    const Subscription listening = m.addRefreshListener([&] { ++refreshes; });
     t.next();
     QCOMPARE(refreshes, 1); // still refreshing on selection changes
 }

@@ -367,8 +367,8 @@ TFormCalibrations::~TFormCalibrations()
     // A reading still being typed is written while the editor is whole.
     if (QWidget *w = focusWidget())
         w->clearFocus();
-    calibrations_.removeListener(changeListener_);
-    calibrations_.removeListener(calculatedListener_);
+    changeListener_.reset();
+    calculatedListener_.reset();
 }
 
 Table &TFormCalibrations::table()

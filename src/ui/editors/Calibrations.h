@@ -5,6 +5,7 @@
 
 #include "drawing/CalibrationPlot.h"
 #include "libraries/CalibrationFit.h"
+#include "model/Subscription.h"
 #include "ui/commands/ButtonSize.h"
 
 #include <QDate>
@@ -248,7 +249,7 @@ private:
     ButtonSize buttonSize_ = ButtonSize::Large;
     bool sized_ = false;
     bool redrawPending_ = false;
-    int changeListener_ = 0, calculatedListener_ = 0;
+    Subscription changeListener_, calculatedListener_;
 };
 
 } // namespace Dorvo

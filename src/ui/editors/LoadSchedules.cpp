@@ -107,7 +107,7 @@ TFormLoadSchedules::TFormLoadSchedules(TDataModuleLoads &loads, Prompter &prompt
 
 TFormLoadSchedules::~TFormLoadSchedules()
 {
-    loads_.removeRefreshListener(listener_);
+    listener_.reset();
 }
 
 void TFormLoadSchedules::buildMenus()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "libraries/ProcedureText.h"
+#include "model/Subscription.h"
 
 #include <QDialog>
 #include <array>
@@ -75,7 +76,7 @@ private:
     std::unique_ptr<TFormLoadSchedulesID> identity_;
     ProcedureKind shown_ = ProcedureKind::None;
     bool newOpen_ = false;
-    int listener_ = 0;
+    Subscription listener_;
 };
 
 } // namespace Dorvo

@@ -1,0 +1,314 @@
+// The changed-row save: where each row stands in the file last read or written, saves
+// that copy the rows unchanged since, and the idle-time check of rows just read.
+#include "storage/DataPacket.h"
+#include "storage/DataPacketReader.h"
+#include "storage/DataPacketWriter.h"
+
+#include <QFile>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace Dorvo {
+namespace DataPacket {
+
+using namespace detail;
+
+namespace {
+
+// The first and last bytes of a row as written: a span of the old file is copied only
+// when its bytes still begin and end so.
+struct RowEnds {
+    static constexpr size_t kSize = 24;
+    std::array<char, kSize> head{}, tail{};
+    static RowEnds of(const char *p, size_t len)
+    {
+        RowEnds e;
+        const size_t n = std::min(len, kSize);
+        std::memcpy(e.head.data(), p, n);
+        std::memcpy(e.tail.data(), p + len - n, n);
+        return e;
+    }
+    bool matches(const char *p, size_t len) const
+    {
+        const size_t n = std::min(len, kSize);
+        return std::memcmp(head.data(), p, n) == 0 && std::memcmp(tail.data(), p + len - n, n) == 0;
+    }
+};
+
+// The old file is not what the save expected: the save starts again and writes every row.
+struct SpanMismatch {};
+
+} // namespace
+
+struct SavedFile::State {
+    QString path;
+    const Schema *schema = nullptr;
+    FileIdentity stamp;
+    // Per row id: where its bytes stand in the file, the version they were written from
+    // and how they begin and end.
+    struct Span {
+        qint64 offset;
+        qint64 length;
+        quint64 version;
+        RowEnds ends;
+    };
+    std::unordered_map<quint64, Span> spans;
+    // Rows as read, in file order, not yet checked against what the writer gives them.
+    // Only checked rows go into spans.
+    struct Unchecked {
+        const Row *row; // valid while the table's change count is `changes`
+        quint64 id;
+        quint64 version;
+        qint64 offset;
+        qint64 length; // the tag without the line break after it
+    };
+    std::vector<Unchecked> unchecked;
+    size_t nextUnchecked = 0;
+    const Table *table = nullptr;
+    quint64 changes = 0;
+    Layout layout; // of schema, for encoding the rows checked
+    std::vector<char> bytes;
+    OutBuf encoded;
+};
+
+SavedFile::SavedFile() = default;
+SavedFile::~SavedFile() = default;
+
+void SavedFile::forget()
+{
+    state_.reset();
+    known_ = {};
+}
+
+bool SavedFile::lastSaveWasPartial() const
+{
+    return partial_;
+}
+
+void SavedFile::save(const Table &table, const QString &path)
+{
+    try {
+        saveRows(table, path, true);
+    } catch (const SpanMismatch &) {
+        saveRows(table, path, false);
+    }
+}
+
+void SavedFile::saveRows(const Table &table, const QString &path, bool reuse)
+{
+    const Schema &schema = table.schema();
+    const std::vector<const Row *> rows = table.rowsInOrder();
+    const QByteArray encoded = QFile::encodeName(path);
+    // The bytes of the file last written, when it is still that file.
+    int old = -1;
+    if (reuse && state_ && state_->path == path && state_->schema == &schema) {
+        old = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (old >= 0 && (::fstat(old, &st) != 0 || !(fileIdentity(st) == state_->stamp))) {
+            ::close(old);
+            old = -1;
+        }
+    }
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{old};
+
+    auto next = std::make_unique<State>();
+    next->path = path;
+    next->schema = &schema;
+    next->spans.reserve(rows.size());
+    bool copied = false;
+    FileIdentity written;
+    saveDurably(
+        path,
+        [&](QIODevice &device) {
+            const Layout layout = layoutOf(schema);
+            OutBuf out(device, size_t(1) << 20);
+            OutBuf one;
+            qint64 copiedBytes = 0; // bytes copied from the old file
+            auto at = [&] { return out.flushed() + copiedBytes + static_cast<qint64>(out.size()); };
+            out += layout.header;
+            std::vector<char> buffer;
+            // A run of unchanged rows that stand one after another in the old file is
+            // copied in slices of about a megabyte; every row of a slice must still
+            // begin and end as it was written, or the whole save starts again.
+            std::vector<const State::Span *> run;
+            qint64 runLength = 0;
+            auto copyRun = [&] {
+                if (run.empty())
+                    return;
+                out.flush();
+                size_t i = 0;
+                while (i < run.size()) {
+                    const qint64 from = run[i]->offset;
+                    size_t j = i;
+                    qint64 len = 0;
+                    while (j < run.size() && (j == i || len + run[j]->length <= (qint64(1) << 20)))
+                        len += run[j++]->length;
+                    buffer.resize(static_cast<size_t>(len));
+                    qint64 got = 0;
+                    while (got < len) {
+                        const ssize_t r =
+                            ::pread(old, buffer.data() + got, static_cast<size_t>(len - got), from + got);
+                        if (r < 0 && errno == EINTR)
+                            continue;
+                        if (r <= 0)
+                            throw SpanMismatch{};
+                        got += r;
+                    }
+                    for (size_t k = i; k < j; ++k) {
+                        const State::Span &sp = *run[k];
+                        if (!sp.ends.matches(buffer.data() + (sp.offset - from), static_cast<size_t>(sp.length)))
+                            throw SpanMismatch{};
+                    }
+                    writeAll(device, buffer.data(), len);
+                    copiedBytes += len;
+                    i = j;
+                }
+                copied = true;
+                run.clear();
+                runLength = 0;
+            };
+            for (const Row *row : rows) {
+                if (old >= 0) {
+                    auto it = state_->spans.find(row->id);
+                    if (it != state_->spans.end() && it->second.version == row->version) {
+                        const State::Span &s = it->second;
+                        if (!run.empty() && run.back()->offset + run.back()->length != s.offset)
+                            copyRun();
+                        const qint64 pos = at() + runLength;
+                        run.push_back(&s);
+                        runLength += s.length;
+                        next->spans.emplace(row->id, State::Span{pos, s.length, row->version, s.ends});
+                        continue;
+                    }
+                }
+                copyRun();
+                const qint64 pos = at();
+                one.clear();
+                appendRow(schema, layout, *row, one);
+                out.append(one.data(), one.size());
+                next->spans.emplace(row->id, State::Span{pos, static_cast<qint64>(one.size()), row->version,
+                                                         RowEnds::of(one.data(), one.size())});
+            }
+            copyRun();
+            out.append(kTrailer.data(), kTrailer.size());
+            out.flush();
+        },
+        &written);
+    partial_ = copied;
+    next->stamp = written;
+    known_ = written;
+    state_ = std::move(next);
+}
+
+void SavedFile::read(Table &table, const QString &path, const Progress &progress)
+{
+    state_.reset();
+    known_ = {};
+    partial_ = false;
+    std::vector<std::pair<qint64, qint64>> spans;
+    std::vector<const Row *> rows;
+    const FileIdentity identity = readFileWithSpans(table, path, progress, spans, rows);
+    known_ = identity;
+    if (rows.empty() || rows.size() != spans.size())
+        return;
+    auto s = std::make_unique<State>();
+    s->path = path;
+    s->schema = &table.schema();
+    s->stamp = identity;
+    s->table = &table;
+    s->layout = layoutOf(table.schema());
+    s->changes = table.changeCount();
+    s->unchecked.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        s->unchecked.push_back({rows[i], rows[i]->id, rows[i]->version, spans[i].first, spans[i].second});
+    state_ = std::move(s);
+}
+
+bool SavedFile::check(const Table &table, qint64 budget)
+{
+    if (!state_ || state_->nextUnchecked >= state_->unchecked.size())
+        return false;
+    State &s = *state_;
+    if (s.table != &table || s.schema != &table.schema()) {
+        s.unchecked.clear();
+        return false;
+    }
+    // Records came, went or changed since the rows were seen: find them again by id.
+    if (table.changeCount() != s.changes) {
+        std::unordered_map<quint64, const Row *> byId;
+        const std::vector<const Row *> all = table.rowsInOrder();
+        byId.reserve(all.size());
+        for (const Row *r : all)
+            byId.emplace(r->id, r);
+        for (size_t i = s.nextUnchecked; i < s.unchecked.size(); ++i) {
+            auto it = byId.find(s.unchecked[i].id);
+            s.unchecked[i].row = it == byId.end() ? nullptr : it->second;
+        }
+        s.changes = table.changeCount();
+    }
+    // Only the file read counts: anything else there and the next save writes everything.
+    const int fd = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && fileIdentity(st) == s.stamp;
+    if (!same) {
+        if (fd >= 0)
+            ::close(fd);
+        state_.reset();
+        return false;
+    }
+    // The next rows, about `budget` bytes of them, read at once (they follow one another).
+    const size_t first = s.nextUnchecked;
+    size_t last = first;
+    qint64 taken = 0;
+    while (last < s.unchecked.size() && (last == first || taken < budget))
+        taken += s.unchecked[last++].length + 1;
+    const qint64 from = s.unchecked[first].offset;
+    const qint64 to = s.unchecked[last - 1].offset + s.unchecked[last - 1].length + 1;
+    s.bytes.resize(static_cast<size_t>(to - from));
+    qint64 got = 0;
+    while (got < to - from) {
+        const ssize_t r = ::pread(fd, s.bytes.data() + got, static_cast<size_t>(to - from - got), from + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    for (size_t i = first; i < last; ++i) {
+        const State::Unchecked &u = s.unchecked[i];
+        if (!u.row || u.row->version != u.version)
+            continue; // changed since the read: the next save writes it anyway
+        const qint64 at = u.offset - from;
+        const qint64 length = u.length + 1; // with its line break, as the writer ends a row
+        if (at + length > got)
+            continue;
+        s.encoded.clear();
+        appendRow(*s.schema, s.layout, *u.row, s.encoded);
+        if (static_cast<qint64>(s.encoded.size()) == length &&
+            std::memcmp(s.encoded.data(), s.bytes.data() + at, static_cast<size_t>(length)) == 0)
+            s.spans.emplace(u.id, State::Span{u.offset, length, u.version,
+                                              RowEnds::of(s.encoded.data(), s.encoded.size())});
+    }
+    s.nextUnchecked = last;
+    if (s.nextUnchecked < s.unchecked.size())
+        return true;
+    s.unchecked = {};
+    s.bytes = {};
+    return false;
+}
+
+} // namespace DataPacket
+} // namespace Dorvo

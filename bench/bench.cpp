@@ -1,6 +1,7 @@
 // Measures the data file against plain copies of its bytes: open, one post with its
 // whole-file save (straight after the open, after the idle-time checks of the rows read,
-// later; with and without the all-records view's copy), evaluating every
+// later; with and without the all-records view's copy), the rename of a project of 1,000
+// tests (one action, one save) against one post, evaluating every
 // record, the memory of the open and of the loaded table, and the peak memory of the
 // dorvo-cli commands that read the file row by row.
 //   dorvo-bench [N]      N records (default 10000); DORVO_BENCH_KEEP=FILE keeps the generated file
@@ -11,6 +12,7 @@
 #include "session/Session.h"
 #include "storage/DataFile.h"
 #include "storage/DataPacket.h"
+#include "storage/RecordEdits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -216,10 +218,13 @@ int main(int argc, char **argv)
     const long after = rssKb();
     Table &t = data.ClientDataSetDorvo;
     int k = 0;
+    // One typed value, as the panels commit it: one post and one save.
     auto post = [&] {
-        t.edit();
-        t.setString("WallName", QStringLiteral("changed %1").arg(++k));
-        t.post();
+        data.commit([&] {
+            t.edit();
+            t.setString("WallName", QStringLiteral("changed %1").arg(++k));
+            t.post();
+        });
     };
     const double firstPost = timed(post); // straight after an open nothing is checked: every row is written
     const double steadyPost = median(7, post);
@@ -242,6 +247,21 @@ int main(int argc, char **argv)
         postWithView = median(7, [&] {
             post();
             (void)view.recordCount();
+        });
+    }
+    // A project of 1,000 tests renamed and back: each rename is one action with one save.
+    double rename = 0;
+    {
+        RecordEdits edits(t, file);
+        const QString project = QStringLiteral("04-00003");
+        const QString other = QStringLiteral("04-99999");
+        bool renamed = false;
+        rename = median(5, [&] {
+            const EditResult r = renamed ? edits.changeProject(other, {project, QStringLiteral("Back"), QString()})
+                                         : edits.changeProject(project, {other, QStringLiteral("Renamed"), QString()});
+            if (!r)
+                std::printf("rename failed: %s\n", qPrintable(r.error));
+            renamed = !renamed;
         });
     }
     {
@@ -274,6 +294,8 @@ int main(int argc, char **argv)
     std::printf("first post after the checks%s: %8.3f s  = %.2f x copy\n",
                 copiedAfterChecks ? "" : " (NOTHING COPIED)", firstPostChecked, firstPostChecked / copy);
     std::printf("one post with its whole-file save: %8.3f s  = %.2f x copy\n", steadyPost, steadyPost / copy);
+    std::printf("rename of a project of 1,000 tests (one save): %8.3f s  = %.2f x one post with its save\n", rename,
+                rename / steadyPost);
     std::printf("one post with the all-records copy: %8.3f s  = %.2f x without\n", postWithView,
                 postWithView / steadyPost);
     std::printf("evaluate every record:         %8.3f s  = %.2f us/record, %.2f x one save\n", evaluate,

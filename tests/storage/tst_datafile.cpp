@@ -131,9 +131,11 @@ void TestDataFile::postRewritesWholeFile()
     const QString path = s.makeFile("a.dorvo", {{"P", "W", "T1"}, {"P", "W", "T2"}});
     s.open(path);
     s.t.first();
-    s.t.edit();
-    s.t.setString("WallName", "North wall");
-    s.t.post();
+    QVERIFY(s.data.commit([&] {
+        s.t.edit();
+        s.t.setString("WallName", "North wall");
+        s.t.post();
+    }).ok);
     TDataModuleDorvo check;
     DataPacket::readFile(check.ClientDataSetDorvo, path);
     QCOMPARE(check.ClientDataSetDorvo.recordCount(), 2);
@@ -267,9 +269,11 @@ void TestDataFile::saveAsReconnects()
     DataPacket::readFile(check.ClientDataSetDorvo, b);
     QCOMPARE(check.ClientDataSetDorvo.recordCount(), 1);
     // Later posts go to the new file only.
-    s.t.edit();
-    s.t.setString("WallName", "changed");
-    s.t.post();
+    QVERIFY(s.data.commit([&] {
+        s.t.edit();
+        s.t.setString("WallName", "changed");
+        s.t.post();
+    }).ok);
     QVERIFY(readAll(b).contains("changed"));
     QCOMPARE(readAll(a), aBefore);
 }
@@ -285,9 +289,11 @@ void TestDataFile::saveAsFailureKeepsConnection()
     QCOMPARE(s.prompter.errors, QStringList{"Error saving Dorvo file, the file may in use by another program.\n\r"
                                             "Cannot create file \"" + b + "\". No such file or directory"});
     QCOMPARE(s.file.fileName(), a);
-    s.t.edit();
-    s.t.setString("WallName", "still saved");
-    s.t.post();
+    QVERIFY(s.data.commit([&] {
+        s.t.edit();
+        s.t.setString("WallName", "still saved");
+        s.t.post();
+    }).ok);
     QVERIFY(readAll(a).contains("still saved"));
 }
 
@@ -306,9 +312,11 @@ void TestDataFile::saveAsEndsWorkingCopy()
     s.file.saveAs();
     QCOMPARE(s.file.connection(), DataFile::Connection::Connected);
     QVERIFY(!s.file.readOnly());
-    s.t.edit();
-    s.t.setString("WallName", "editable");
-    s.t.post();
+    QVERIFY(s.data.commit([&] {
+        s.t.edit();
+        s.t.setString("WallName", "editable");
+        s.t.post();
+    }).ok);
     QVERIFY(readAll(out).contains("editable"));
 }
 
@@ -543,9 +551,11 @@ void TestDataFile::postsAfterOpenKeepTheFileWhole()
     if (idle)
         QTRY_VERIFY(!s.file.checkingRows());
     for (const char *value : {"first", "second", "third"}) {
-        s.t.edit();
-        s.t.setString("WallName", value);
-        s.t.post();
+        QVERIFY(s.data.commit([&] {
+            s.t.edit();
+            s.t.setString("WallName", value);
+            s.t.post();
+        }).ok);
         QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));
         // Rows read are copied only once checked; every later save copies.
         QCOMPARE(s.file.lastSaveWasPartial(), idle || qstrcmp(value, "first") != 0);

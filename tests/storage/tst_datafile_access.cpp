@@ -65,16 +65,16 @@ void TestDataFileAccess::openSaysOnceThatChangesCannotBeSaved()
             return "messages: " + (prompter.infos + prompter.errors).join(" / ");
         // A post then fails with the save error and the platform's reason, the file untouched.
         Table &t = data.ClientDataSetDorvo;
-        t.edit();
-        t.setString(QStringLiteral("TestID"), QStringLiteral("A_002"));
-        try {
+        const EditResult r = data.commit([&] {
+            t.edit();
+            t.setString(QStringLiteral("TestID"), QStringLiteral("A_002"));
             t.post();
-            if (refused)
-                return "the post was saved";
-        } catch (const DorvoError &e) {
-            if (!refused || e.message() != QStringLiteral("Cannot write file \"%1\". Permission denied").arg(path))
-                return "post: " + e.message();
-        }
+        });
+        if (r.ok && refused)
+            return "the post was saved";
+        if (!r.ok && (!refused || !r.notSaved ||
+                      r.error != QStringLiteral("Cannot write file \"%1\". Permission denied").arg(path)))
+            return "post: " + r.error;
         return {};
     });
     ::chmod(QFile::encodeName(folder).constData(), 0755);

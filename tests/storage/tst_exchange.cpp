@@ -138,7 +138,7 @@ private slots:
     void bimMissingFile();
     void bimFailureNamesLineFieldAndValue_data();
     void bimFailureNamesLineFieldAndValue();
-    void bimFailedSaveLeavesFileAndRecords();
+    void bimFailedSaveKeepsImportMarksFile();
     void benchmark();
 };
 
@@ -644,9 +644,11 @@ void TestExchange::saveAsLeavesReadOnly()
     TDataModuleDorvo copy;
     DataPacket::readFile(copy.ClientDataSetDorvo, out);
     QCOMPARE(storedValues(copy.ClientDataSetDorvo), storedValues(p.t));
-    p.t.edit();
-    p.t.setString("WallName", "edited");
-    p.t.post();
+    QVERIFY(p.data.commit([&] {
+        p.t.edit();
+        p.t.setString("WallName", "edited");
+        p.t.post();
+    }).ok);
     QVERIFY(readAll(out).contains("edited"));
 }
 
@@ -822,7 +824,7 @@ void TestExchange::bimFailureNamesLineFieldAndValue()
     QCOMPARE(got, stations);
 }
 
-void TestExchange::bimFailedSaveLeavesFileAndRecords()
+void TestExchange::bimFailedSaveKeepsImportMarksFile()
 {
     Program p;
     const QString data = p.connectedFile([](Table &t) { addTest(t, "P", "W", "A_001"); });
@@ -835,10 +837,22 @@ void TestExchange::bimFailedSaveLeavesFileAndRecords()
         p.prompter.files.push_back(path);
         importBimCommand(p.file, p.data);
     }
+    // The import holds in memory, the file as it was, and the caption says so.
     QCOMPARE(p.prompter.errors.size(), 1);
-    QVERIFY(p.prompter.errors[0].contains("Nothing was changed."));
+    QVERIFY(p.prompter.errors[0].startsWith("Cannot write file \"" + data + "\". No space left on device"));
+    QVERIFY(p.prompter.errors[0].contains("does not hold it yet"));
     QCOMPARE(readAll(data), before);
-    QCOMPARE(storedValues(p.t), records);
+    QVERIFY(storedValues(p.t) != records);
+    QVERIFY(p.t.locate({"TestID"}, {"A_002"}));
+    QVERIFY(p.file.caption().endsWith(" (not saved)"));
+    // The next save writes it all.
+    QVERIFY(p.data.commit([&] {
+        p.t.edit();
+        p.t.setString("WallName", "North");
+        p.t.post();
+    }).ok);
+    QVERIFY(readAll(data).contains("A_002"));
+    QVERIFY(!p.file.caption().endsWith(" (not saved)"));
 }
 
 // Times against one plain save of a 10,000-test file; run with DORVO_BENCHMARK=1.

@@ -33,12 +33,15 @@ struct Program {
         prompter.files.push_back(path);
         file.fileOpen();
     }
-    void post(const QString &wallName)
+    // One typed value, as the panels commit it.
+    EditResult post(const QString &wallName)
     {
         t.first();
-        t.edit();
-        t.setString("WallName", wallName);
-        t.post();
+        return data.commit([&] {
+            t.edit();
+            t.setString("WallName", wallName);
+            t.post();
+        });
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
+#include "ui/panels/Settings.h"
 #include "ui/shell/About.h"
 #include "ui/shell/DorvoMain.h"
 #include "ui/shell/Program.h"
@@ -122,7 +123,7 @@ private slots:
     void gridColours();
     void columnDragResorts();
     void navigation();
-    void unitsSwitchRewritesCurrentRecord();
+    void unitsSwitchRecalculatesWithoutWriting();
     void failedSaveIsReportedAndProgramGoesOn();
     void readOnlyMode();
     void allRecordsOrderAndCount();
@@ -561,7 +562,7 @@ void TestShell::navigation()
     QCOMPARE(m.DBTextTestID->text(), QString("B_001"));
 }
 
-void TestShell::unitsSwitchRewritesCurrentRecord()
+void TestShell::unitsSwitchRecalculatesWithoutWriting()
 {
     const QString path = writeDataFile(file("u.dorvo"), twoProjects());
     Harness h({path});
@@ -572,8 +573,8 @@ void TestShell::unitsSwitchRewritesCurrentRecord()
     h.main().MenuItemUnitsThou->trigger();
     QVERIFY(h.program.data().thou());
     QCOMPARE(h.table().asString(eq), QString("thou"));
-    // The record was posted, and the post saved the file.
-    QVERIFY(QFile::exists(path));
+    // Only the display changed: no stored field did, so nothing was written.
+    QVERIFY(!QFile::exists(path));
     QCOMPARE(h.table().state(), Table::State::Browse);
     h.main().MenuItemUnitsInches->trigger();
     QVERIFY(!h.program.data().thou());
@@ -591,11 +592,20 @@ void TestShell::failedSaveIsReportedAndProgramGoesOn()
     const QString path = writeDataFile(file("gone/f.dorvo"), twoProjects());
     Harness h({path});
     QVERIFY(QDir(file("gone")).removeRecursively());
-    h.main().MenuItemUnitsThou->trigger();
+    // A name typed into the settings panel and left.
+    TDBEdit *name = h.main().settingsPanel()->DBEditTestFirstName;
+    name->setText("Maria");
+    name->setModified(true);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason); // leaving writes and posts
+    QCoreApplication::sendEvent(name, &out);
     QCOMPARE(h.prompter.errors.size(), 1);
-    QVERIFY(!h.prompter.errors.first().isEmpty());
-    // The program goes on: the unit is switched and navigation still works.
-    QVERIFY(h.program.data().thou());
+    QVERIFY2(h.prompter.errors.first().startsWith("Cannot create file \"" + path + "\". No such file or directory"),
+             qPrintable(h.prompter.errors.first()));
+    // Every view shows the value; the caption says the file does not hold it.
+    QCOMPARE(h.table().asString("TestFirstName"), QString("Maria"));
+    QCOMPARE(name->text(), QString("Maria"));
+    QCOMPARE(h.main().windowTitle(), QString("Dorvo - f.dorvo (not saved)"));
+    // The program goes on: navigation still works.
     h.main().MenuItemNavigationNext->trigger();
     QCOMPARE(h.currentTest(), QString("A_002"));
 }

@@ -171,19 +171,21 @@ private slots:
         QVERIFY(f->shell > 0 && f->allRecords > 0);
     }
 
-    void failedSaveUndoesEveryCopy()
+    void failedSaveKeepsTheCopiesUnsaved()
     {
         make({copyTest()});
         add(0, "2", "5");
-        f->failPost(3);
+        f->failPost(1); // the copies' one save finds the disk full
         QTest::mouseClick(dlg->ButtonCreateCopies, Qt::LeftButton);
-        QCOMPARE(f->prompter.errors,
-                 QStringList{QString("Cannot write file \"%1\". No space left on device\n\rNothing was changed.").arg(f->path)});
-        QCOMPARE(f->inMemory(), QStringList{"04-1A234/01E-0001/A_001"});
+        QCOMPARE(f->prompter.errors.size(), 1);
+        QVERIFY(f->prompter.errors[0].startsWith(
+            QString("Cannot write file \"%1\". No space left on device\n\r").arg(f->path)));
+        QVERIFY(f->prompter.errors[0].contains("does not hold it yet"));
+        // The copies hold in memory; the file as it was, marked not saved.
+        QCOMPARE(f->inMemory().size(), 5);
         QCOMPARE(f->onDisk(), QStringList{"04-1A234/01E-0001/A_001"});
-        QCOMPARE(f->onDisk("MeasurementLoad05"), QStringList{"0.125"});
-        // The list stays for another try.
-        QCOMPARE(dlg->copyList().size(), 4);
+        QVERIFY(f->file->caption().endsWith(" (not saved)"));
+        QCOMPARE(dlg->copyList(), QStringList());
         QCOMPARE(f->current("TestID"), QString("A_001"));
     }
 

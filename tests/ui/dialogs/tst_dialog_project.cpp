@@ -257,32 +257,34 @@ private slots:
         QCOMPARE(f->onDisk("ProjectID"), (QStringList{"0412345678", "0412345678", "0412345678", "0700000005"}));
     }
 
-    void failedSaveLeavesNothingHalfDone()
+    void failedSaveKeepsTheRenameUnsaved()
     {
         make(twoProjects(), "04-1A234");
-        const QStringList memory = f->inMemory();
+        const QStringList disk = f->onDisk();
         QVERIFY(dlg->prepare("Edit Project"));
         dlg->show();
         dlg->ComboBoxDistrict->setCurrentIndex(10);
-        f->failPost(2); // the second of three renamed records cannot be saved
+        f->failPost(1); // the rename's one save finds the disk full
         QTest::mouseClick(dlg->ButtonOK, Qt::LeftButton);
         QCOMPARE(f->prompter.errors.size(), 1);
-        QVERIFY(f->prompter.errors[0].startsWith("Cannot write file"));
-        QVERIFY(f->prompter.errors[0].endsWith("Nothing was changed."));
-        QVERIFY(dlg->isVisible());
-        QCOMPARE(f->inMemory(), memory);
-        QStringList sorted = memory;
-        sorted.sort();
-        QCOMPARE(f->onDiskSorted(), sorted);
-        QStringList ids = f->onDisk("ProjectID");
-        ids.sort();
-        QCOMPARE(ids, (QStringList{"0412345678", "0412345678", "0412345678", "0700000001"}));
-        QVERIFY(!f->data.ClientDataSetDorvo.controlsDisabled());
-        QCOMPARE(f->current("ProjectShortName"), QString("04-1A234"));
-        // The user can try again once the disk takes writes.
-        QTest::mouseClick(dlg->ButtonOK, Qt::LeftButton);
+        QVERIFY(f->prompter.errors[0].startsWith("Cannot write file \"" + f->path + "\". No space left on device"));
+        QVERIFY(f->prompter.errors[0].contains("does not hold it yet"));
+        // The rename holds in every record and view; the file as it was, marked not saved.
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(f->onDisk("ProjectShortName").count("11-1A234"), 3);
+        QCOMPARE(f->onDisk(), disk);
+        QCOMPARE(f->inMemory().filter("04-1A234").size(), 0);
+        QCOMPARE(f->file->navigator().project(), QString("11-1A234"));
+        QVERIFY(f->file->caption().endsWith(" (not saved)"));
+        // The next action writes it all.
+        f->failPost(0);
+        Table &t = f->data.ClientDataSetDorvo;
+        QVERIFY(f->data.commit([&] {
+            t.edit();
+            t.setString("TestComments", "Rained all day");
+            t.post();
+        }).ok);
+        QCOMPARE(f->onDiskSorted(), [this] { QStringList l = f->inMemory(); l.sort(); return l; }());
+        QVERIFY(!f->file->caption().endsWith(" (not saved)"));
     }
 
     void deleteProject_data()

@@ -337,20 +337,22 @@ private slots:
         QVERIFY(f->file->navigator().walls().isEmpty());
     }
 
-    void failedSaveKeepsTheWall()
+    void failedSaveKeepsTheDeleteUnsaved()
     {
         make({wallRecord("04-1A234", "01E-0001", "A_001"), wallRecord("04-1A234", "01E-0001", "A_002")},
              "04-1A234");
         QVERIFY(dlg->prepare("Delete Wall"));
         f->prompter.answers = {true};
-        f->failPost(1); // the project placeholder's post, which would write the deletes
+        const QStringList disk = f->onDisk();
+        f->failPost(1); // the delete's one save finds the disk full
         dlg->ButtonOKClick();
-        QCOMPARE(f->prompter.errors,
-                 QStringList{QString("Cannot write file \"%1\". No space left on device\n\rNothing was changed.").arg(f->path)});
-        QCOMPARE(f->inMemory(), (QStringList{"04-1A234/01E-0001/A_001", "04-1A234/01E-0001/A_002"}));
-        QCOMPARE(f->onDiskSorted(), f->inMemory());
-        QCOMPARE(f->data.ClientDataSetDorvo.recordCount(), 2);
-        QCOMPARE(f->current("WallID"), QString("01E-0001"));
+        QCOMPARE(f->prompter.errors.size(), 1);
+        QVERIFY(f->prompter.errors[0].startsWith(
+            QString("Cannot write file \"%1\". No space left on device\n\r").arg(f->path)));
+        // Gone from memory, the project placeholder left; the file as it was.
+        QCOMPARE(f->inMemory(), QStringList{"04-1A234//"});
+        QCOMPARE(f->onDisk(), disk);
+        QVERIFY(f->file->caption().endsWith(" (not saved)"));
     }
 
     void deleteOneOfTwoWalls()

@@ -82,12 +82,16 @@ struct Panels {
             QVERIFY(t.locate({QStringLiteral("TestID")}, {test}));
     }
 
+    // Values typed elsewhere, as one action.
     void set(const std::vector<std::pair<QString, QString>> &values)
     {
-        t.edit();
-        for (const auto &[name, value] : values)
-            t.setString(name, value);
-        t.post();
+        const EditResult r = t.active() ? fx.data.commit([&] {
+            t.edit();
+            for (const auto &[name, value] : values)
+                t.setString(name, value);
+            t.post();
+        }) : EditResult();
+        QVERIFY2(r.ok, qPrintable(r.error));
     }
 
     QString onDisk(const QString &field) const

@@ -234,6 +234,8 @@ bool sameNumber(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+} // namespace
+
 // The one stored field that differs between two versions of a record.
 int changedField(const Schema &schema, const RowData &before, const RowData &after)
 {
@@ -250,7 +252,6 @@ int changedField(const Schema &schema, const RowData &before, const RowData &aft
     }
     return found;
 }
-} // namespace
 
 void Table::createDataSet()
 {
@@ -598,13 +599,7 @@ void Table::post()
         field = changedField(*schema_, row->stored, buf->stored);
         if (field != TableChange::kNoField) {
             ++storedGeneration_;
-            if (journaling_) {
-                const auto at = std::lower_bound(journaledEdits_.begin(), journaledEdits_.end(), row->id);
-                if (at == journaledEdits_.end() || *at != row->id) {
-                    journaledEdits_.insert(at, row->id);
-                    journal_.push_back({JournalEntry::Kind::Edited, row->id, row->stored, nullptr, 0});
-                }
-            }
+            journalEdit(*row);
         }
         row->stored = std::move(buf->stored);
         row->calcGeneration = 0;

@@ -87,6 +87,10 @@ struct TableChange {
     static constexpr int kManyFields = -2;
 };
 
+// The one stored field that differs between two versions of a record, or kNoField /
+// kManyFields.
+int changedField(const Schema &schema, const RowData &before, const RowData &after);
+
 class Table {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -204,6 +208,13 @@ public:
     void rollBackJournal();
     bool journaling() const { return journaling_; }
 
+    // Changes the stored fields of every record (filter ignored) whose fields match, in
+    // file order, in one walk: as posts of each would (journal, versions, the stored
+    // generation), but the view and orders are mended once at the end and the subscribers
+    // told once (DataChanged). The cursor keeps its record. A change that throws leaves the
+    // records it reached changed: run it inside a journal to take it back.
+    void editEach(const std::function<bool(const Record &)> &match, const std::function<void(Record &)> &change);
+
     // Calls the handler at every change until the subscription goes.
     [[nodiscard]] Subscription subscribe(Handler h) { return changes_.subscribe(std::move(h)); }
 
@@ -233,6 +244,8 @@ private:
     void notify(TableEvent e, quint64 row = 0, int field = TableChange::kNoField);
     // A new version number for a row whose stored values changed.
     static quint64 nextVersion();
+    // The journal keeps the old values of a row about to change for the first time.
+    void journalEdit(const Row &row);
     void requireWritable() const;
     void requireEditing() const;
     void scrolled(int oldCur, Bookmark oldId);

@@ -5,6 +5,52 @@
 
 namespace Dorvo {
 
+void Table::journalEdit(const Row &row)
+{
+    if (!journaling_)
+        return;
+    const auto at = std::lower_bound(journaledEdits_.begin(), journaledEdits_.end(), row.id);
+    if (at != journaledEdits_.end() && *at == row.id)
+        return;
+    journaledEdits_.insert(at, row.id);
+    journal_.push_back({JournalEntry::Kind::Edited, row.id, row.stored, nullptr, 0});
+}
+
+void Table::editEach(const std::function<bool(const Record &)> &match, const std::function<void(Record &)> &change)
+{
+    requireWritable();
+    checkBrowseMode();
+    bool any = false;
+    const auto finish = [&] {
+        if (!any)
+            return;
+        orders_.clear();
+        rebuildView(currentRow());
+        notify(TableEvent::DataChanged);
+    };
+    try {
+        for (auto &row : rows_) {
+            if (!match(Record(*schema_, &row->stored, nullptr)))
+                continue;
+            RowData after = row->stored;
+            Record rec(*schema_, &after, nullptr);
+            change(rec);
+            if (changedField(*schema_, row->stored, after) == TableChange::kNoField)
+                continue;
+            journalEdit(*row);
+            row->stored = std::move(after);
+            row->calcGeneration = 0;
+            row->version = nextVersion();
+            ++storedGeneration_;
+            any = true;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 void Table::beginJournal()
 {
     journal_.clear();

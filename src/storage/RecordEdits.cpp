@@ -11,7 +11,8 @@ namespace {
 
 const QStringList kIdentity = {QStringLiteral("ProjectShortName"), QStringLiteral("WallID"), QStringLiteral("TestID")};
 
-void setWall(Table &table, const WallValues &w)
+// A table's current record being edited, or a record of a walk.
+template <typename Target> void setWall(Target &table, const WallValues &w)
 {
     const TestFields &t = testFields();
     table.setString(t.WallPostMile, w.postMile);
@@ -121,19 +122,9 @@ void RecordEdits::toFileOrder()
     table_.setFiltered(false);
 }
 
-void RecordEdits::changeEveryRecord(int field, const QString &value, const std::function<void()> &change)
+void RecordEdits::changeEveryRecord(int field, const QString &value, const std::function<void(Record &)> &change)
 {
-    ControlsDisabled quiet(table_);
-    toFileOrder();
-    table_.first();
-    while (!table_.eof()) {
-        if (table_.asString(field) == value) {
-            table_.edit();
-            change();
-            table_.post();
-        }
-        table_.next();
-    }
+    table_.editEach([&](const Record &r) { return r.asString(field) == value; }, change);
 }
 
 void RecordEdits::deleteEveryRecord(int field, const QString &value)
@@ -162,14 +153,14 @@ void RecordEdits::beginNew(int field, const QStringList &prefixes)
 EditResult RecordEdits::runInFileOrder(const std::function<void()> &change)
 {
     const QString order = table_.indexFieldNames();
-    EditResult r = run([&] {
+    return run([&] {
         ControlsDisabled quiet(table_);
         toFileOrder();
         change();
-    });
-    if (r.applied())
+        // Back in the working order before the save: the file keeps its order, so the save
+        // copies the rows the edit did not touch.
         table_.setIndexFieldNames(order);
-    return r;
+    });
 }
 
 void RecordEdits::insertWithValues(const FieldValues &values)
@@ -194,12 +185,13 @@ EditResult RecordEdits::createProject(const ProjectValues &p)
 EditResult RecordEdits::changeProject(const QString &shortName, const ProjectValues &p)
 {
     const TestFields &t = testFields();
-    return runInFileOrder([&] {
-        changeEveryRecord(t.ProjectShortName, shortName, [&] {
-            table_.setString(t.ProjectShortName, p.shortName);
-            table_.setString(t.ProjectDescription, p.description);
-            table_.setString(t.ProjectID, p.projectID);
+    return run([&] {
+        changeEveryRecord(t.ProjectShortName, shortName, [&](Record &r) {
+            r.setString(t.ProjectShortName, p.shortName);
+            r.setString(t.ProjectDescription, p.description);
+            r.setString(t.ProjectID, p.projectID);
         });
+        table_.setFiltered(false);
     });
 }
 
@@ -224,7 +216,10 @@ EditResult RecordEdits::createWall(const WallValues &wall)
 
 EditResult RecordEdits::changeWall(const QString &wallID, const WallValues &wall)
 {
-    return runInFileOrder([&] { changeEveryRecord(testFields().WallID, wallID, [&] { setWall(table_, wall); }); });
+    return run([&] {
+        changeEveryRecord(testFields().WallID, wallID, [&](Record &r) { setWall(r, wall); });
+        table_.setFiltered(false);
+    });
 }
 
 EditResult RecordEdits::deleteWall()

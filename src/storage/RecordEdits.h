@@ -100,9 +100,9 @@ public:
     // throws, the records, order, filter and current record are put back.
     EditResult run(const std::function<void()> &change);
 
-    // Edits and posts every record of the file whose field equals value, in file order
-    // with the filter off (each record keeps its place while the walk goes on).
-    void changeEveryRecord(int field, const QString &value, const std::function<void()> &change);
+    // Changes every record of the file whose field equals value, in one walk in file order
+    // (filter ignored); the view is mended once.
+    void changeEveryRecord(int field, const QString &value, const std::function<void(Record &)> &change);
 
 private:
     // Runs an edit that walks the records in file order with the filter off; the

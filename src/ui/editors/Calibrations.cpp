@@ -91,106 +91,6 @@ QLabel *label(const QString &text, QWidget *parent, Qt::Alignment align = Qt::Al
 
 } // namespace
 
-// ---- TCalibrationEdit ----
-
-TCalibrationEdit::TCalibrationEdit(TFormCalibrations &editor, int field, bool number, QWidget *parent)
-    : QLineEdit(parent), editor_(editor), field_(field), number_(number)
-{
-    setObjectName(QStringLiteral("DBEdit") + calibrationSchema().field(field).name);
-    const int size = calibrationSchema().field(field).size;
-    if (size > 0)
-        setMaxLength(size);
-    if (number)
-        setAlignment(Qt::AlignRight);
-}
-
-void TCalibrationEdit::refresh()
-{
-    const Table &t = editor_.table();
-    QString s;
-    if (t.active() && t.hasCurrent() && !t.isNull(field_)) {
-        const QString format = number_ ? editor_.calibrations().displayFormat(field_) : QString();
-        s = format.isEmpty() ? t.asString(field_) : formatFloat(t.asFloat(field_), format);
-    }
-    // A text being typed stays until the edit is left.
-    const bool typing = hasFocus() && text() != shown_;
-    shown_ = s;
-    if (!typing)
-        setText(s);
-}
-
-bool TCalibrationEdit::commit()
-{
-    if (committing_ || isReadOnly())
-        return false;
-    const QString typed = text().trimmed();
-    if (typed == shown_)
-        return false;
-    Table &t = editor_.table();
-    if (!t.active() || !t.hasCurrent())
-        return false;
-    committing_ = true;
-    try {
-        if (!t.editing())
-            t.edit();
-        t.setString(field_, typed);
-        t.post();
-    } catch (const DorvoError &e) {
-        // A text that is no value of the field: the old value stays.
-        if (t.editing())
-            t.cancel();
-        committing_ = false;
-        setText(shown_);
-        editor_.refresh();
-        editor_.showError(e.message());
-        return false;
-    }
-    committing_ = false;
-    editor_.fieldCommitted(field_);
-    return true;
-}
-
-void TCalibrationEdit::focusInEvent(QFocusEvent *e)
-{
-    QLineEdit::focusInEvent(e);
-    remembered_ = text().trimmed();
-    // Later, so a mouse click's caret does not undo it; not over keys typed meanwhile.
-    QTimer::singleShot(0, this, [this, entered = text()] {
-        if (hasFocus() && text() == entered)
-            selectAll();
-    });
-}
-
-void TCalibrationEdit::focusOutEvent(QFocusEvent *e)
-{
-    QLineEdit::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason)
-        commit();
-}
-
-void TCalibrationEdit::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        setText(remembered_);
-        selectAll();
-        e->accept();
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        e->accept();
-        editor_.enterPressed(this);
-        return;
-    }
-    if (number_ && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !e->text().isEmpty()) {
-        const QChar c = e->text().at(0);
-        if (c.isPrint() && !numericKeyAllowed(c, true, false)) {
-            e->accept();
-            return;
-        }
-    }
-    QLineEdit::keyPressEvent(e);
-}
-
 // ---- TCalibrationPaintBox ----
 
 TCalibrationPaintBox::TCalibrationPaintBox(TFormCalibrations &editor, QWidget *parent)
@@ -400,7 +300,7 @@ QWidget *TFormCalibrations::buildEquipmentPage()
     dateRow->addWidget(ButtonCalibrationDate);
     dateRow->addStretch();
     grid->addLayout(dateRow, row++, 1, 1, 2);
-    const std::pair<QString, TCalibrationEdit **> texts[] = {
+    const std::pair<QString, TBoundEdit **> texts[] = {
         {QStringLiteral("Test Company:"), &DBEditTestingCompany}, {QStringLiteral("Name of Tester:"), &DBEditNameOfTester},
         {QStringLiteral("Pump:"), &DBEditPump},                   {QStringLiteral("Load Cell:"), &DBEditLoadCell},
         {QStringLiteral("Gauge:"), &DBEditGauge},                 {QStringLiteral("Ram:"), &DBEditRam},
@@ -408,11 +308,11 @@ QWidget *TFormCalibrations::buildEquipmentPage()
     const int fields[] = {c.TestingCompany, c.NameOfTester, c.Pump, c.LoadCell, c.Gauge, c.Ram};
     for (size_t i = 0; i < std::size(texts); ++i) {
         grid->addWidget(label(texts[i].first, PanelDataA), row, 0);
-        *texts[i].second = new TCalibrationEdit(*this, fields[i], false, PanelDataA);
+        *texts[i].second = boundEdit(fields[i], false, PanelDataA);
         grid->addWidget(*texts[i].second, row++, 1, 1, 2);
     }
     grid->addWidget(label(QStringLiteral("Jack Length:"), PanelDataA), row, 0);
-    DBEditJackingLength = new TCalibrationEdit(*this, c.JackingLength, true, PanelDataA);
+    DBEditJackingLength = boundEdit(c.JackingLength, true, PanelDataA);
     DBEditJackingLength->setFixedWidth(DBEditJackingLength->fontMetrics().horizontalAdvance(QStringLiteral("00000.000")) + 20);
     auto *jack = new QHBoxLayout;
     jack->addWidget(DBEditJackingLength);
@@ -488,11 +388,11 @@ QWidget *TFormCalibrations::buildReadingsPage()
     rows->setHorizontalSpacing(4);
     rows->setVerticalSpacing(2);
     for (int i = 1; i <= 12; ++i) {
-        DBEditX[size_t(i)] = new TCalibrationEdit(*this, c.X[size_t(i)], true, PanelData1);
+        DBEditX[size_t(i)] = boundEdit(c.X[size_t(i)], true, PanelData1);
         DBEditX[size_t(i)]->setFixedWidth(column);
         rows->addWidget(DBEditX[size_t(i)], i - 1, 0);
         for (int r = 1; r <= 3; ++r) {
-            auto *e = new TCalibrationEdit(*this, c.Y[size_t(r)][size_t(i)], true, PanelData1);
+            auto *e = boundEdit(c.Y[size_t(r)][size_t(i)], true, PanelData1);
             e->setFixedWidth(column);
             DBEditY[size_t(r)][size_t(i)] = e;
             rows->addWidget(e, i - 1, r);
@@ -515,8 +415,8 @@ QWidget *TFormCalibrations::buildReadingsPage()
     auto *eq = new QGridLayout(PanelData2);
     eq->setContentsMargins(0, kGap / 2, 0, 0);
     eq->setHorizontalSpacing(6);
-    DBEditSlopeForce = new TCalibrationEdit(*this, c.SlopeForce, true, PanelData2);
-    DBEditInterceptForce = new TCalibrationEdit(*this, c.InterceptForce, true, PanelData2);
+    DBEditSlopeForce = boundEdit(c.SlopeForce, true, PanelData2);
+    DBEditInterceptForce = boundEdit(c.InterceptForce, true, PanelData2);
     DBTextSlopePressure = new QLabel(PanelData2);
     DBTextSlopePressure->setObjectName(QStringLiteral("DBTextSlopePressure"));
     DBTextInterceptPressure = new QLabel(PanelData2);
@@ -742,10 +642,10 @@ void TFormCalibrations::setPlotOptions(const CalibrationPlotOptions &options)
 
 // ---- Refresh ----
 
-std::vector<TCalibrationEdit *> TFormCalibrations::edits() const
+std::vector<TBoundEdit *> TFormCalibrations::edits() const
 {
-    std::vector<TCalibrationEdit *> all{DBEditTestingCompany, DBEditNameOfTester, DBEditPump,     DBEditLoadCell,
-                                        DBEditGauge,          DBEditRam,          DBEditJackingLength};
+    std::vector<TBoundEdit *> all{DBEditTestingCompany, DBEditNameOfTester, DBEditPump,         DBEditLoadCell,
+                                  DBEditGauge,          DBEditRam,          DBEditJackingLength};
     for (int i = 1; i <= 12; ++i) {
         all.push_back(DBEditX[size_t(i)]);
         for (int r = 1; r <= 3; ++r)
@@ -754,6 +654,54 @@ std::vector<TCalibrationEdit *> TFormCalibrations::edits() const
     all.push_back(DBEditSlopeForce);
     all.push_back(DBEditInterceptForce);
     return all;
+}
+
+TBoundEdit *TFormCalibrations::boundEdit(int field, bool number, QWidget *parent)
+{
+    BoundEditRules rules;
+    rules.format = [this, number](const Table &t, int f) {
+        return number ? shownText(f) : t.isNull(f) ? QString() : t.asString(f);
+    };
+    rules.trim = true;
+    rules.write = [](Table &t, int f, const QString &typed) { t.setString(f, typed); };
+    if (number)
+        rules.accepts = [](QChar c) { return numericKeyAllowed(c, true, false); };
+    rules.refused = [this](const QString &, const DorvoError &e) {
+        refresh();
+        showError(e.message());
+    };
+    // Every change is posted at once.
+    rules.written = [this, field] {
+        Table &t = table();
+        try {
+            t.post();
+        } catch (const DorvoError &e) {
+            if (t.editing())
+                t.cancel();
+            refresh();
+            showError(e.message());
+            return;
+        }
+        fieldCommitted(field);
+    };
+    auto *edit = new TBoundEdit(table(), field, std::move(rules), parent);
+    edit->rules().enter = [this, edit] { enterPressed(edit); };
+    edit->setObjectName(QStringLiteral("DBEdit") + calibrationSchema().field(field).name);
+    const int size = calibrationSchema().field(field).size;
+    if (size > 0)
+        edit->setMaxLength(size);
+    if (number)
+        edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+QString TFormCalibrations::shownText(int field) const
+{
+    const Table &t = calibrations_.ClientDataSetCalibrations;
+    if (t.isNull(field))
+        return QString();
+    const QString format = calibrations_.displayFormat(field);
+    return format.isEmpty() ? t.asString(field) : formatFloat(t.asFloat(field), format);
 }
 
 void TFormCalibrations::refresh()
@@ -804,14 +752,9 @@ void TFormCalibrations::refreshControls()
         w->setVisible(known);
     calibrations_.setPointFormats(method);
 
-    for (TCalibrationEdit *e : edits())
+    for (TBoundEdit *e : edits())
         e->refresh();
-    const auto shown = [&](int field) {
-        if (!current || t.isNull(field))
-            return QString();
-        const QString format = calibrations_.displayFormat(field);
-        return format.isEmpty() ? t.asString(field) : formatFloat(t.asFloat(field), format);
-    };
+    const auto shown = [&](int field) { return current ? shownText(field) : QString(); };
     for (int i = 1; i <= 12; ++i)
         DBTextYaverage[size_t(i)]->setText(shown(c.CalcYaverage[size_t(i)]));
     DBTextSlopePressure->setText(shown(c.CalcSlopePressure));
@@ -827,7 +770,7 @@ void TFormCalibrations::showLockState(bool locked)
     DBTextLocked->setText(lockedText(locked));
     ImageLocked->setPixmap(padlock(locked));
     const QColor background = locked ? kInactive : palette().color(QPalette::Base);
-    for (TCalibrationEdit *e : edits()) {
+    for (TBoundEdit *e : edits()) {
         e->setReadOnly(locked);
         QPalette pal = e->palette();
         pal.setColor(QPalette::Base, background);
@@ -932,7 +875,7 @@ void TFormCalibrations::showError(const QString &text)
 
 // ---- Editing ----
 
-void TFormCalibrations::enterPressed(TCalibrationEdit *edit)
+void TFormCalibrations::enterPressed(TBoundEdit *edit)
 {
     if (edit == DBEditJackingLength) {
         edit->commit();

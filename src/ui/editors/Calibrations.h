@@ -6,6 +6,7 @@
 #include "drawing/CalibrationPlot.h"
 #include "libraries/CalibrationFit.h"
 #include "ui/commands/ButtonSize.h"
+#include "ui/panels/PanelControls.h"
 
 #include <QDate>
 #include <QDialog>
@@ -36,35 +37,6 @@ class TFormCalibrations;
 class TFormCalibrationsID;
 class TFormCalibrationsPlotOptions;
 class TFormDate;
-
-// An edit bound to one field of the current calibration data sheet. Entering selects
-// the text and remembers it; Escape puts it back; Enter runs the editor's Enter rule;
-// leaving writes a changed text to the field and posts. Number edits let through
-// digits, "." and backspace only.
-class TCalibrationEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    TCalibrationEdit(TFormCalibrations &editor, int field, bool number, QWidget *parent);
-    int field() const { return field_; }
-    bool number() const { return number_; }
-    // Shows the field of the current sheet in its display format.
-    void refresh();
-    // Writes a changed text to the field and posts; false when nothing was written.
-    bool commit();
-
-protected:
-    void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-
-private:
-    TFormCalibrations &editor_;
-    int field_;
-    bool number_;
-    QString shown_;
-    QString remembered_;
-    bool committing_ = false;
-};
 
 // The plot surface: the frame is computed on a redraw and painted with the read-out over it.
 class TCalibrationPaintBox : public QWidget {
@@ -156,8 +128,8 @@ public:
 
     // After a field was written: readings clear the fit.
     void fieldCommitted(int field);
-    // Enter in an edit.
-    void enterPressed(TCalibrationEdit *edit);
+    // Enter in an edit: the text is written and the focus moves on.
+    void enterPressed(TBoundEdit *edit);
     void showError(const QString &text);
 
     TFormCalibrationsID *identityDialog() const { return identity_.get(); }
@@ -191,17 +163,16 @@ public:
     QWidget *PanelDataA = nullptr, *TabSheetReadings = nullptr;
     QLabel *DBTextCalibrationDate = nullptr;
     QPushButton *ButtonCalibrationDate = nullptr;
-    TCalibrationEdit *DBEditTestingCompany = nullptr, *DBEditNameOfTester = nullptr, *DBEditPump = nullptr,
-                     *DBEditLoadCell = nullptr, *DBEditGauge = nullptr, *DBEditRam = nullptr,
-                     *DBEditJackingLength = nullptr;
+    TBoundEdit *DBEditTestingCompany = nullptr, *DBEditNameOfTester = nullptr, *DBEditPump = nullptr,
+               *DBEditLoadCell = nullptr, *DBEditGauge = nullptr, *DBEditRam = nullptr, *DBEditJackingLength = nullptr;
     QComboBox *ComboBoxTestMethod = nullptr;
     QLabel *LabelTestMethod = nullptr; // the method as text while the sheet is locked
     QWidget *PanelDataHeader = nullptr, *PanelData1 = nullptr, *PanelData2 = nullptr, *PanelBestFit = nullptr;
     QLabel *LabelA = nullptr, *LabelB = nullptr, *LabelC = nullptr, *LabelD = nullptr, *LabelE = nullptr;
-    std::array<TCalibrationEdit *, 13> DBEditX{};
-    std::array<std::array<TCalibrationEdit *, 13>, 4> DBEditY{}; // [run][point]
+    std::array<TBoundEdit *, 13> DBEditX{};
+    std::array<std::array<TBoundEdit *, 13>, 4> DBEditY{}; // [run][point]
     std::array<QLabel *, 13> DBTextYaverage{};
-    TCalibrationEdit *DBEditSlopeForce = nullptr, *DBEditInterceptForce = nullptr;
+    TBoundEdit *DBEditSlopeForce = nullptr, *DBEditInterceptForce = nullptr;
     QLabel *DBTextSlopePressure = nullptr, *DBTextInterceptPressure = nullptr;
     QPushButton *ButtonBestFit = nullptr;
     QLabel *LabelR = nullptr, *LabelRR = nullptr;
@@ -233,7 +204,11 @@ private:
     void fitWindow();
     QSize fitSheetSide();
     bool hasReadings() const;
-    std::vector<TCalibrationEdit *> edits() const;
+    std::vector<TBoundEdit *> edits() const;
+    // An edit bound to a field of the current sheet; number edits take digits, "." and backspace only.
+    TBoundEdit *boundEdit(int field, bool number, QWidget *parent);
+    // A field of the current sheet in its display format; empty when it holds no value.
+    QString shownText(int field) const;
 
     TDataModuleCalibrations &calibrations_;
     Prompter &prompter_;

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -30,7 +29,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace Dorvo {
@@ -38,7 +36,6 @@ namespace Dorvo {
 namespace {
 
 constexpr int kGap = 14;
-constexpr int kFitMargin = 50;
 
 const QString kHideGrid = QStringLiteral("&Hide Grid Lines");
 const QString kShowGrid = QStringLiteral("&Show Grid Lines");
@@ -94,57 +91,29 @@ QLabel *label(const QString &text, QWidget *parent, Qt::Alignment align = Qt::Al
 // ---- TCalibrationPaintBox ----
 
 TCalibrationPaintBox::TCalibrationPaintBox(TFormCalibrations &editor, QWidget *parent)
-    : QWidget(parent), editor_(editor)
+    : TPlotSurface(parent), editor_(editor)
 {
     setObjectName(QStringLiteral("PaintBoxPlot"));
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool TCalibrationPaintBox::redraw()
+bool TCalibrationPaintBox::mayDraw() const
 {
-    if (!editor_.mayDraw() || width() < 1 || height() < 1) {
-        stale_ = true;
-        return false;
-    }
+    return editor_.mayDraw();
+}
+
+void TCalibrationPaintBox::computeFrame()
+{
     frame_ = calibrationPlotFrame(editor_.plotData(), editor_.plotOptions(), editor_.gridShown(), size(), this);
-    readout_.reset();
-    stale_ = false;
-    update();
-    return true;
 }
 
-void TCalibrationPaintBox::mouseAt(QPoint pos)
+std::optional<PlotReadout> TCalibrationPaintBox::readoutAt(QPoint pos) const
 {
-    if (readout_) {
-        readout_.reset();
-        update();
-    }
-    if (stale_)
-        return;
-    readout_ = calibrationReadout(frame_, pos);
-    if (readout_)
-        update();
+    return calibrationReadout(frame_, pos);
 }
 
-void TCalibrationPaintBox::paintEvent(QPaintEvent *e)
+void TCalibrationPaintBox::paintFrame(QPainter &painter) const
 {
-    if (stale_ || frame_.width != width() || frame_.height != height())
-        redraw();
-    QPainter p(this);
-    p.setClipRect(e->rect());
-    if (stale_) {
-        p.fillRect(rect(), Qt::white);
-        return;
-    }
-    paintCalibrationFrame(p, rect(), frame_);
-    if (readout_)
-        paintCalibrationReadout(p, rect(), frame_, *readout_, QToolTip::palette().color(QPalette::ToolTipBase));
-}
-
-void TCalibrationPaintBox::mouseMoveEvent(QMouseEvent *e)
-{
-    mouseAt(e->position().toPoint());
+    paintCalibrationFrame(painter, rect(), frame_);
 }
 
 // ---- TFormCalibrations ----
@@ -230,6 +199,10 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
     PaintBoxPlot = new TCalibrationPaintBox(*this, nullptr);
     ScrollBoxPlot->setWidget(PaintBoxPlot);
     ScrollBoxPlot->installEventFilter(this);
+    zoom_ = std::make_unique<PlotZoom>(ScrollBoxPlot, PaintBoxPlot, [this] { return minimumPlotSurface(); },
+                                       [this] { redrawPlot(); });
+    // Zoomed, the view stays on the middle of the plot.
+    zoom_->setCentred(true);
     editing->addWidget(PanelPlot, 1);
 
     buildMenus();
@@ -1128,35 +1101,19 @@ QSize TFormCalibrations::minimumPlotSurface() const
     return minimumCalibrationSurface(PaintBoxPlot);
 }
 
-void TFormCalibrations::setPlotSurface(QSize size)
-{
-    QScrollBar *h = ScrollBoxPlot->horizontalScrollBar();
-    QScrollBar *v = ScrollBoxPlot->verticalScrollBar();
-    h->setValue(0);
-    v->setValue(0);
-    PaintBoxPlot->resize(size);
-    // Centred in the scroll area, never at a negative offset.
-    h->setValue(std::max(0, h->maximum() / 2));
-    v->setValue(std::max(0, v->maximum() / 2));
-    redrawPlot();
-}
-
 void TFormCalibrations::MenuItemPlotFitClick()
 {
-    const QSize client = ScrollBoxPlot->maximumViewportSize();
-    setPlotSurface((client - QSize(kFitMargin, kFitMargin)).expandedTo(minimumPlotSurface()));
+    zoom_->fit();
 }
 
 void TFormCalibrations::MenuItemPlotZoomInClick()
 {
-    // A step beyond the largest surface is ignored.
-    setPlotSurface(zoomedPlotSurface(plotSurfaceSize(), true, minimumPlotSurface()));
+    zoom_->zoomIn();
 }
 
 void TFormCalibrations::MenuItemPlotZoomOutClick()
 {
-    // A step that would leave no data area is ignored.
-    setPlotSurface(zoomedPlotSurface(plotSurfaceSize(), false, minimumPlotSurface()));
+    zoom_->zoomOut();
 }
 
 void TFormCalibrations::scale(CalibrationPlotOption option, bool up)

@@ -7,6 +7,7 @@
 #include "libraries/CalibrationFit.h"
 #include "ui/commands/ButtonSize.h"
 #include "ui/panels/PanelControls.h"
+#include "ui/plots/PlotSurface.h"
 
 #include <QDate>
 #include <QDialog>
@@ -38,25 +39,24 @@ class TFormCalibrationsID;
 class TFormCalibrationsPlotOptions;
 class TFormDate;
 
-// The plot surface: the frame is computed on a redraw and painted with the read-out over it.
-class TCalibrationPaintBox : public QWidget {
+// The calibration plot's drawing surface: the plot of the current sheet, white while
+// nothing may be drawn.
+class TCalibrationPaintBox : public TPlotSurface {
     Q_OBJECT
 public:
     TCalibrationPaintBox(TFormCalibrations &editor, QWidget *parent);
     const CalibrationPlotFrame &frame() const { return frame_; }
-    const std::optional<PlotReadout> &readout() const { return readout_; }
-    bool redraw();
-    void mouseAt(QPoint pos);
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
+    bool mayDraw() const override;
+    void computeFrame() override;
+    QSize frameSize() const override { return QSize(frame_.width, frame_.height); }
+    std::optional<PlotReadout> readoutAt(QPoint pos) const override;
+    void paintFrame(QPainter &painter) const override;
 
 private:
     TFormCalibrations &editor_;
     CalibrationPlotFrame frame_;
-    std::optional<PlotReadout> readout_;
-    bool stale_ = true;
 };
 
 class TFormCalibrations : public QDialog {
@@ -196,7 +196,6 @@ private:
     void buildLockPanel();
     void showLockState(bool locked);
     void refreshControls();
-    void setPlotSurface(QSize size);
     void scale(CalibrationPlotOption option, bool up);
     void clearFitLabels();
     void runIdentity(const QString &caption);
@@ -224,6 +223,7 @@ private:
     bool sized_ = false;
     bool redrawPending_ = false;
     int changeListener_ = 0, calculatedListener_ = 0;
+    std::unique_ptr<PlotZoom> zoom_;
 };
 
 } // namespace Dorvo

@@ -189,6 +189,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildSheetSide();
     void buildMenus();
     void buildToolBar();
     QWidget *buildEquipmentPage();

@@ -1,6 +1,5 @@
 #include "ui/plots/PlotSurface.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -98,9 +97,6 @@ void PlotZoom::setSize(QSize size)
     v->setValue(0);
     content_->resize(size);
     if (centred_) {
-        // The scroll bars a larger surface needs come and go on a queued call; take it in
-        // first, so the middle is measured on the view as it will be.
-        QCoreApplication::sendPostedEvents(scrollBox_, QEvent::MetaCall);
         h->setValue(centredScrollValue(h->maximum()));
         v->setValue(centredScrollValue(v->maximum()));
     }

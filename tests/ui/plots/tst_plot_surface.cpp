@@ -137,6 +137,8 @@ void TestPlotSurface::zoomSteps()
     for (const QSize &s : sizes) {
         a.zoom.zoomIn();
         QCOMPARE(a.zoom.size(), s);
+        // The scroll bars a larger surface needs come on a queued call.
+        QApplication::processEvents();
     }
     QApplication::processEvents();
     const QPoint middle = a.viewCentre();

@@ -249,8 +249,18 @@ int main(int argc, char **argv)
             (void)view.recordCount();
         });
     }
-    // A project of 1,000 tests renamed and back: each rename is one action with one save.
-    double rename = 0;
+    {
+        // The changed-row saves must have left what a full write gives.
+        QFile saved(path);
+        saved.open(QIODevice::ReadOnly);
+        if (saved.readAll().toStdString() != DataPacket::write(t)) {
+            std::printf("the saved file differs from a full write\n");
+            return 1;
+        }
+    }
+    // A project of 1,000 tests renamed and back: each rename is one action with one save
+    // (written in file order, as every walk of the records in file order is).
+    double rename = 0, renameEdit = 0;
     {
         RecordEdits edits(t, file);
         const QString project = QStringLiteral("04-00003");
@@ -263,15 +273,13 @@ int main(int argc, char **argv)
                 std::printf("rename failed: %s\n", qPrintable(r.error));
             renamed = !renamed;
         });
-    }
-    {
-        // The changed-row saves must have left what a full write gives.
-        QFile saved(path);
-        saved.open(QIODevice::ReadOnly);
-        if (saved.readAll().toStdString() != DataPacket::write(t)) {
-            std::printf("the saved file differs from a full write\n");
-            return 1;
-        }
+        // The same renames with no save: what the edit of the records costs.
+        RecordEdits unsaved(t, [] {});
+        renameEdit = median(4, [&] {
+            unsaved.changeProject(renamed ? other : project, {renamed ? project : other, QString(), QString()});
+            renamed = !renamed;
+        });
+        file.save();
     }
     t.setFiltered(false);
     const int f = testFields().CalcSummaryConclusion;
@@ -296,6 +304,7 @@ int main(int argc, char **argv)
     std::printf("one post with its whole-file save: %8.3f s  = %.2f x copy\n", steadyPost, steadyPost / copy);
     std::printf("rename of a project of 1,000 tests (one save): %8.3f s  = %.2f x one post with its save\n", rename,
                 rename / steadyPost);
+    std::printf("  of which the edit of the 1,000 records: %8.3f s\n", renameEdit);
     std::printf("one post with the all-records copy: %8.3f s  = %.2f x without\n", postWithView,
                 postWithView / steadyPost);
     std::printf("evaluate every record:         %8.3f s  = %.2f us/record, %.2f x one save\n", evaluate,

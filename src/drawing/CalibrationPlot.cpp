@@ -288,16 +288,6 @@ std::optional<PlotReadout> calibrationReadout(const CalibrationPlotFrame &f, QPo
     return std::nullopt;
 }
 
-void paintCalibrationReadout(QPainter &painter, const QRect &target, const CalibrationPlotFrame &frame,
-                             const PlotReadout &readout, const QColor &background)
-{
-    // The test plots' read-out box; it needs only the surface width to choose its side.
-    PlotFrame surface;
-    surface.width = frame.width;
-    surface.height = frame.height;
-    paintReadout(painter, target, surface, readout, background);
-}
-
 QSize minimumCalibrationSurface(const QPaintDevice *device)
 {
     const QFontMetrics fm = metrics(calibrationPlotFont(), device);

@@ -104,12 +104,9 @@ CalibrationPlotFrame calibrationPlotFrame(const CalibrationPlotData &data, const
 // Fills the target white and paints the frame into it (nothing more when it is not valid).
 void paintCalibrationFrame(QPainter &painter, const QRect &target, const CalibrationPlotFrame &frame);
 
-// The read-out of the first point within 3 pixels of the mouse: "2500 psi  101.25 kips".
+// The read-out of the first point within 3 pixels of the mouse: "2500 psi  101.25 kips"
+// (its box is the test plots' one, see paintReadout).
 std::optional<PlotReadout> calibrationReadout(const CalibrationPlotFrame &frame, QPoint mouse);
-// Draws the read-out box over the painted plot.
-void paintCalibrationReadout(QPainter &painter, const QRect &target, const CalibrationPlotFrame &frame,
-                             const PlotReadout &readout, const QColor &background);
-
 // The smallest surface that keeps a data area of at least one pixel each way.
 QSize minimumCalibrationSurface(const QPaintDevice *device = nullptr);
 

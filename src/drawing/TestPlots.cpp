@@ -853,6 +853,12 @@ std::optional<PlotReadout> plotReadout(const PlotFrame &f, QPoint mouse, bool th
 void paintReadout(QPainter &painter, const QRect &target, const PlotFrame &f, const PlotReadout &readout,
                   const QColor &background)
 {
+    paintReadout(painter, target, QSize(f.width, f.height), readout, background);
+}
+
+void paintReadout(QPainter &painter, const QRect &target, QSize surface, const PlotReadout &readout,
+                  const QColor &background)
+{
     painter.save();
     painter.translate(target.topLeft());
     painter.setFont(plotFont());
@@ -861,9 +867,9 @@ void paintReadout(QPainter &painter, const QRect &target, const PlotFrame &f, co
     const int h = fm.height() + 8;
     const QPoint a = readout.anchor;
     // Above and to the right of the point, or below and to the left near the right edge.
-    QRect box = a.x() + w < f.width ? QRect(a.x(), a.y() - h, w, h) : QRect(a.x() - w, a.y(), w, h);
+    QRect box = a.x() + w < surface.width() ? QRect(a.x(), a.y() - h, w, h) : QRect(a.x() - w, a.y(), w, h);
     // A reading held at the bottom edge leaves no room below it: the box then opens above and to the left.
-    if (box.top() > a.y() - h && box.bottom() >= f.height)
+    if (box.top() > a.y() - h && box.bottom() >= surface.height())
         box.moveBottom(a.y() - 1);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 1));

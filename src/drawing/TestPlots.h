@@ -131,5 +131,8 @@ std::optional<PlotReadout> plotReadout(const PlotFrame &frame, QPoint mouse, boo
 // Draws the read-out box over a drawn plot (target relative to the painter as for paintPlot).
 void paintReadout(QPainter &painter, const QRect &target, const PlotFrame &frame, const PlotReadout &readout,
                   const QColor &background);
+// The same for any plot drawn on a surface of the given size (the box needs only that).
+void paintReadout(QPainter &painter, const QRect &target, QSize surface, const PlotReadout &readout,
+                  const QColor &background);
 
 } // namespace Dorvo

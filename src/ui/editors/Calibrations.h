@@ -7,6 +7,8 @@
 #include "libraries/CalibrationFit.h"
 #include "model/Subscription.h"
 #include "ui/commands/ButtonSize.h"
+#include "ui/panels/PanelControls.h"
+#include "ui/plots/PlotSurface.h"
 
 #include <QDate>
 #include <QDialog>
@@ -38,54 +40,24 @@ class TFormCalibrationsID;
 class TFormCalibrationsPlotOptions;
 class TFormDate;
 
-// An edit bound to one field of the current calibration data sheet. Entering selects
-// the text and remembers it; Escape puts it back; Enter runs the editor's Enter rule;
-// leaving writes a changed text to the field and posts. Number edits let through
-// digits, "." and backspace only.
-class TCalibrationEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    TCalibrationEdit(TFormCalibrations &editor, int field, bool number, QWidget *parent);
-    int field() const { return field_; }
-    bool number() const { return number_; }
-    // Shows the field of the current sheet in its display format.
-    void refresh();
-    // Writes a changed text to the field and posts; false when nothing was written.
-    bool commit();
-
-protected:
-    void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-
-private:
-    TFormCalibrations &editor_;
-    int field_;
-    bool number_;
-    QString shown_;
-    QString remembered_;
-    bool committing_ = false;
-};
-
-// The plot surface: the frame is computed on a redraw and painted with the read-out over it.
-class TCalibrationPaintBox : public QWidget {
+// The calibration plot's drawing surface: the plot of the current sheet, white while
+// nothing may be drawn.
+class TCalibrationPaintBox : public TPlotSurface {
     Q_OBJECT
 public:
     TCalibrationPaintBox(TFormCalibrations &editor, QWidget *parent);
     const CalibrationPlotFrame &frame() const { return frame_; }
-    const std::optional<PlotReadout> &readout() const { return readout_; }
-    bool redraw();
-    void mouseAt(QPoint pos);
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
+    bool mayDraw() const override;
+    void computeFrame() override;
+    QSize frameSize() const override { return QSize(frame_.width, frame_.height); }
+    std::optional<PlotReadout> readoutAt(QPoint pos) const override;
+    void paintFrame(QPainter &painter) const override;
 
 private:
     TFormCalibrations &editor_;
     CalibrationPlotFrame frame_;
-    std::optional<PlotReadout> readout_;
-    bool stale_ = true;
 };
 
 class TFormCalibrations : public QDialog {
@@ -157,8 +129,8 @@ public:
 
     // After a field was written: readings clear the fit.
     void fieldCommitted(int field);
-    // Enter in an edit.
-    void enterPressed(TCalibrationEdit *edit);
+    // Enter in an edit: the text is written and the focus moves on.
+    void enterPressed(TBoundEdit *edit);
     void showError(const QString &text);
 
     TFormCalibrationsID *identityDialog() const { return identity_.get(); }
@@ -192,17 +164,16 @@ public:
     QWidget *PanelDataA = nullptr, *TabSheetReadings = nullptr;
     QLabel *DBTextCalibrationDate = nullptr;
     QPushButton *ButtonCalibrationDate = nullptr;
-    TCalibrationEdit *DBEditTestingCompany = nullptr, *DBEditNameOfTester = nullptr, *DBEditPump = nullptr,
-                     *DBEditLoadCell = nullptr, *DBEditGauge = nullptr, *DBEditRam = nullptr,
-                     *DBEditJackingLength = nullptr;
+    TBoundEdit *DBEditTestingCompany = nullptr, *DBEditNameOfTester = nullptr, *DBEditPump = nullptr,
+               *DBEditLoadCell = nullptr, *DBEditGauge = nullptr, *DBEditRam = nullptr, *DBEditJackingLength = nullptr;
     QComboBox *ComboBoxTestMethod = nullptr;
     QLabel *LabelTestMethod = nullptr; // the method as text while the sheet is locked
     QWidget *PanelDataHeader = nullptr, *PanelData1 = nullptr, *PanelData2 = nullptr, *PanelBestFit = nullptr;
     QLabel *LabelA = nullptr, *LabelB = nullptr, *LabelC = nullptr, *LabelD = nullptr, *LabelE = nullptr;
-    std::array<TCalibrationEdit *, 13> DBEditX{};
-    std::array<std::array<TCalibrationEdit *, 13>, 4> DBEditY{}; // [run][point]
+    std::array<TBoundEdit *, 13> DBEditX{};
+    std::array<std::array<TBoundEdit *, 13>, 4> DBEditY{}; // [run][point]
     std::array<QLabel *, 13> DBTextYaverage{};
-    TCalibrationEdit *DBEditSlopeForce = nullptr, *DBEditInterceptForce = nullptr;
+    TBoundEdit *DBEditSlopeForce = nullptr, *DBEditInterceptForce = nullptr;
     QLabel *DBTextSlopePressure = nullptr, *DBTextInterceptPressure = nullptr;
     QPushButton *ButtonBestFit = nullptr;
     QLabel *LabelR = nullptr, *LabelRR = nullptr;
@@ -219,6 +190,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildSheetSide();
     void buildMenus();
     void buildToolBar();
     QWidget *buildEquipmentPage();
@@ -226,7 +198,6 @@ private:
     void buildLockPanel();
     void showLockState(bool locked);
     void refreshControls();
-    void setPlotSurface(QSize size);
     void scale(CalibrationPlotOption option, bool up);
     void clearFitLabels();
     void runIdentity(const QString &caption);
@@ -234,7 +205,11 @@ private:
     void fitWindow();
     QSize fitSheetSide();
     bool hasReadings() const;
-    std::vector<TCalibrationEdit *> edits() const;
+    std::vector<TBoundEdit *> edits() const;
+    // An edit bound to a field of the current sheet; number edits take digits, "." and backspace only.
+    TBoundEdit *boundEdit(int field, bool number, QWidget *parent);
+    // A field of the current sheet in its display format; empty when it holds no value.
+    QString shownText(int field) const;
 
     TDataModuleCalibrations &calibrations_;
     Prompter &prompter_;
@@ -250,6 +225,7 @@ private:
     bool sized_ = false;
     bool redrawPending_ = false;
     Subscription changeListener_, calculatedListener_;
+    std::unique_ptr<PlotZoom> zoom_;
 };
 
 } // namespace Dorvo

@@ -85,44 +85,22 @@ QString FieldBinding::displayedText() const
     return t.active() && t.hasCurrent() ? ctx_.data.displayText(field_) : QString();
 }
 
-// ---- edits ----
+// ---- bound edits ----
 
-TDBEdit::TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent)
-    : QLineEdit(parent), FieldBinding(ctx, field), kind_(kind), label_(fieldLabel)
+TBoundEdit::TBoundEdit(Table &table, int field, BoundEditRules rules, QWidget *parent)
+    : QLineEdit(parent), table_(table), field_(field), rules_(std::move(rules))
 {
-    if (kind != Kind::Text)
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-namespace {
-// Whether the field stores fractions: dropping a typed "." there would store a value
-// ten or a hundred times too large.
-bool holdsFractions(const PanelContext &ctx, int field)
+bool TBoundEdit::accepts(QChar c) const
 {
-    return ctx.table().schema().field(field).type == FieldType::Float;
-}
-} // namespace
-
-bool TDBEdit::accepts(QChar c) const
-{
-    if (kind_ == Kind::Text)
-        return true;
-    return numericKeyAllowed(c, holdsFractions(ctx_, field_), false);
+    return !rules_.accepts || rules_.accepts(c);
 }
 
-QString TDBEdit::keyRule() const
+void TBoundEdit::refresh()
 {
-    QString name = label_;
-    if (!name.isEmpty())
-        name[0] = name[0].toUpper();
-    if (holdsFractions(ctx_, field_))
-        return QStringLiteral("    %1 takes positive numbers: the digits 0-9 and a decimal point.").arg(name);
-    return QStringLiteral("    %1 takes whole numbers: the digits 0-9 only.").arg(name);
-}
-
-void TDBEdit::refresh()
-{
-    shown_ = displayedText();
+    const Table &t = table_;
+    shown_ = t.active() && t.hasCurrent() && rules_.format ? rules_.format(t, field_) : QString();
     // A text the user is typing is not overwritten by a refresh from elsewhere.
     if (hasFocus() && isModified())
         return;
@@ -130,60 +108,63 @@ void TDBEdit::refresh()
         setText(shown_);
 }
 
-bool TDBEdit::commit()
+bool TBoundEdit::commit()
 {
     // Only a text the user changed is written: leaving an edit must not store the rounded display.
-    if (committing_ || !isModified() || text() == shown_)
+    if (committing_ || isReadOnly() || !isModified())
         return true;
-    Table &t = ctx_.table();
+    const QString typed = rules_.trim ? text().trimmed() : text();
+    if (typed == shown_ || !rules_.write)
+        return true;
+    Table &t = table_;
     if (!t.active() || !t.hasCurrent())
         return true;
     committing_ = true;
-    const QString typed = text();
     const bool started = !t.editing();
     try {
         if (started)
             t.edit();
-        ctx_.data.setEntryText(field_, typed);
+        rules_.write(t, field_, typed);
     } catch (const DorvoError &e) {
         if (started && t.editing())
             t.cancel();
         setText(shown_);
         committing_ = false;
-        if (t.readOnly())
-            ctx_.error(e.message());
-        else
-            ctx_.error(QStringLiteral("'%1' is not a valid value for %2.").arg(typed.trimmed(), label_));
+        if (rules_.refused)
+            rules_.refused(typed, e);
         return false;
     }
     setModified(false);
     committing_ = false;
+    if (rules_.written)
+        rules_.written();
     return true;
 }
 
-void TDBEdit::focusInEvent(QFocusEvent *e)
+void TBoundEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
     remembered_ = text().trimmed();
-    // A mouse click places the caret after focus-in; select once it has.
-    QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
+    selectAll();
+    // A mouse click places the caret after focus-in: select again once it has, but not
+    // over keys typed meanwhile.
+    QTimer::singleShot(0, this, [this, entered = text()] {
+        if (hasFocus() && text() == entered)
             selectAll();
     });
-    selectAll();
 }
 
-void TDBEdit::focusOutEvent(QFocusEvent *e)
+void TBoundEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
     // A pop-up (context menu) taking the focus is not leaving the edit.
     if (e->reason() == Qt::PopupFocusReason)
         return;
-    if (commit())
-        ctx_.postIfEditing();
+    if (commit() && rules_.left)
+        rules_.left();
 }
 
-void TDBEdit::keyPressEvent(QKeyEvent *e)
+void TBoundEdit::keyPressEvent(QKeyEvent *e)
 {
     const int key = e->key();
     if (key == Qt::Key_Escape) {
@@ -194,22 +175,73 @@ void TDBEdit::keyPressEvent(QKeyEvent *e)
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         e->accept();
-        if (postOnEnter_ && commit())
-            ctx_.postIfEditing();
-        focusNextChild();
+        if (rules_.enter) {
+            rules_.enter();
+        } else {
+            commit();
+            focusNextChild();
+        }
         return;
     }
     const QString typed = e->text();
-    if (!typed.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (rules_.accepts && !typed.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         for (QChar c : typed) {
-            if (c.isPrint() && !accepts(c)) {
+            if (c.isPrint() && !rules_.accepts(c)) {
                 e->accept();
-                refuseKey(this, keyRule());
+                if (rules_.keyRefused)
+                    rules_.keyRefused();
                 return;
             }
         }
     }
     QLineEdit::keyPressEvent(e);
+}
+
+// ---- the test record's edits ----
+
+namespace {
+// Whether the field stores fractions: dropping a typed "." there would store a value
+// ten or a hundred times too large.
+bool holdsFractions(const PanelContext &ctx, int field)
+{
+    return ctx.table().schema().field(field).type == FieldType::Float;
+}
+} // namespace
+
+TDBEdit::TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent)
+    : TBoundEdit(ctx.table(), field, {}, parent), ctx_(ctx), label_(fieldLabel)
+{
+    if (kind != Kind::Text)
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rules_.format = [this](const Table &, int f) { return ctx_.data.displayText(f); };
+    // The entry rule of the field (movements typed in thou are stored in inches).
+    rules_.write = [this](Table &, int f, const QString &typed) { ctx_.data.setEntryText(f, typed); };
+    if (kind != Kind::Text) {
+        rules_.accepts = [this](QChar c) { return numericKeyAllowed(c, holdsFractions(ctx_, field_), false); };
+        rules_.keyRefused = [this] { refuseKey(this, keyRule()); };
+    }
+    rules_.refused = [this](const QString &typed, const DorvoError &e) {
+        if (ctx_.table().readOnly())
+            ctx_.error(e.message());
+        else
+            ctx_.error(QStringLiteral("'%1' is not a valid value for %2.").arg(typed.trimmed(), label_));
+    };
+    rules_.left = [this] { ctx_.postIfEditing(); };
+    rules_.enter = [this] {
+        if (postOnEnter_ && commit())
+            ctx_.postIfEditing();
+        focusNextChild();
+    };
+}
+
+QString TDBEdit::keyRule() const
+{
+    QString name = label_;
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    if (holdsFractions(ctx_, field_))
+        return QStringLiteral("    %1 takes positive numbers: the digits 0-9 and a decimal point.").arg(name);
+    return QStringLiteral("    %1 takes whole numbers: the digits 0-9 only.").arg(name);
 }
 
 // ---- texts ----

@@ -18,6 +18,7 @@ class QAction;
 
 namespace Dorvo {
 
+class DorvoError;
 class Prompter;
 class Table;
 class TDataModuleDorvo;
@@ -58,10 +59,66 @@ protected:
     const int field_;
 };
 
-// An edit bound to a field. Entering selects the text and remembers it trimmed;
-// Escape puts it back; Enter moves on (and, when asked, posts); leaving writes
-// the text to the field, only when the user changed it, and posts.
-class TDBEdit : public QLineEdit, public FieldBinding {
+// How a bound edit shows, filters and writes its field: what the edits of the
+// test record and those of the calibration library do differently.
+struct BoundEditRules {
+    // The field of the current record as the edit shows it (asked only while there is one).
+    std::function<QString(const Table &table, int field)> format;
+    // Writes the typed text into the field of the record being edited; throws
+    // DorvoError for a text that is no value of the field.
+    std::function<void(Table &table, int field, const QString &typed)> write;
+    // The typed text is trimmed before it is compared with the shown one and written.
+    bool trim = false;
+    // The keys the edit takes (empty: all). A refused key is told with keyRefused,
+    // or swallowed without a word when that is empty.
+    std::function<bool(QChar c)> accepts;
+    std::function<void()> keyRefused;
+    // Tells of a text the field refused; the edit shows the field's value again.
+    std::function<void(const QString &typed, const DorvoError &error)> refused;
+    // After a text was written into the field.
+    std::function<void()> written;
+    // After the edit was left and its text written (or there was nothing to write).
+    std::function<void()> left;
+    // Enter; when empty, the text is written and the focus moves on.
+    std::function<void()> enter;
+};
+
+// An edit bound to a field of the current record of a table. Entering selects the
+// text and remembers it trimmed; Escape puts it back; leaving writes the text to the
+// field, only when the user changed it. The rules say how the value is shown and
+// written, which keys pass and what follows a write, a leave and Enter.
+class TBoundEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TBoundEdit(Table &table, int field, BoundEditRules rules = {}, QWidget *parent = nullptr);
+
+    int field() const { return field_; }
+    BoundEditRules &rules() { return rules_; }
+    // Shows the field of the current record; a text the user is changing stays.
+    void refresh();
+    // Writes a changed text to the field; false when the text was refused.
+    bool commit();
+    // Whether the key (a typed character) passes the edit's filter.
+    bool accepts(QChar c) const;
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+    Table &table_;
+    const int field_;
+    BoundEditRules rules_;
+
+private:
+    QString shown_;      // the text last shown from the field
+    QString remembered_; // for Escape
+    bool committing_ = false;
+};
+
+// An edit bound to a field of the current test record: the field's display rule,
+// the entry rule of its kind, and leaving (and, when asked, Enter) posts the record.
+class TDBEdit : public TBoundEdit {
     Q_OBJECT
 public:
     // The number kinds take the digits and backspace, and "." wherever the stored
@@ -76,27 +133,13 @@ public:
     TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent = nullptr);
 
     void setPostOnEnter(bool on) { postOnEnter_ = on; }
-    // Shows the field of the current record; a text the user is changing stays.
-    void refresh();
-    // Writes a changed text to the field and posts; false when the text was refused.
-    bool commit();
-    // Whether the key (a typed character) passes the edit's filter.
-    bool accepts(QChar c) const;
     // The rule a refused key is told with: what the field takes.
     QString keyRule() const;
 
-protected:
-    void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
-    Kind kind_;
+    const PanelContext &ctx_;
     QString label_;
-    QString shown_;      // the text last shown from the field
-    QString remembered_; // for Escape
     bool postOnEnter_ = false;
-    bool committing_ = false;
 };
 
 // A text showing a field of the current record.

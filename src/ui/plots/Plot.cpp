@@ -11,15 +11,12 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,8 +24,6 @@
 namespace Dorvo {
 
 namespace {
-
-constexpr int kFitMargin = 50;
 
 const QString kHideGrid = QStringLiteral("Hide &Grid Lines");
 const QString kShowGrid = QStringLiteral("Show &Grid Lines");
@@ -80,59 +75,31 @@ void setShown(QAction *a, bool on)
 
 // ---- TPaintBox ----
 
-TPaintBox::TPaintBox(TFormPlot &panel, PlotKind kind, QWidget *parent) : QWidget(parent), panel_(panel), kind_(kind)
+TPaintBox::TPaintBox(TFormPlot &panel, PlotKind kind, QWidget *parent)
+    : TPlotSurface(parent), panel_(panel), kind_(kind)
 {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setKeepsLastDrawing(true);
 }
 
-bool TPaintBox::redraw()
+bool TPaintBox::mayDraw() const
 {
-    if (!panel_.mayDraw() || !isVisible() || width() < 1 || height() < 1) {
-        stale_ = true; // drawn when it is next shown
-        return false;
-    }
+    return panel_.mayDraw() && isVisible();
+}
+
+void TPaintBox::computeFrame()
+{
     view_ = panel_.plotView();
     frame_ = plotFrame(kind_, panel_.currentData(), panel_.options(), view_, size(), this);
-    readout_.reset();
-    stale_ = false;
-    update();
-    return true;
 }
 
-void TPaintBox::mouseAt(QPoint pos)
+std::optional<PlotReadout> TPaintBox::readoutAt(QPoint pos) const
 {
-    if (readout_) {
-        // The next movement erases the box by redrawing the plot.
-        readout_.reset();
-        update();
-    }
-    if (stale_)
-        return;
-    readout_ = plotReadout(frame_, pos, view_.thou);
-    if (readout_)
-        update();
+    return plotReadout(frame_, pos, view_.thou);
 }
 
-void TPaintBox::paintEvent(QPaintEvent *e)
+void TPaintBox::paintFrame(QPainter &painter) const
 {
-    if (stale_ || frame_.width != width() || frame_.height != height())
-        redraw();
-    QPainter p(this);
-    p.setClipRect(e->rect());
-    // Nothing may be drawn now (a batch is running): the last drawing stays while it fits.
-    if (stale_ && (frame_.width != width() || frame_.height != height())) {
-        p.fillRect(rect(), Qt::white);
-        return;
-    }
-    paintFrame(p, rect(), frame_, view_);
-    if (readout_)
-        paintReadout(p, rect(), frame_, *readout_, QToolTip::palette().color(QPalette::ToolTipBase));
-}
-
-void TPaintBox::mouseMoveEvent(QMouseEvent *e)
-{
-    mouseAt(e->position().toPoint());
+    Dorvo::paintFrame(painter, rect(), frame_, view_);
 }
 
 // ---- TFormPlot ----
@@ -161,6 +128,11 @@ TFormPlot::TFormPlot(TDataModuleDorvo &data, QWidget *parent) : QMainWindow(pare
     ScrollBoxPlot->setWidget(PanelPaintBoxes);
     ScrollBoxPlot->installEventFilter(this);
     setCentralWidget(PanelPlot);
+    zoom_ = std::make_unique<PlotZoom>(ScrollBoxPlot, PanelPaintBoxes, [this] { return minimumPlotArea(); },
+                                       [this] {
+                                           layoutSurfaces();
+                                           redrawAll();
+                                       });
 
     reboundShownIcon_ = dorvoIcon(IconId::ShowRebound);
     reboundHiddenIcon_ = struckThrough(reboundShownIcon_);
@@ -356,7 +328,7 @@ void TFormPlot::selectView(View view)
     if (both)
         MenuItemPlotFitClick();
     else
-        setPlotArea(plotAreaSize());
+        zoom_->setSize(plotAreaSize());
 }
 
 void TFormPlot::MenuItemPlotOptionsClick()
@@ -420,7 +392,7 @@ QSize TFormPlot::readableWindowSize() const
         bars += menuBar()->sizeHint().height();
     if (!PanelToolBar->isHidden())
         bars += PanelToolBar->sizeHint().height();
-    return readablePlotArea() + QSize(kFitMargin + frame, kFitMargin + frame + bars);
+    return readablePlotArea() + QSize(kPlotFitMargin + frame, kPlotFitMargin + frame + bars);
 }
 
 QSize TFormPlot::plotAreaSize() const
@@ -430,24 +402,21 @@ QSize TFormPlot::plotAreaSize() const
 
 void TFormPlot::MenuItemPlotFitClick()
 {
-    const QSize client = ScrollBoxPlot->maximumViewportSize();
     QSize readable = readablePlotArea();
     // On a page of the main window the plot scrolls only downwards; its own window is sized to hold it.
     if (PanelPlot->window() != this)
         readable.setWidth(0);
-    setPlotArea((client - QSize(kFitMargin, kFitMargin)).expandedTo(readable).expandedTo(minimumPlotArea()));
+    zoom_->fit(readable);
 }
 
 void TFormPlot::MenuItemPlotZoomInClick()
 {
-    // A step beyond the largest surface is ignored.
-    setPlotArea(zoomedPlotSurface(plotAreaSize(), true, minimumPlotArea()));
+    zoom_->zoomIn();
 }
 
 void TFormPlot::MenuItemPlotZoomOutClick()
 {
-    // A step that would leave no data area is ignored.
-    setPlotArea(zoomedPlotSurface(plotAreaSize(), false, minimumPlotArea()));
+    zoom_->zoomOut();
 }
 
 void TFormPlot::MenuItemPlotScaleVerUpClick()
@@ -468,15 +437,6 @@ void TFormPlot::scaleVertical(bool (PlotOptions::*step)(PlotOption))
     else if (view_ == View::CreepTest && (options_.*step)(PlotOption::CreepMovementMaximum))
         redrawCreepTest();
     optionsWindow_->refresh();
-}
-
-void TFormPlot::setPlotArea(QSize size)
-{
-    ScrollBoxPlot->horizontalScrollBar()->setValue(0);
-    ScrollBoxPlot->verticalScrollBar()->setValue(0);
-    PanelPaintBoxes->resize(size);
-    layoutSurfaces();
-    redrawAll();
 }
 
 void TFormPlot::layoutSurfaces()

@@ -7,6 +7,7 @@
 #include "model/Subscription.h"
 #include "drawing/TestPlots.h"
 #include "ui/commands/ButtonSize.h"
+#include "ui/plots/PlotSurface.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -27,34 +28,28 @@ class TDataModuleDorvo;
 class TFormPlotOptions;
 class TFormPlot;
 
-// One drawing surface. A redraw computes the plot's frame; painting draws the frame
-// (clipped to what is exposed, double-buffered by the window system, so even the largest
-// zoom needs no image of the whole surface) with the read-out box over it.
-class TPaintBox : public QWidget {
+// One of the panel's drawing surfaces: the load-test, creep-test or creep-rate plot of the
+// current record. While a batch runs, the last drawing stays as long as it fits.
+class TPaintBox : public TPlotSurface {
     Q_OBJECT
 public:
     TPaintBox(TFormPlot &panel, PlotKind kind, QWidget *parent);
 
     PlotKind kind() const { return kind_; }
     const PlotFrame &frame() const { return frame_; }
-    bool readoutShowing() const { return readout_.has_value(); }
-    const std::optional<PlotReadout> &readout() const { return readout_; }
-    // Draws the plot into a new image; false when nothing may be drawn now.
-    bool redraw();
-    // What a mouse movement at a position does.
-    void mouseAt(QPoint pos);
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
+    bool mayDraw() const override;
+    void computeFrame() override;
+    QSize frameSize() const override { return QSize(frame_.width, frame_.height); }
+    std::optional<PlotReadout> readoutAt(QPoint pos) const override;
+    void paintFrame(QPainter &painter) const override;
 
 private:
     TFormPlot &panel_;
     PlotKind kind_;
     PlotFrame frame_;
     PlotView view_;
-    std::optional<PlotReadout> readout_;
-    bool stale_ = true;
 };
 
 // The main window's copies of the panel's commands (any may be null).
@@ -161,7 +156,6 @@ protected:
 private:
     void buildMenus();
     void buildToolBar();
-    void setPlotArea(QSize size);
     void scaleVertical(bool (PlotOptions::*step)(PlotOption));
     void layoutSurfaces();
     void syncCommands();
@@ -177,6 +171,7 @@ private:
     QIcon reboundShownIcon_, reboundHiddenIcon_;
     Subscription listener_;
     bool singleWindow_ = false;
+    std::unique_ptr<PlotZoom> zoom_;
 };
 
 } // namespace Dorvo

@@ -127,14 +127,16 @@ struct Fixture {
     std::unique_ptr<DataFile> file;
     QString path = dir.file(QStringLiteral("walls.dorvo"));
     Table &table = data.ClientDataSetDorvo;
-    int failPostAt = 0, posts = 0; // the n-th post of an edit throws
+    int failPostAt = 0, posts = 0; // the n-th change of records (a post, or a walk's end) throws
     int failSaveAt = 0, saves = 0; // the n-th save of the edit itself throws
     Subscription failingPosts;
 
     Fixture(const QStringList &records, const QString &current)
     {
         failingPosts = table.subscribe([this](const TableChange &c) {
-            if (c.event == TableEvent::AfterPost && ++posts == failPostAt)
+            const bool changed = c.event == TableEvent::AfterPost ||
+                                 (c.event == TableEvent::DataChanged && !table.controlsDisabled());
+            if (changed && failPostAt > 0 && ++posts == failPostAt)
                 throw DorvoError(kDiskFull);
         });
         file = std::make_unique<DataFile>(data, prompter, dir.path());
@@ -418,11 +420,10 @@ void TestRecordEdits::failedEdit_data()
     const QStringList three = {P + "/01E-0001/A_001", Q + "/03E-0003/A_001", P + "/02E-0002/B_001",
                                P + "/01E-0001/A_002"};
     const QString cur = P + "/01E-0001/A_002";
-    QTest::newRow("project rename, second record") << three << cur << "changeProject" << "11-1A234" << 2;
-    QTest::newRow("project rename, last record") << three << cur << "changeProject" << "11-1A234" << 3;
+    QTest::newRow("project rename") << three << cur << "changeProject" << "11-1A234" << 1;
     QTest::newRow("new project") << three << cur << "createProject" << "09-9Z999" << 1;
     QTest::newRow("new wall") << three << cur << "createWall" << "01E-0012" << 1;
-    QTest::newRow("wall rename") << three << cur << "changeWall" << "01E-0009" << 2;
+    QTest::newRow("wall rename") << three << cur << "changeWall" << "01E-0009" << 1;
     QTest::newRow("last wall, after the deletes")
         << QStringList{P + "/01E-0001/A_001", P + "/01E-0001/A_002"} << cur << "deleteWall" << "" << 1;
     QTest::newRow("new test") << three << cur << "createTest" << "C_003" << 1;

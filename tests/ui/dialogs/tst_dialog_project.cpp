@@ -33,6 +33,17 @@ class TestDialogProject : public QObject {
 
 private:
     std::unique_ptr<DialogFixture> f;
+    // Each record on disk with its project ID, sorted.
+    QStringList projectIds() const
+    {
+        const QStringList ids = f->onDisk(), pids = f->onDisk("ProjectID");
+        QStringList out;
+        for (int i = 0; i < ids.size(); ++i)
+            out << ids[i] + u'=' + pids.value(i);
+        out.sort();
+        return out;
+    }
+
     std::unique_ptr<TFormNavigatorProject> dlg;
 
     void make(const std::vector<Fields> &records, const QString &project = QString())
@@ -235,8 +246,9 @@ private slots:
         QVERIFY(!dlg->isVisible());
         const QStringList expected = {"11-1A234/01E-0001/A_001", "11-1A234/01E-0001/A_002", "11-1A234/01E-0002/B_001",
                                       "07-2B345/04E-0001/A_001"};
-        QCOMPARE(f->onDisk(), expected);
-        QCOMPARE(f->onDisk("ProjectID"), (QStringList{"1112345678", "1112345678", "1112345678", "0700000001"}));
+        // The save writes the working order; the records keep their file order.
+        QCOMPARE(projectIds(), (QStringList{"07-2B345/04E-0001/A_001=0700000001", "11-1A234/01E-0001/A_001=1112345678",
+                                            "11-1A234/01E-0001/A_002=1112345678", "11-1A234/01E-0002/B_001=1112345678"}));
         QCOMPARE(f->inMemory(), expected);
         // The navigator reselects the renamed project and its first wall; the working order is back.
         QCOMPARE(f->file->navigator().project(), QString("11-1A234"));
@@ -254,7 +266,8 @@ private slots:
         QTest::keyClicks(dlg->EditProjectID, "5");
         QTest::mouseClick(dlg->ButtonOK, Qt::LeftButton);
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(f->onDisk("ProjectID"), (QStringList{"0412345678", "0412345678", "0412345678", "0700000005"}));
+        QCOMPARE(projectIds(), (QStringList{"04-1A234/01E-0001/A_001=0412345678", "04-1A234/01E-0001/A_002=0412345678",
+                                            "04-1A234/01E-0002/B_001=0412345678", "07-2B345/04E-0001/A_001=0700000005"}));
     }
 
     void failedSaveKeepsTheRenameUnsaved()

@@ -122,6 +122,8 @@ private slots:
     void gridColours_data();
     void gridColours();
     void columnDragResorts();
+    void gridAfterAPost_data();
+    void gridAfterAPost();
     void navigation();
     void unitsSwitchRecalculatesWithoutWriting();
     void failedSaveIsReportedAndProgramGoesOn();
@@ -534,6 +536,53 @@ void TestShell::columnDragResorts()
     QCOMPARE(ids(), (QStringList{"A_003", "A_002", "B_001", "A_001"}));
     QCOMPARE(h.currentTest(), QString("A_003"));
     QCOMPARE(h.main().DBTextTestID->text(), QString("A_003"));
+}
+
+// A post of one field redraws only its row unless the field orders the records; either
+// way the grid shows what the table holds.
+void TestShell::gridAfterAPost_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("comment") << "TestComments" << "Rain" << QStringList{"A_001", "A_002", "A_003"} << false;
+    QTest::newRow("type, one of the order's fields") << "TestType" << "Proof" << QStringList{"A_001", "A_002", "A_003"}
+                                                     << true;
+    QTest::newRow("ID, orders the records") << "TestID" << "Z_009" << QStringList{"A_001", "A_003", "Z_009"} << true;
+}
+
+void TestShell::gridAfterAPost()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QStringList, ids);
+    QFETCH(bool, reset);
+    Harness h({writeDataFile(file("g.dorvo"), {test("04-AB123", "53E-0012", "A_001", "Soil Nail", "Verification"),
+                                               test("04-AB123", "53E-0012", "A_002", "Soil Nail", "Verification"),
+                                               test("04-AB123", "53E-0012", "A_003", "Soil Nail", "Verification")})});
+    h.main().MenuItemNavigationNext->trigger();
+    QAbstractItemModel *m = h.nav().DBGridTest->model();
+    QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    QVERIFY(h.program.data().commit([&] {
+        h.table().edit();
+        h.table().setString(field, value);
+        h.table().post();
+    }).ok);
+    QCOMPARE(resets.isEmpty(), !reset);
+    if (!reset) {
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 1);
+    }
+    QStringList shown;
+    for (int r = 0; r < m->rowCount(); ++r)
+        shown << m->index(r, 0).data().toString();
+    QCOMPARE(shown, ids);
+    const int col = field == "TestType" ? 2 : -1;
+    if (col >= 0)
+        QCOMPARE(m->index(1, col).data().toString(), value);
+    QCOMPARE(h.nav().DBGridTest->currentIndex().row(), static_cast<int>(ids.indexOf(h.currentTest())));
 }
 
 void TestShell::navigation()

@@ -8,6 +8,7 @@
 #include "ui/navigation/ResultColours.h"
 
 #include <QAbstractTableModel>
+#include <algorithm>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -139,6 +140,7 @@ public:
         endResetModel();
     }
     void indicatorMoved() { emit headerDataChanged(Qt::Vertical, 0, qMax(0, rowCount() - 1)); }
+    void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
 
 private:
     Table &table_;
@@ -229,7 +231,17 @@ TFormNavigator::TFormNavigator(TDataModuleDorvo &data, DataFile &file, Shell &sh
     setCentralWidget(PanelNavigator);
 
     buildMenus();
-    listener_ = table_.subscribe([this](const TableChange &c) { tableEvent(c.event); });
+    listener_ = table_.subscribe([this](const TableChange &c) {
+        // A post of one field of the current record that neither orders nor selects the
+        // records leaves every row in its place: only that row is drawn again.
+        if (c.event == TableEvent::AfterPost && c.field >= 0 && !table_.controlsDisabled() && c.row == table_.bookmark() &&
+            !placesRecords(c.field)) {
+            model_->rowChanged(table_.recNo() - 1);
+            refreshRecord();
+            return;
+        }
+        tableEvent(c.event);
+    });
     connect(ComboBoxProject, &QComboBox::activated, this, [this] { shell_.guard([this] { ComboBoxProjectChange(); }); });
     connect(ComboBoxWall, &QComboBox::activated, this, [this] { shell_.guard([this] { ComboBoxWallChange(); }); });
     normalView();
@@ -487,6 +499,13 @@ void TFormNavigator::ComboBoxWallChange()
     lists_.selectWall(ComboBoxWall->currentText());
     lists_.wallChange();
     shell_.refresh();
+}
+
+bool TFormNavigator::placesRecords(int field) const
+{
+    const std::vector<int> order = table_.parseFieldList(table_.indexFieldNames());
+    return std::find(order.begin(), order.end(), field) != order.end() ||
+           table_.filter().contains(table_.schema().field(field).name);
 }
 
 void TFormNavigator::tableEvent(TableEvent e)

@@ -103,6 +103,8 @@ private:
     void buildMenus();
     void popupAt(QToolButton *button, QMenu *menu);
     void tableEvent(TableEvent event);
+    // Whether the field orders or selects the grid's records.
+    bool placesRecords(int field) const;
     void gridRowChanged(int row);
     void fillCombo(QComboBox *combo, const QStringList &items, int index);
 

@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -279,6 +280,10 @@ void TFormDorvoMain::standardPlacement()
         Splitter1->setSizes({left, qMax(0, w - left - splitter)});
         const QSize outer = size() + extra;
         move(screen.x() + (screen.width() - outer.width()) / 2, work.y() + (work.height() - outer.height()) / 2);
+        // Not framed yet (the first start): the title bar the desktop adds may not fit above
+        // a window this tall, so the whole frame is put inside once it is there.
+        if (extra.isEmpty())
+            QTimer::singleShot(300, this, [this] { keepInside(this, workArea()); });
         return;
     }
     const int w = static_cast<int>(0.8 * screen.width());

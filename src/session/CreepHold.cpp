@@ -107,6 +107,14 @@ const CreepHoldClock *CreepHoldTimers::running(const TestKey &key, int hold) con
     return it == clocks_.end() ? nullptr : &it->second;
 }
 
+std::vector<CreepHoldTimers::Running> CreepHoldTimers::running() const
+{
+    std::vector<Running> out;
+    for (const auto &[k, clock] : clocks_)
+        out.push_back({k.first, k.second, &clock});
+    return out;
+}
+
 QStringList CreepHoldTimers::runningHolds() const
 {
     QStringList out;

@@ -71,6 +71,7 @@ class CreepHoldTimers {
 public:
     using Now = std::function<qint64()>; // milliseconds; the program passes the wall clock
     explicit CreepHoldTimers(Now now);
+    void setNow(Now now) { now_ = std::move(now); }
 
     qint64 now() const { return now_(); }
     // Starts (or starts again) hold 1 or 2 of a test at this moment.
@@ -79,6 +80,13 @@ public:
     CreepHoldClock *running(const TestKey &key, int hold);
     const CreepHoldClock *running(const TestKey &key, int hold) const;
     bool anyRunning() const { return !clocks_.empty(); }
+    void stopAll() { clocks_.clear(); }
+    struct Running {
+        TestKey key;
+        int hold;
+        const CreepHoldClock *clock;
+    };
+    std::vector<Running> running() const;
     // "WALL TEST hold N" for each running hold, for the question before closing.
     QStringList runningHolds() const;
 

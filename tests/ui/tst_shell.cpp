@@ -6,6 +6,7 @@
 #include "ui/navigation/Navigator.h"
 #include "ui/navigation/NavigatorAllRecords.h"
 #include "ui/navigation/RoutesManager.h"
+#include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"
 #include "ui/shell/About.h"
 #include "ui/shell/DorvoMain.h"
@@ -122,6 +123,7 @@ private slots:
     void gridColours_data();
     void gridColours();
     void columnDragResorts();
+    void creepHoldClock();
     void gridAfterAPost_data();
     void gridAfterAPost();
     void navigation();
@@ -803,6 +805,53 @@ void TestShell::toolBarsAndButtonSizes()
     QCOMPARE(m.MenuItemViewToolBar->text(), QString("Show &Tool Bar"));
     QVERIFY(!m.MenuItemViewButtonSize->menuAction()->isVisible());
     QCOMPARE(m.MenuItemSplitterMoveLeft->shortcut(), QKeySequence("Ctrl+Alt+Left"));
+}
+
+// A creep hold started from the Tools menu on a hand-set clock: the reading falling due is
+// marked and takes the focus, the clock shows on the panel and in the help bar, a late
+// reading says by how much, and closing the file asks first.
+void TestShell::creepHoldClock()
+{
+    QVERIFY(QFile::copy(DORVO_SAMPLES "/demo.dorvo", file("hold.dorvo")));
+    Harness h({file("hold.dorvo")});
+    qint64 now = 5'000'000;
+    h.main().creepHolds().setNow([&] { return now; });
+    const std::vector<ScheduledReading> schedule = creepHoldSchedule(h.table().currentRecord(), 1);
+    QVERIFY(schedule.size() >= 2);
+    const ScheduledReading first = schedule[0];
+    TFormMeasurements &m = *h.main().measurementsPanel();
+    h.main().PageControlMain->setCurrentIndex(1);
+    h.main().MenuItemToolsStartHold1->trigger();
+    QVERIFY(h.main().creepHolds().anyRunning());
+    QVERIFY2(m.LabelHoldClock[1]->text().startsWith("Hold 1: 00:00 elapsed; reading at "), qPrintable(m.LabelHoldClock[1]->text()));
+    QVERIFY(m.LabelHoldClock[2]->text().isEmpty());
+    QVERIFY(h.main().PanelHelpBar->text().contains(h.currentTest() + " Hold 1: 00:00 elapsed"));
+    // The first reading falls due.
+    now += static_cast<qint64>(first.minutes * 60'000);
+    h.main().holdTick();
+    TDBEdit *due = m.CM[1][static_cast<size_t>(first.index)];
+    QVERIFY(TFormMeasurements::markedDue(due));
+    QVERIFY(!TFormMeasurements::markedDue(m.CM[1][static_cast<size_t>(schedule[1].index)]));
+    // Typed two minutes late: the panel says so and the mark goes.
+    now += 2 * 60'000;
+    due->setText("0.4321");
+    due->setModified(true);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(due, &out);
+    QVERIFY(!TFormMeasurements::markedDue(due));
+    QVERIFY2(m.LabelHoldClock[1]->text().endsWith(QString("; reading %1 typed 02:00 late").arg(first.index)),
+             qPrintable(m.LabelHoldClock[1]->text()));
+    // Closing the file asks first; Cancel keeps file and hold.
+    h.prompter.answers = {false};
+    h.main().MenuItemFileClose->trigger();
+    QCOMPARE(h.prompter.questions.size(), 1);
+    QVERIFY(h.prompter.questions[0].startsWith("A creep hold is running (01E-0021 " + h.currentTest() + " hold 1)"));
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::Test);
+    QVERIFY(h.main().creepHolds().anyRunning());
+    h.prompter.answers = {true};
+    h.main().MenuItemFileClose->trigger();
+    QCOMPARE(h.main().state(), TFormDorvoMain::State::NoFile);
+    QVERIFY(!h.main().creepHolds().anyRunning());
 }
 
 void TestShell::demoFile()

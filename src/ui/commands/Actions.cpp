@@ -159,6 +159,9 @@ const std::vector<MenuEntry> &mainEntries()
             item(A::ToolsCalibrations, "MenuItemToolsCalibrations", "&Calibration Data Sheets Editor"),
             item(A::ToolsLoadSchedules, "MenuItemToolsLoadSchedules", "&Load Schedules Editor"),
             item(A::ToolsRoutesDatabase, "MenuItemToolsRoutesDatabase", "&Routes Database Updater"),
+            separator(),
+            item(A::ToolsStartHold1, "MenuItemToolsStartHold1", "Start Creep Hold &1", Qt::CTRL | Qt::Key_1),
+            item(A::ToolsStartHold2, "MenuItemToolsStartHold2", "Start Creep Hold &2", Qt::CTRL | Qt::Key_2),
             end(),
 
             menu(A::MenuHelp, "MenuHelp", "&Help"),

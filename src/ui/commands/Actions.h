@@ -38,7 +38,7 @@ enum class ActionId {
     MenuPlot, PlotLoadTest, PlotCreepTest, PlotCreepRate, PlotCreepTestAndCreepRate, PlotOptions, PlotShowGrid,
     PlotShowRebound, PlotZoomFit, PlotZoomIn, PlotZoomOut, PlotScaleVerUp, PlotScaleVerDown,
     MenuUnits, UnitsInches, UnitsThou,
-    MenuTools, ToolsCalibrations, ToolsLoadSchedules, ToolsRoutesDatabase,
+    MenuTools, ToolsCalibrations, ToolsLoadSchedules, ToolsRoutesDatabase, ToolsStartHold1, ToolsStartHold2,
     MenuHelp, HelpHomePage, HelpAbout,
     FileReport,
     FileOpenRecent,

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -310,7 +311,18 @@ QWidget *TFormMeasurements::buildCreepBlock(int h)
     titleRow->addWidget(title);
     titleRow->addWidget(CreepTitle[hh]);
     titleRow->addStretch();
+    // The hold's clock: off until the program gives the panel its running holds.
+    ButtonStartHold[hh] = new QPushButton(QStringLiteral("Start Hold"));
+    ButtonStartHold[hh]->setObjectName(QStringLiteral("ButtonStartHold%1").arg(h));
+    ButtonStartHold[hh]->setFocusPolicy(Qt::NoFocus); // the readings keep the tab order
+    ButtonStartHold[hh]->hide();
+    connect(ButtonStartHold[hh], &QPushButton::clicked, this, [this, h] { startHold(h); });
+    LabelHoldClock[hh] = plain();
+    LabelHoldClock[hh]->setObjectName(QStringLiteral("LabelHoldClock%1").arg(h));
+    LabelHoldClock[hh]->hide();
+    titleRow->addWidget(ButtonStartHold[hh]);
     v->addLayout(titleRow);
+    v->addWidget(LabelHoldClock[hh]);
     auto *g = new QGridLayout;
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(1);

@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
+class QPushButton;
 class QTabWidget;
 class QToolButton;
 
 namespace Dorvo {
 
+class CreepHoldTimers;
 class TDataModuleLoads;
 class TFormMeasurementsLoadSchedule;
 
@@ -51,6 +53,19 @@ public:
 
     TFormMeasurementsLoadSchedule *chooser() const { return chooser_.get(); }
 
+    // The creep-hold clock (the program's running holds); none leaves the hold buttons off.
+    void setCreepHolds(CreepHoldTimers *holds);
+    // Starts hold 1 or 2 of the current test now; false (with a beep) when the test has no
+    // reading time in that hold.
+    bool startHold(int hold);
+    // Shows each hold's clock for the current test (every second while one runs).
+    void refreshHolds();
+    // A reading of a hold fell due: its edit is marked and, for the current test and unless
+    // the user is typing elsewhere, takes the focus.
+    void readingDue(int hold, int index, const QString &project, const QString &wall, const QString &test);
+    // Whether a reading's edit is marked as due.
+    static bool markedDue(const QWidget *edit);
+
     // The content, placed into the main window's Measurements page in the single-window view.
     QWidget *PanelMeasurements = nullptr;
     QWidget *PanelLoadSchedule = nullptr, *PanelLoadTest = nullptr, *PanelCreepTest = nullptr;
@@ -69,6 +84,8 @@ public:
     std::array<std::array<TDBText *, 17>, 3> CT{}, CA{}, CD{}, CR{};
     std::array<std::array<TDBEdit *, 17>, 3> CM{};
     std::array<TDBText *, 3> CreepTitle{};
+    std::array<QPushButton *, 3> ButtonStartHold{};
+    std::array<QLabel *, 3> LabelHoldClock{};
     // Unit labels: 1..8 movement columns, 9 and 10 the rate columns.
     std::array<QLabel *, 11> LabelMovement{};
 
@@ -94,6 +111,11 @@ private:
     std::array<std::array<std::vector<QWidget *>, 17>, 3> creepRows_;
     std::array<QStringList, 11> unitLines_;
     bool thouShown_ = false;
+    CreepHoldTimers *holds_ = nullptr;
+    std::array<QString, 3> lateText_;
+    Subscription typedReadings_;
+    void readingTyped(int hold, int index);
+    void markDue(QWidget *edit, bool on);
 };
 
 } // namespace Dorvo

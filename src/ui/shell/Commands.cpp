@@ -14,6 +14,8 @@
 #include "ui/report/ReportScope.h"
 #include "ui/shell/DorvoMain.h"
 
+#include "ui/panels/Measurements.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QSettings>
@@ -121,6 +123,8 @@ void TFormDorvoMain::runAction(ActionId id)
             runToolWindow(editor, settings_.get());
         break;
     case A::ToolsRoutesDatabase: MenuItemToolsRoutesDatabaseClick(); break;
+    case A::ToolsStartHold1: startHold(1); break;
+    case A::ToolsStartHold2: startHold(2); break;
     case A::HelpHomePage: MenuItemHelpHomePageClick(); break;
     case A::HelpAbout: MenuItemHelpAboutClick(); break;
     default:
@@ -133,6 +137,8 @@ void TFormDorvoMain::runAction(ActionId id)
 
 void TFormDorvoMain::MenuItemFileNewClick()
 {
+    if (!holdsMayStop())
+        return;
     file_->fileNew();
     // The new file is the one the next start reopens.
     if (file_->connection() == DataFile::Connection::Connected && !file_->fileName().isEmpty())
@@ -141,6 +147,8 @@ void TFormDorvoMain::MenuItemFileNewClick()
 
 void TFormDorvoMain::MenuItemFileOpenClick()
 {
+    if (!holdsMayStop())
+        return;
     file_->fileOpen();
 }
 
@@ -151,6 +159,8 @@ void TFormDorvoMain::MenuItemFileSaveAsClick()
 
 void TFormDorvoMain::MenuItemFileCloseClick()
 {
+    if (!holdsMayStop())
+        return;
     file_->closeFile();
 }
 
@@ -211,6 +221,41 @@ bool TFormDorvoMain::postPending()
     if (!r)
         prompter_->error(r.message());
     return r.applied();
+}
+
+// Creep holds
+
+void TFormDorvoMain::startHold(int hold)
+{
+    if (state() != State::Test || !measurements_->startHold(hold))
+        return;
+    holdTicker_->start();
+    holdTick();
+}
+
+void TFormDorvoMain::holdTick()
+{
+    for (const CreepHoldTimers::Due &d : holds_.takeDue()) {
+        QApplication::beep();
+        measurements_->readingDue(d.hold, d.reading.index, d.key.project, d.key.wall, d.key.test);
+    }
+    measurements_->refreshHolds();
+    if (!holds_.anyRunning())
+        holdTicker_->stop();
+    PanelHelpBar->setText(helpBarText());
+}
+
+bool TFormDorvoMain::holdsMayStop()
+{
+    if (!holds_.anyRunning())
+        return true;
+    if (!prompter_->askOkCancel(QStringLiteral("A creep hold is running (") + holds_.runningHolds().join(QStringLiteral(", ")) +
+                                QStringLiteral("). Its clock stops when the file is closed. Close the file anyway?")))
+        return false;
+    holds_.stopAll();
+    holdTicker_->stop();
+    measurements_->refreshHolds();
+    return true;
 }
 
 // Units

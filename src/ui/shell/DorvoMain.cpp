@@ -65,6 +65,10 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     MenuItemViewHelpBar->setText(QStringLiteral("Show &Help Bar"));
     MenuItemViewHelpBarClick();
     session_ = std::make_unique<Session>(data_);
+    holdTicker_ = new QTimer(this);
+    holdTicker_->setObjectName(QStringLiteral("TimerCreepHold"));
+    holdTicker_->setInterval(1000);
+    connect(holdTicker_, &QTimer::timeout, this, [this] { guard([this] { holdTick(); }); });
     TimerStartup = new QTimer(this);
     TimerStartup->setObjectName(QStringLiteral("TimerStartup"));
     TimerStartup->setInterval(500);

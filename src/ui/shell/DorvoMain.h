@@ -5,6 +5,7 @@
 // Commands.cpp (what the menu items do), StartupClose.cpp (first show, start-up timer, end).
 #pragma once
 
+#include "session/CreepHold.h"
 #include "storage/DataFile.h"
 #include "ui/commands/ButtonSize.h"
 #include "ui/commands/Shell.h"
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -79,6 +81,13 @@ public:
     bool readOnly() const override { return readOnly_; }
 
     void showException(const QString &text);
+    // The creep-hold clock: the running holds (tests set its time source), a hold of the
+    // current test started, one tick of the clock (readings due, the clocks shown).
+    CreepHoldTimers &creepHolds() { return holds_; }
+    void startHold(int hold);
+    void holdTick();
+    // Before the file closes: a running hold is told and asked about; true to go on.
+    bool holdsMayStop();
     // Posts a pending edit as an action of its own before a command; false when its change
     // is not in the records (the failure was shown).
     bool postPending();
@@ -201,7 +210,8 @@ public:
     QAction *MenuItemSplitterMoveLeft = nullptr, *MenuItemSplitterMoveRight = nullptr;
     QAction *MenuItemUnitsInches = nullptr, *MenuItemUnitsThou = nullptr;
     QAction *MenuItemToolsCalibrations = nullptr, *MenuItemToolsLoadSchedules = nullptr,
-            *MenuItemToolsRoutesDatabase = nullptr;
+            *MenuItemToolsRoutesDatabase = nullptr, *MenuItemToolsStartHold1 = nullptr,
+            *MenuItemToolsStartHold2 = nullptr;
     QAction *MenuItemHelpHomePage = nullptr, *MenuItemHelpAbout = nullptr;
     QAction *ToolButtonNavigatorEndSeparator = nullptr;
 
@@ -303,6 +313,13 @@ private:
     QStringList recentFiles_;
     bool shown_ = false;
     bool ended_ = false;
+    // The creep holds running, each with its test; the ticker tells readings falling due.
+    CreepHoldTimers holds_{[] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    }};
+    QTimer *holdTicker_ = nullptr;
     Subscription listener_;
 };
 

@@ -92,6 +92,8 @@ void TFormDorvoMain::buildMenus()
         {&MenuItemToolsCalibrations, ActionId::ToolsCalibrations},
         {&MenuItemToolsLoadSchedules, ActionId::ToolsLoadSchedules},
         {&MenuItemToolsRoutesDatabase, ActionId::ToolsRoutesDatabase},
+        {&MenuItemToolsStartHold1, ActionId::ToolsStartHold1},
+        {&MenuItemToolsStartHold2, ActionId::ToolsStartHold2},
         {&MenuItemHelpHomePage, ActionId::HelpHomePage},
         {&MenuItemHelpAbout, ActionId::HelpAbout},
     };

@@ -31,6 +31,8 @@ void TFormDorvoMain::createPanels()
     placeInPage(MainPage::Summary, summary_->PanelSummary);
     connect(this, &TFormDorvoMain::refreshed, settings_.get(), &TFormSettings::refresh);
     connect(this, &TFormDorvoMain::refreshed, measurements_.get(), &TFormMeasurements::rebuild);
+    connect(this, &TFormDorvoMain::refreshed, measurements_.get(), &TFormMeasurements::refreshHolds);
+    measurements_->setCreepHolds(&holds_);
     connect(this, &TFormDorvoMain::refreshed, summary_.get(), &TFormSummary::refresh);
     connect(this, &TFormDorvoMain::readOnlyChanged, settings_.get(), &TFormSettings::setReadOnly);
     connect(this, &TFormDorvoMain::readOnlyChanged, measurements_.get(), &TFormMeasurements::setReadOnly);

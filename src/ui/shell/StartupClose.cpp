@@ -74,6 +74,10 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
 
 void TFormDorvoMain::closeEvent(QCloseEvent *e)
 {
+    if (!ended_ && !holdsMayStop()) {
+        e->ignore();
+        return;
+    }
     guard([this] { endOfProgram(); });
     // The program ends with its main window, whatever other window is still open
     // (the panel windows of the floating-windows view among them).

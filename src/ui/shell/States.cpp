@@ -123,7 +123,11 @@ QString TFormDorvoMain::helpBarText() const
     case State::Test:
         break;
     }
-    return QString();
+    // The running creep holds, whichever test is shown.
+    QStringList holds;
+    for (const auto &[key, hold, clock] : holds_.running())
+        holds << key.text() + u' ' + holdStatusText(hold, *clock, holds_.now());
+    return holds.isEmpty() ? QString() : QStringLiteral("    ") + holds.join(QStringLiteral("    "));
 }
 
 void TFormDorvoMain::refresh()

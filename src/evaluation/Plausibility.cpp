@@ -279,9 +279,9 @@ private:
                 continue;
             const QString shown = text(s.field, QLatin1String(s.pattern));
             add(s.field, "non-positive-value", shown,
-                QStringLiteral("%1 is %2%3, but it must be greater than zero%4.")
+                QStringLiteral("%1 is %2%3, but it must %4.")
                     .arg(QLatin1String(s.name), shown, QLatin1String(s.unit),
-                         s.zeroAllowed ? QStringLiteral(" or zero") : QString()));
+                         s.zeroAllowed ? QStringLiteral("not be negative") : QStringLiteral("be greater than zero")));
         }
         if (soilNail_) {
             const QString bar = rec_.asString(t_.SoilNailBarDiameter);
@@ -364,7 +364,7 @@ private:
         auto judge = [&] {
             for (const Slip &slip : slippedReadings(points, Trend::Linear))
                 slipped(t_.MeasurementLoad[slip.index], steps_[static_cast<size_t>(slip.index)].reading, slip.expected,
-                        stepName(slip.index));
+                        QStringLiteral("the reading of ") + stepName(slip.index));
             points.clear();
         };
         for (int i = 1; i <= count_; ++i) {
@@ -402,12 +402,14 @@ private:
         }
         for (int i = count_ + 1; i <= kLoadSteps; ++i) {
             const Step &s = steps_[static_cast<size_t>(i)];
-            if (s.present)
-                add(t_.MeasurementLoad[i], "reading-after-last-step", movement(s.reading),
-                    QStringLiteral("The reading of load step %1, %2, lies after the last step of the load schedule (%3), "
-                                   "so the evaluation does not use it.")
-                        .arg(twoDigits(i), withUnit(s.reading), count_ == 0 ? QStringLiteral("it has none")
-                                                                            : QStringLiteral("step ") + twoDigits(count_)));
+            if (!s.present)
+                continue;
+            const QString where = count_ == 0 ? QStringLiteral("stands in a test without load steps")
+                                              : QStringLiteral("lies after the last step of the load schedule, step ")
+                                                    + twoDigits(count_);
+            add(t_.MeasurementLoad[i], "reading-after-last-step", movement(s.reading),
+                QStringLiteral("The reading of load step %1, %2, %3, so the evaluation does not use it.")
+                    .arg(twoDigits(i), withUnit(s.reading), where));
         }
     }
 
@@ -419,15 +421,16 @@ private:
         return false;
     }
 
+    // name: what the reading is, as a sentence goes on ("the reading of load step 04 (0.75 T)").
     void slipped(int field, double reading, double expected, const QString &name)
     {
         const double ratio = reading / expected;
         const QString how = ratio >= 1 ? QStringLiteral("about %1 times").arg(qRound(ratio))
                                        : QStringLiteral("about 1/%1 of").arg(qRound(1 / ratio));
         add(field, "reading-off-trend", movement(reading),
-            QStringLiteral("The reading of %1, %2, is %3 what the readings around it suggest (about %4), "
+            QStringLiteral("%1, %2, is %3 what the readings around it suggest (about %4), "
                            "which looks like a slipped decimal point.")
-                .arg(name, withUnit(reading), how, withUnit(expected)));
+                .arg(capitalised(name), withUnit(reading), how, withUnit(expected)));
         // Marks the load step so that its neighbours are not compared with it.
         for (int i = 1; i <= kLoadSteps; ++i)
             if (t_.MeasurementLoad[i] == field)
@@ -478,7 +481,7 @@ private:
                     points.push_back({double(i), reading(h, i), i, true});
             for (const Slip &slip : slippedReadings(points, Trend::Flat))
                 slipped(t_.MeasurementCreep[h][slip.index], reading(h, slip.index), slip.expected,
-                        creepName(h, slip.index));
+                        QStringLiteral("the ") + creepName(h, slip.index));
 
             for (int i = 1; i <= count[h]; ++i) {
                 if (present(h, i) && !creepSlipped_[h][i]) {

@@ -367,6 +367,13 @@ private:
                         QStringLiteral("the reading of ") + stepName(slip.index));
             points.clear();
         };
+        // The last reading of a nail or anchor that failed may be the pull-out itself, far
+        // off any trend: it only gives its neighbours theirs.
+        int pulledOut = 0;
+        if (!rec_.isNull(t_.MeasurementLoadFailurePressure))
+            for (int i = 1; i <= count_; ++i)
+                if (steps_[static_cast<size_t>(i)].present)
+                    pulledOut = i;
         for (int i = 1; i <= count_; ++i) {
             const Step &s = steps_[static_cast<size_t>(i)];
             if (s.run == 0)
@@ -374,7 +381,7 @@ private:
             if (!points.empty() && steps_[static_cast<size_t>(points.back().index)].run != s.run)
                 judge();
             if (s.present)
-                points.push_back({s.factor, s.reading, i, true});
+                points.push_back({s.factor, s.reading, i, i != pulledOut});
         }
         judge();
 

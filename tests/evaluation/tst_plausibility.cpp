@@ -203,6 +203,11 @@ void TestPlausibility::findings_data()
                                                << QStringList{"MeasurementLoad02 reading-off-trend 0.019"};
     QTest::newRow("ten times in a reloading cycle") << "performance" << Fields{"MeasurementLoad12=9.99"}
                                                     << QStringList{"MeasurementLoad12 reading-off-trend 9.990"};
+    QTest::newRow("last reading far off") << "proof" << Fields{"MeasurementLoad07=2.5"}
+                                          << QStringList{"MeasurementLoad07 reading-off-trend 2.500"};
+    QTest::newRow("last reading of a pull-out")
+        << "proof" << Fields{"MeasurementLoad07=2.5", "MeasurementLoad08=", "MeasurementLoadFailurePressure=2650"}
+        << none;
     QTest::newRow("three times: off, but no slipped decimal")
         << "proof" << Fields{"MeasurementLoad03=0.780"}
         << QStringList{"MeasurementLoad04 movement-decreases 0.328"};

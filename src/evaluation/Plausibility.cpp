@@ -1,7 +1,6 @@
 #include "evaluation/Plausibility.h"
 #include "evaluation/Pass.h"
 #include "model/Common.h"
-#include "model/DataDorvo.h"
 #include "model/TestRecord.h"
 
 #include <algorithm>
@@ -84,7 +83,7 @@ std::vector<Slip> slippedReadings(const std::vector<Point> &points, Trend trend)
         double worstScore = 0, worstExpected = 0;
         for (int k = 0; k < n; ++k) {
             const Point &p = at(k);
-            if (out[static_cast<size_t>(k)] || !p.judged)
+            if (out[static_cast<size_t>(k)] || !p.judged || !std::isfinite(p.y))
                 continue;
             const int prev = before(k), next = after(k);
             std::optional<double> expected;
@@ -166,9 +165,14 @@ private:
         out_.push_back({field, rec_.schema().field(field).name, QLatin1String(check), value, message});
     }
 
-    QString movement(double inches) const { return movementText(inches, thou_); }
+    // As the panels show a movement; an absurd value too large to be finite in thou gives the empty text.
+    QString movement(double inches) const
+    {
+        return thou_ ? Eval::formatNumber(inches * 1000.0, QStringLiteral("0"))
+                     : Eval::formatNumber(inches, QStringLiteral("0.000"));
+    }
     QString withUnit(double inches) const { return movement(inches) + (thou_ ? QStringLiteral(" thou") : QStringLiteral(" in")); }
-    QString text(int field, const QString &pattern) const { return formatFloat(rec_.asFloat(field), pattern); }
+    QString text(int field, const QString &pattern) const { return Eval::formatNumber(rec_.asFloat(field), pattern); }
 
     // "load step 05 (1.00 T)"
     QString stepName(int i) const

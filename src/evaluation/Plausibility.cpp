@@ -435,7 +435,8 @@ private:
     // name: what the reading is, as a sentence goes on ("the reading of load step 04 (0.75 T)").
     void slipped(int field, double reading, double expected, const QString &name)
     {
-        const double ratio = reading / expected;
+        // Bounded so that an absurd reading still gives a whole number.
+        const double ratio = std::clamp(reading / expected, 1e-6, 1e6);
         const QString how = ratio >= 1 ? QStringLiteral("about %1 times").arg(qRound(ratio))
                                        : QStringLiteral("about 1/%1 of").arg(qRound(1 / ratio));
         add(field, "reading-off-trend", movement(reading),

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
 #include <exception>
 
 namespace Dorvo::Cli {
@@ -65,6 +66,56 @@ bool readInput(TDataModuleDorvo &data, const QString &path)
     }
     printOpenError(path, reason);
     return false;
+}
+
+bool streamable(const QString &path)
+{
+    return ext(path) == QLatin1String("dorvo") && QFileInfo(path).isFile();
+}
+
+bool eachRecord(TDataModuleDorvo &data, const QString &path, const std::function<void(const Row &)> &take)
+{
+    if (streamable(path)) {
+        try {
+            DataPacket::forEachRow(data.ClientDataSetDorvo, path, take);
+        } catch (const DorvoError &e) {
+            printOpenError(path, e.message());
+            return false;
+        }
+        return true;
+    }
+    if (!readInput(data, path))
+        return false;
+    for (const Row *row : data.ClientDataSetDorvo.rowsInOrder(std::vector<int>{}))
+        take(*row);
+    return true;
+}
+
+void appendJsonString(std::string &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
 }
 
 } // namespace Dorvo::Cli

@@ -5,10 +5,13 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace Dorvo {
 class TDataModuleDorvo;
+struct Row;
 }
 
 namespace Dorvo::Cli {
@@ -42,5 +45,15 @@ OptionTaken takeTestOption(const QStringList &args, qsizetype &i, TestOptions &o
 // Reads a data file, or a JSON or CSV file, as the Open command does; false (message
 // printed) on failure.
 bool readInput(TDataModuleDorvo &data, const QString &path);
+
+// A data file is read row by row, so its records never sit in memory together.
+bool streamable(const QString &path);
+
+// Every record of a file in file order, read row by row for a data file; false (message
+// printed) when the file cannot be read, before any record is handed on.
+bool eachRecord(TDataModuleDorvo &data, const QString &path, const std::function<void(const Row &)> &take);
+
+// A text as a JSON string, quotes and escapes included.
+void appendJsonString(std::string &out, const QString &text);
 
 } // namespace Dorvo::Cli

@@ -1,4 +1,5 @@
 // dorvo-cli: batch work on data files for a quality office.
+#include "cli/CheckCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/CliCommon.h"
@@ -36,12 +37,14 @@ int usage()
                             "       dorvo-cli plot [--unit inches|thou] [--kind load|creep|rate|both] [--size WxH]\n"
                             "                      [--wall WALLID --test TESTID] FILE (OUT.png|OUT.pdf|--frame)\n"
                             "       dorvo-cli report [--unit inches|thou] [--wall WALLID [--test TESTID]] FILE OUT.pdf\n"
+                            "       dorvo-cli check [--unit inches|thou] FILE\n"
                             "  evaluate  print every record of FILE after the calculation pass as a JSON array\n"
                             "  summary   print a table of the results of every record of FILE\n"
                             "  convert   read IN and write OUT by its extension: .dorvo data file or .csv export\n"
                             "  FILE and IN may be a data file (.dorvo) or a JSON or CSV file read as File > Open reads it\n"
                             "  plot      draw a test of FILE as the plot panel does, or print its plot frames as JSON\n"
-                            "  report    write the PDF test report of a test, a wall or every test of FILE"));
+                            "  report    write the PDF test report of a test, a wall or every test of FILE\n"
+                            "  check     print the plausibility findings of every test of FILE, one JSON object a line"));
     return kUsage;
 }
 
@@ -49,12 +52,6 @@ void printOut(const std::string &s)
 {
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fflush(stdout);
-}
-
-// A data file is read row by row, so its records never sit in memory together.
-bool streamable(const QString &path)
-{
-    return ext(path) == QLatin1String("dorvo") && QFileInfo(path).isFile();
 }
 
 // The export's file from a data file read row by row: only each record's line and its
@@ -159,53 +156,6 @@ int convert(const QString &in, const QString &out)
         return kFileError;
     }
     return kOk;
-}
-
-// Every record of a file in file order, read row by row for a data file; false (message
-// printed) when the file cannot be read, before any record is handed on.
-bool eachRecord(TDataModuleDorvo &data, const QString &path, const std::function<void(const Row &)> &take)
-{
-    if (streamable(path)) {
-        try {
-            DataPacket::forEachRow(data.ClientDataSetDorvo, path, take);
-        } catch (const DorvoError &e) {
-            printOpenError(path, e.message());
-            return false;
-        }
-        return true;
-    }
-    if (!readInput(data, path))
-        return false;
-    for (const Row *row : data.ClientDataSetDorvo.rowsInOrder(std::vector<int>{}))
-        take(*row);
-    return true;
-}
-
-void appendJsonString(std::string &out, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
 }
 
 // One field's value: numbers in their shortest round-trip form, texts as strings,
@@ -369,6 +319,8 @@ int main(int argc, char **argv)
         return convert(args[1], args[2]);
     if (cmd == QLatin1String("summary") && args.size() == 2)
         return summary(args[1]);
+    if (cmd == QLatin1String("check"))
+        return checkCommand(args.mid(1));
     if (cmd == QLatin1String("evaluate")) {
         bool thou = false;
         QString file;

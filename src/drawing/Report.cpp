@@ -1,4 +1,5 @@
 #include "drawing/Report.h"
+#include "evaluation/Plausibility.h"
 #include "drawing/TestPlotData.h"
 #include "drawing/TestPlots.h"
 #include "evaluation/CreepSpans.h"
@@ -169,6 +170,7 @@ private:
     void creepReadings();
     void plots();
     void evaluation();
+    void checks();
     void check(const QString &title, const QString &word, const std::function<double()> &height,
                const std::function<void()> &body);
 
@@ -829,6 +831,21 @@ void Pages::evaluation()
     });
 }
 
+// The plausibility findings, after the verdict: what to look at again before signing.
+void Pages::checks()
+{
+    const std::vector<PlausibilityFinding> findings = checkPlausibility(*rec_, data_.thou(), QDate::currentDate());
+    if (findings.empty())
+        return;
+    QStringList lines;
+    for (const PlausibilityFinding &f : findings)
+        lines << QStringLiteral("\u2022 ") + f.message;
+    heading(QStringLiteral("Checks"), paragraphHeight(fonts_.body, lines.front()));
+    for (const QString &l : lines)
+        paragraph(fonts_.body, l, kMaroon);
+    y_ += kGap;
+}
+
 void Pages::test(const Record &rec)
 {
     rec_ = &rec;
@@ -844,6 +861,7 @@ void Pages::test(const Record &rec)
     creepReadings();
     plots();
     evaluation();
+    checks();
     rec_ = nullptr;
 }
 

@@ -128,7 +128,7 @@ void TestReport::oneTest_data()
                        "Reinforcement Elastic Elongation OK", "Conclusion NG", "Failure Gauge Presssure not recorded",
                        "File: demo.dorvo", "Printed: 03/05/2026", "Page 1 of ", "Tester", "Reviewer",
                        "Load Test Plot", "CREEP RATE"}
-        << QStringList{"thou"};
+        << QStringList{"thou", "Checks"};
     QTest::newRow("same test in thou")
         << "01E-0021" << "A_003" << true
         << QStringList{"0.50 T Until Stable 18.00 845 250 100", "10 622 472 121 6.750E+0", "thou per",
@@ -136,7 +136,8 @@ void TestReport::oneTest_data()
         << QStringList{"inches per"};
     QTest::newRow("missing movement data")
         << "01E-0021" << "B_001" << false
-        << QStringList{"Missing Load Test Movement data.", "Pullout Resistance \u2014", "Conclusion \u2014"}
+        << QStringList{"Missing Load Test Movement data.", "Pullout Resistance \u2014", "Conclusion \u2014",
+                       "Checks", "Load step 05 (1.00 T) has no reading although the steps before"}
         << QStringList{"Pullout Resistance OK"};
     QTest::newRow("pullout failure: no creep or elongation check")
         << "01E-0022" << "A_001" << false << QStringList{"Pullout Resistance NG", "Conclusion NG"}

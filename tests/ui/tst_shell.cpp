@@ -8,6 +8,7 @@
 #include "ui/navigation/RoutesManager.h"
 #include "ui/panels/Measurements.h"
 #include "ui/panels/Settings.h"
+#include "ui/panels/Summary.h"
 #include "ui/shell/About.h"
 #include "ui/shell/DorvoMain.h"
 #include "ui/shell/Program.h"
@@ -124,6 +125,7 @@ private slots:
     void gridColours();
     void columnDragResorts();
     void creepHoldClock();
+    void findingsShowWhereTheInspectorLooks();
     void gridAfterAPost_data();
     void gridAfterAPost();
     void navigation();
@@ -852,6 +854,39 @@ void TestShell::creepHoldClock()
     h.main().MenuItemFileClose->trigger();
     QCOMPARE(h.main().state(), TFormDorvoMain::State::NoFile);
     QVERIFY(!h.main().creepHolds().anyRunning());
+}
+
+// The demo's one finding (a load reading left out) frames its edit with the sentence as
+// the tool tip and is listed under the verdict; a test without findings shows none.
+void TestShell::findingsShowWhereTheInspectorLooks()
+{
+    QVERIFY(QFile::copy(DORVO_SAMPLES "/demo.dorvo", file("checks.dorvo")));
+    Harness h({file("checks.dorvo")});
+    TFormMeasurements &m = *h.main().measurementsPanel();
+    TFormSummary &s = *h.main().summaryPanel();
+    QCOMPARE(h.currentTest(), QString("A_001"));
+    QVERIFY(!editMarked(m.DM[5], EditMark::Finding));
+    QVERIFY(s.LabelChecks->isHidden());
+    h.main().MenuItemNavigationLast->trigger();
+    QCOMPARE(h.currentTest(), QString("B_001"));
+    const QString sentence = "Load step 05 (1.00 T) has no reading although the steps before and after it have one, so "
+                             "the readings after it are left out of the evaluation.";
+    QVERIFY(editMarked(m.DM[5], EditMark::Finding));
+    QCOMPARE(m.DM[5]->toolTip(), sentence);
+    QVERIFY(!editMarked(m.DM[4], EditMark::Finding));
+    QCOMPARE(s.LabelChecks->text(), "Checks\n\u2022 " + sentence);
+    QVERIFY(!s.LabelChecks->isHidden());
+    // Typed in, the finding goes.
+    const double between = (h.table().asFloat(h.table().fieldIndex("MeasurementLoad04")) +
+                            h.table().asFloat(h.table().fieldIndex("MeasurementLoad06"))) / 2;
+    QVERIFY(h.program.data().commit([&] {
+        h.table().edit();
+        h.table().setFloat(h.table().fieldIndex("MeasurementLoad05"), between);
+        h.table().post();
+    }).ok);
+    QVERIFY(!editMarked(m.DM[5], EditMark::Finding));
+    QVERIFY(m.DM[5]->toolTip().isEmpty());
+    QVERIFY(s.LabelChecks->isHidden());
 }
 
 void TestShell::demoFile()

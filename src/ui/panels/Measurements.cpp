@@ -522,6 +522,7 @@ void TFormMeasurements::refreshValues()
     for (TDBEdit *e : edits_)
         if (!e->isHidden())
             e->refresh();
+    showFindings(edits_, ctx_);
 }
 
 void TFormMeasurements::setReadOnly(bool on)

@@ -12,10 +12,6 @@
 
 namespace Dorvo {
 
-namespace {
-const char *kDueProperty = "dorvoReadingDue";
-}
-
 void TFormMeasurements::setCreepHolds(CreepHoldTimers *holds)
 {
     holds_ = holds;
@@ -88,17 +84,12 @@ void TFormMeasurements::readingDue(int hold, int index, const QString &project, 
 
 bool TFormMeasurements::markedDue(const QWidget *edit)
 {
-    return edit && edit->property(kDueProperty).toBool();
+    return editMarked(edit, EditMark::Due);
 }
 
 void TFormMeasurements::markDue(QWidget *edit, bool on)
 {
-    if (markedDue(edit) == on)
-        return;
-    edit->setProperty(kDueProperty, on);
-    // Amber: the reading to take now.
-    edit->setStyleSheet(on ? QStringLiteral("QLineEdit { border: 2px solid #e69500; background: #fff3d6; }")
-                           : QString());
+    setEditMark(edit, EditMark::Due, on);
 }
 
 void TFormMeasurements::readingTyped(int hold, int index)

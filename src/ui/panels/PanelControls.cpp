@@ -1,6 +1,7 @@
 #include "ui/panels/PanelControls.h"
 #include "ui/commands/Keyboard.h"
 #include "model/Common.h"
+#include "evaluation/Plausibility.h"
 #include "model/DataDorvo.h"
 #include "session/SummaryText.h"
 #include "storage/Prompter.h"
@@ -55,6 +56,57 @@ bool PanelContext::commit(const std::function<void(Table &)> &change) const
     if (!r)
         error(r.message());
     return r.applied();
+}
+
+namespace {
+const char *markProperty(EditMark mark)
+{
+    return mark == EditMark::Due ? "dorvoReadingDue" : "dorvoFinding";
+}
+} // namespace
+
+void setEditMark(QWidget *edit, EditMark mark, bool on, const QString &why)
+{
+    if (!edit)
+        return;
+    const bool was = editMarked(edit, mark);
+    if (mark == EditMark::Finding) {
+        // The edit's own tool tip comes back when the finding goes.
+        if (on && !was)
+            edit->setProperty("dorvoOwnToolTip", edit->toolTip());
+        if (on)
+            edit->setToolTip(why);
+        else if (was)
+            edit->setToolTip(edit->property("dorvoOwnToolTip").toString());
+    }
+    if (was == on)
+        return;
+    edit->setProperty(markProperty(mark), on);
+    const bool due = editMarked(edit, EditMark::Due), finding = editMarked(edit, EditMark::Finding);
+    // Amber: look here. The reading to take now is filled as well.
+    edit->setStyleSheet(due       ? QStringLiteral("QLineEdit { border: 2px solid #e69500; background: #fff3d6; }")
+                        : finding ? QStringLiteral("QLineEdit { border: 2px solid #e69500; }")
+                                  : QString());
+}
+
+bool editMarked(const QWidget *edit, EditMark mark)
+{
+    return edit && edit->property(markProperty(mark)).toBool();
+}
+
+void showFindings(const std::vector<TDBEdit *> &edits, const PanelContext &ctx)
+{
+    const Table &t = ctx.table();
+    std::vector<PlausibilityFinding> findings;
+    if (t.active() && t.hasCurrent())
+        findings = checkPlausibility(t.currentRecord(), ctx.data.thou(), QDate::currentDate());
+    for (TDBEdit *e : edits) {
+        QStringList why;
+        for (const PlausibilityFinding &f : findings)
+            if (f.field == e->field())
+                why << f.message;
+        setEditMark(e, EditMark::Finding, !why.isEmpty(), why.join(u'\n'));
+    }
 }
 
 Subscription followTable(Table &table, std::function<void()> refresh)

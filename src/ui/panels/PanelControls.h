@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <functional>
+#include <vector>
 
 #include "model/Subscription.h"
 
@@ -39,6 +40,17 @@ struct PanelContext {
     // records hold the change.
     bool commit(const std::function<void(Table &)> &change) const;
 };
+
+class TDBEdit;
+
+// Marks an edit can carry: a reading due now (the creep-hold clock) and a plausibility
+// finding (its sentence becomes the tool tip). Either shows as an amber frame.
+enum class EditMark { Due, Finding };
+void setEditMark(QWidget *edit, EditMark mark, bool on, const QString &why = QString());
+bool editMarked(const QWidget *edit, EditMark mark);
+// The findings of the current test on a panel's edits: each edit of a flagged field is
+// marked with its sentences, the others are cleared. Nothing shows without a test.
+void showFindings(const std::vector<TDBEdit *> &edits, const PanelContext &ctx);
 
 // Calls refresh after every change of the test table but the start of an edit.
 Subscription followTable(Table &table, std::function<void()> refresh);

@@ -573,6 +573,7 @@ void TFormSettings::refreshValues()
         e->refresh();
     for (TDBText *t : texts_)
         t->refresh();
+    showFindings(edits_, ctx_);
     const QString age = calibrationAgeText(table_);
     setTextIfChanged(LabelCalibrationAge, age);
     LabelCalibrationAge->setVisible(!age.isEmpty());

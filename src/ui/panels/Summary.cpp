@@ -1,4 +1,5 @@
 #include "ui/panels/Summary.h"
+#include "evaluation/Plausibility.h"
 #include "ui/panels/BoxFlow.h"
 #include "evaluation/ResultWords.h"
 #include "model/Common.h"
@@ -284,8 +285,13 @@ void TFormSummary::buildSummary()
     DBMemoComments = new TDBMemo(ctx_, testFields().TestComments);
     DBMemoComments->setObjectName(QStringLiteral("DBMemoComments"));
     DBMemoComments->setFixedHeight(DBMemoComments->fontMetrics().lineSpacing() * 5 + 12);
+    LabelChecks = plain();
+    LabelChecks->setObjectName(QStringLiteral("LabelChecks"));
+    LabelChecks->setWordWrap(true);
+    LabelChecks->hide();
     left->addWidget(LabelCalibrationAge);
     left->addWidget(DBMemoComments);
+    left->addWidget(LabelChecks);
     h->addLayout(left, 1);
     h->addWidget(evaluationBox(4), 0, Qt::AlignTop);
 }
@@ -390,6 +396,13 @@ void TFormSummary::refresh()
         PageControlSummary->setTabVisible(1, !text.pulloutFailed);
         PageControlSummary->setTabVisible(2, !text.pulloutFailed);
     }
+
+    QStringList checks;
+    for (const PlausibilityFinding &f : checkPlausibility(table_.currentRecord(), ctx_.data.thou(), QDate::currentDate()))
+        checks << QStringLiteral("\u2022 ") + f.message;
+    const QString checksText = checks.isEmpty() ? QString() : QStringLiteral("Checks") + u'\n' + checks.join(u'\n');
+    setTextIfChanged(LabelChecks, checksText);
+    LabelChecks->setVisible(!checks.isEmpty());
 
     const QString words[5] = {QString(), text.pullout.word, text.creepWord, text.elongation.word, text.conclusion};
     for (size_t i = 1; i <= 4; ++i) {

@@ -44,6 +44,8 @@ public:
     std::array<QLabel *, 6> ElongationEquation{};
     QLabel *ElongationDeltaM = nullptr, *ElongationDeltaT = nullptr;
     QLabel *LabelCalibrationAge = nullptr;
+    // The plausibility findings of the test, under the verdict; hidden when there are none.
+    QLabel *LabelChecks = nullptr;
     TDBMemo *DBMemoComments = nullptr;
     // Evaluation boxes 1..4 and their words.
     std::array<QFrame *, 5> PanelEvaluation{};

@@ -1,6 +1,7 @@
 // dorvo-cli: batch work on data files for a quality office.
 #include "cli/CheckCommand.h"
 #include "cli/PlotCommand.h"
+#include "cli/FieldSheetCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/CliCommon.h"
 #include "model/Common.h"
@@ -38,13 +39,15 @@ int usage()
                             "                      [--wall WALLID --test TESTID] FILE (OUT.png|OUT.pdf|--frame)\n"
                             "       dorvo-cli report [--unit inches|thou] [--wall WALLID [--test TESTID]] FILE OUT.pdf\n"
                             "       dorvo-cli check [--unit inches|thou] FILE\n"
+                            "       dorvo-cli fieldsheet [--unit inches|thou] [--wall WALLID [--test TESTID]] FILE OUT.pdf\n"
                             "  evaluate  print every record of FILE after the calculation pass as a JSON array\n"
                             "  summary   print a table of the results of every record of FILE\n"
                             "  convert   read IN and write OUT by its extension: .dorvo data file or .csv export\n"
                             "  FILE and IN may be a data file (.dorvo) or a JSON or CSV file read as File > Open reads it\n"
                             "  plot      draw a test of FILE as the plot panel does, or print its plot frames as JSON\n"
                             "  report    write the PDF test report of a test, a wall or every test of FILE\n"
-                            "  check     print the plausibility findings of every test of FILE, one JSON object a line"));
+                            "  check     print the plausibility findings of every test of FILE, one JSON object a line\n"
+                            "  fieldsheet write the sheet to fill in at the jack, one page per test of FILE"));
     return kUsage;
 }
 
@@ -310,6 +313,8 @@ int main(int argc, char **argv)
         return plotMain(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "report")
         return reportMain(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "fieldsheet")
+        return fieldSheetMain(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

@@ -1,4 +1,5 @@
 #include "drawing/Report.h"
+#include "drawing/CheckedDevice.h"
 #include "evaluation/Plausibility.h"
 #include "drawing/TestPlotData.h"
 #include "drawing/TestPlots.h"
@@ -71,33 +72,6 @@ Fonts makeFonts()
     return {font(15, true), font(10.5, true), font(8.5, false), font(9, false), font(9, true), font(7.5, false),
             font(8.5, false)};
 }
-
-// Passes the bytes on and remembers a refusal: the PDF writer does not report failed writes.
-class CheckedDevice final : public QIODevice {
-public:
-    explicit CheckedDevice(QIODevice &target) : target_(target) { open(QIODevice::WriteOnly); }
-    bool failed() const { return failed_; }
-    QString reason() const { return reason_; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        if (failed_)
-            return -1;
-        if (target_.write(data, len) != len) {
-            failed_ = true;
-            reason_ = target_.errorString();
-            return -1;
-        }
-        return len;
-    }
-
-private:
-    QIODevice &target_;
-    bool failed_ = false;
-    QString reason_;
-};
 
 struct Item {
     QString label;

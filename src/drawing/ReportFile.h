@@ -21,5 +21,8 @@ using AskReportScope =
 // settings.dataFileName is filled from dataFilePath.
 void reportCommand(TDataModuleDorvo &data, Prompter &prompter, ReportSettings settings, const QString &dataFilePath,
                    const AskReportScope &askScope);
+// File > Field Sheet...: the field sheets of the current test or of its wall, asked and
+// saved the same way.
+void fieldSheetCommand(TDataModuleDorvo &data, Prompter &prompter, const AskReportScope &askScope);
 
 } // namespace Dorvo

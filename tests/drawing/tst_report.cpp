@@ -69,6 +69,8 @@ private slots:
     void failedSaveLeavesNoFile();
     void menuCommand_data();
     void menuCommand();
+    void fieldSheetCommandAsksAndSaves_data();
+    void fieldSheetCommandAsksAndSaves();
     void plotsHoldEveryReading_data();
     void plotsHoldEveryReading();
 
@@ -221,6 +223,49 @@ void TestReport::failedSaveLeavesNoFile()
     }
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+// File > Field Sheet... asks the scope and the file as the report does: one page per test
+// (a long schedule may need two), nothing written when cancelled.
+void TestReport::fieldSheetCommandAsksAndSaves_data()
+{
+    QTest::addColumn<int>("scope"); // -1: the question is cancelled
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QStringList>("tests");
+    QTest::newRow("current test") << 0 << "01E-0021-A_003 field sheet.pdf" << QStringList{"A_003"};
+    QTest::newRow("whole wall") << 1 << "01E-0021 field sheet.pdf" << QStringList{"A_001", "A_002", "A_003", "B_001"};
+    QTest::newRow("question cancelled") << -1 << "" << QStringList{};
+}
+
+void TestReport::fieldSheetCommandAsksAndSaves()
+{
+    QFETCH(int, scope);
+    QFETCH(QString, proposed);
+    QFETCH(QStringList, tests);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("sheet.pdf"));
+    Table &table = data.ClientDataSetDorvo;
+    table.setIndexFieldNames(QStringLiteral("ProjectShortName;WallID;TestID"));
+    QVERIFY(table.locate({"WallID", "TestID"}, {"01E-0021", "A_003"}));
+    data.setThou(false);
+    Test::ScriptedPrompter prompter;
+    prompter.files.push_back(file);
+    fieldSheetCommand(data, prompter, [&](const QString &, const QString &, int) -> std::optional<ReportScope> {
+        if (scope < 0)
+            return std::nullopt;
+        return scope == 0 ? ReportScope::CurrentTest : ReportScope::Wall;
+    });
+    QCOMPARE(prompter.errors, QStringList());
+    QCOMPARE(prompter.dialogs.empty(), proposed.isEmpty());
+    if (tests.isEmpty()) {
+        QVERIFY(!QFile::exists(file));
+        return;
+    }
+    QCOMPARE(prompter.dialogs.front().fileName, proposed);
+    const QString text = squeezed(pdfText(file));
+    for (const QString &t : {"A_001", "A_002", "A_003", "B_001"})
+        QCOMPARE(text.contains(QStringLiteral("Test ") + t), tests.contains(t));
+    QVERIFY(pdfPages(file) >= int(tests.size()));
 }
 
 void TestReport::menuCommand_data()

@@ -78,6 +78,7 @@ const std::vector<MenuEntry> &mainEntries()
             item(A::FileSaveAs, "MenuItemFileSaveAs", "Save &As"),
             item(A::FileExport, "MenuItemExport", "&Export"),
             item(A::FileReport, "MenuItemReport", "Re&port..."),
+            item(A::FileFieldSheet, "MenuItemFieldSheet", "Field &Sheet..."),
             item(A::FileClose, "MenuItemFileClose", "&Close"),
             separator(A::FileSeparator2, "MenuItemFileS2"),
             item(A::FileExit, "MenuItemFileExit", "E&xit"),

@@ -41,6 +41,7 @@ enum class ActionId {
     MenuTools, ToolsCalibrations, ToolsLoadSchedules, ToolsRoutesDatabase, ToolsStartHold1, ToolsStartHold2,
     MenuHelp, HelpHomePage, HelpAbout,
     FileReport,
+    FileFieldSheet,
     FileOpenRecent,
 };
 

@@ -60,6 +60,12 @@ void TFormDorvoMain::runAction(ActionId id)
         if (postPending())
             fileReport(this, data_, *prompter_, *plot_, *session_, routes_.get(), file_->fileName());
         break;
+    case A::FileFieldSheet:
+        if (postPending())
+            fieldSheetCommand(data_, *prompter_, [this](const QString &wall, const QString &test, int tests) {
+                return askReportScope(this, wall, test, tests);
+            });
+        break;
     case A::FileExit: MenuItemFileExitClick(); break;
     case A::ViewSingleWindow: MenuItemViewSingleWindowClick(); break;
     case A::ViewFloatingWindows: MenuItemViewFloatingWindowsClick(); break;

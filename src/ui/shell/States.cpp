@@ -23,6 +23,7 @@ const StateRule kRules[] = {
     {A::FileSaveAs, S::EmptyFile},
     {A::FileExport, S::EmptyFile},
     {A::FileReport, S::EmptyFile},
+    {A::FileFieldSheet, S::EmptyFile},
     {A::FileClose, S::EmptyFile},
     {A::FileSeparator2, S::EmptyFile},
     {A::MenuData, S::EmptyFile},

@@ -2,8 +2,8 @@
 // whole-file save (straight after the open, after the idle-time checks of the rows read,
 // later; with and without the all-records view's copy), the rename of a project of 1,000
 // tests (one action, one save) against one post, evaluating every
-// record, the memory of the open and of the loaded table, and the peak memory of the
-// dorvo-cli commands that read the file row by row.
+// record, the memory of the open and of the loaded table, and the peak memory and time of
+// the dorvo-cli commands that read the file row by row (check against evaluate).
 //   dorvo-bench [N]      N records (default 10000); DORVO_BENCH_KEEP=FILE keeps the generated file
 // Records are the tests of samples/demo.dorvo (readings, load schedule, calibration:
 // the whole calculation pass runs), every other text field filled.
@@ -315,13 +315,21 @@ int main(int argc, char **argv)
     const std::string in = path.toStdString();
     const std::string outDorvo = dir.filePath("out.dorvo").toStdString();
     const std::string outCsv = dir.filePath("out.csv").toStdString();
+    double evaluateTime = 0, checkTime = 0;
     for (const auto &[name, args] :
          std::vector<std::pair<const char *, std::vector<std::string>>>{{"evaluate", {"evaluate", in}},
+                                                                        {"check", {"check", in}},
                                                                         {"summary", {"summary", in}},
                                                                         {"convert to .dorvo", {"convert", in, outDorvo}},
                                                                         {"convert to .csv", {"convert", in, outCsv}}}) {
-        const double peak = cliPeakMb(args);
-        std::printf("dorvo-cli %-18s peak %8.1f MB = %.2f x file size\n", name, peak, peak / mb);
+        double peak = 0;
+        const double time = timed([&] { peak = cliPeakMb(args); });
+        std::printf("dorvo-cli %-18s peak %8.1f MB = %.2f x file size, %6.3f s\n", name, peak, peak / mb, time);
+        if (args.front() == "evaluate")
+            evaluateTime = time;
+        else if (args.front() == "check")
+            checkTime = time;
     }
+    std::printf("dorvo-cli check against evaluate: %.2f x\n", checkTime / evaluateTime);
     return 0;
 }

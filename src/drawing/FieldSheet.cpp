@@ -30,9 +30,9 @@ constexpr double kWidth = kRight - kLeft;
 constexpr double kTop = 48;
 constexpr double kBottom = 1056 - 56;
 constexpr double kGap = 10;
-// Rows of the reading tables: as tall as a hand needs, smaller only when a long schedule must fit.
+// Rows of the reading tables: as tall as a hand needs, never smaller than one can write in.
 constexpr double kRowMost = 24;
-constexpr double kRowLeast = 12;
+constexpr double kRowLeast = 13;
 
 const QColor kInk(0, 0, 0);
 const QColor kMuted(80, 80, 80);
@@ -65,27 +65,36 @@ struct Column {
     bool box = false; // an empty box for a reading
 };
 
+// Lays out the pages of a sheet; paints them when it has a painter, else only counts.
 class Painter {
 public:
-    Painter(QPdfWriter &writer, QPainter &p) : writer_(writer), p_(p), fonts_(makeFonts()) {}
+    Painter(QPdfWriter &writer, QPainter *p, int total, const QDate &printDate)
+        : writer_(writer), p_(p), total_(total), printDate_(printDate), fonts_(makeFonts())
+    {
+    }
 
-    void page(const FieldSheetPage &page, int number, int total, const QString &running, const QDate &printDate);
+    int pages() const { return number_; }
+    void test(const FieldSheetPage &page, const QString &running);
 
 private:
     double lineHeight(const QFont &f) const { return QFontMetricsF(f, &writer_).height(); }
     void text(const QFont &f, const QRectF &r, int flags, const QString &s, const QColor &c = kInk)
     {
-        if (s.isEmpty())
+        if (!p_ || s.isEmpty())
             return;
-        p_.setFont(f);
-        p_.setPen(c);
-        p_.drawText(r, flags, s);
+        p_->setFont(f);
+        p_->setPen(c);
+        p_->drawText(r, flags, s);
     }
     void line(double x1, double y1, double x2, double y2, const QColor &c = kRule, double width = 0.75)
     {
-        p_.setPen(QPen(c, width));
-        p_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        if (!p_)
+            return;
+        p_->setPen(QPen(c, width));
+        p_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
     }
+    void startPage(const QString &running);
+    double footTop() const { return kBottom - lineHeight(fonts_.small) - 8; }
     void heading(const QString &title);
     void grid(const std::vector<FieldSheetItem> &items);
     void paragraph(const QFont &f, const QString &s, const QColor &c = kInk);
@@ -94,15 +103,19 @@ private:
                double rowH);
 
     QPdfWriter &writer_;
-    QPainter &p_;
+    QPainter *p_;
+    const int total_;
+    const QDate printDate_;
     const Fonts fonts_;
+    int number_ = 0;
     double y_ = kTop;
 };
 
 void Painter::heading(const QString &title)
 {
     const double h = lineHeight(fonts_.heading) + 6;
-    p_.fillRect(QRectF(kLeft, y_, kWidth, h), kHeaderShade);
+    if (p_)
+        p_->fillRect(QRectF(kLeft, y_, kWidth, h), kHeaderShade);
     text(fonts_.heading, QRectF(kLeft + 6, y_, kWidth - 12, h), Qt::AlignLeft | Qt::AlignVCenter, title);
     y_ += h + 4;
 }
@@ -149,11 +162,13 @@ double Painter::headerHeight(const std::vector<Column> &columns) const
 void Painter::table(double x, double top, const std::vector<Column> &columns, const std::vector<QStringList> &rows,
                     double rowH)
 {
+    if (!p_)
+        return;
     double width = 0;
     for (const Column &c : columns)
         width += c.width;
     const double headH = headerHeight(columns);
-    p_.fillRect(QRectF(x, top, width, headH), kShade);
+    p_->fillRect(QRectF(x, top, width, headH), kShade);
     double cx = x;
     for (const Column &c : columns) {
         text(fonts_.label, QRectF(cx + 3, top + 3, c.width - 6, headH - 6), Qt::AlignHCenter | Qt::AlignBottom,
@@ -168,9 +183,9 @@ void Painter::table(double x, double top, const std::vector<Column> &columns, co
         for (size_t c = 0; c < columns.size(); ++c) {
             const QRectF cell(cx, ry, columns[c].width, rowH);
             if (columns[c].box) {
-                p_.setPen(QPen(kInk, 0.75));
-                p_.setBrush(Qt::NoBrush);
-                p_.drawRect(cell.adjusted(3, 2, -3, -2));
+                p_->setPen(QPen(kInk, 0.75));
+                p_->setBrush(Qt::NoBrush);
+                p_->drawRect(cell.adjusted(3, 2, -3, -2));
             } else if (c < size_t(row.size())) {
                 text(font, cell.adjusted(6, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, row[qsizetype(c)]);
             }
@@ -182,10 +197,13 @@ void Painter::table(double x, double top, const std::vector<Column> &columns, co
     line(x, top + headH, x + width, top + headH, kInk);
 }
 
-void Painter::page(const FieldSheetPage &page, int number, int total, const QString &running, const QDate &printDate)
+// The running header and the footer.
+void Painter::startPage(const QString &running)
 {
+    if (number_ > 0 && p_)
+        writer_.newPage();
+    ++number_;
     y_ = kTop;
-    // Running header and footer.
     const double small = lineHeight(fonts_.small);
     text(fonts_.small, QRectF(kLeft, y_, kWidth / 2, small), Qt::AlignLeft | Qt::AlignVCenter,
          QStringLiteral("Field Sheet"), kMuted);
@@ -195,11 +213,15 @@ void Painter::page(const FieldSheetPage &page, int number, int total, const QStr
     const double footY = kBottom - small;
     line(kLeft, footY - 3, kRight, footY - 3);
     text(fonts_.small, QRectF(kLeft, footY, kWidth / 2, small), Qt::AlignLeft | Qt::AlignVCenter,
-         QStringLiteral("Printed: ") + printDate.toString(QStringLiteral("MM/dd/yyyy")), kMuted);
+         QStringLiteral("Printed: ") + printDate_.toString(QStringLiteral("MM/dd/yyyy")), kMuted);
     text(fonts_.small, QRectF(kLeft + kWidth / 2, footY, kWidth / 2, small), Qt::AlignRight | Qt::AlignVCenter,
-         QStringLiteral("Page %1 of %2").arg(number).arg(total), kMuted);
+         QStringLiteral("Page %1 of %2").arg(number_).arg(total_), kMuted);
     y_ += small + 14;
+}
 
+void Painter::test(const FieldSheetPage &page, const QString &running)
+{
+    startPage(running);
     const double titleH = lineHeight(fonts_.title);
     text(fonts_.title, QRectF(kLeft, y_, kWidth * 0.6, titleH), Qt::AlignLeft | Qt::AlignVCenter, page.title);
     text(fonts_.heading, QRectF(kLeft + kWidth * 0.4, y_, kWidth * 0.6, titleH), Qt::AlignRight | Qt::AlignVCenter,
@@ -237,15 +259,19 @@ void Painter::page(const FieldSheetPage &page, int number, int total, const QStr
     const std::vector<Column> creepColumns{{QStringLiteral("Time\nminutes"), creepW * 0.3},
                                            {QStringLiteral("Clock\nTime"), creepW * 0.3, true},
                                            {QStringLiteral("Movement\n") + unit, creepW * 0.4, true}};
-    // The rows share what room the page has left.
     size_t creepRows = 0;
     for (const FieldSheetHold &h : page.holds)
         creepRows = std::max(creepRows, size_t(h.times.size()));
-    double fixed = headerHeight(loadColumns) + kGap;
-    if (creepRows > 0)
-        fixed += lineHeight(fonts_.heading) + 10 + lineHeight(fonts_.bold) + 4 + headerHeight(creepColumns);
-    const double rowH = std::clamp((footY - 8 - y_ - fixed) / double(page.steps.size() + creepRows), kRowLeast,
-                                   kRowMost);
+    const double loadFixed = headerHeight(loadColumns) + kGap;
+    const double creepFixed = creepRows == 0 ? 0
+                                             : lineHeight(fonts_.heading) + 10 + lineHeight(fonts_.bold) + 4 +
+                                                   headerHeight(creepColumns);
+    // The rows share what room the page has left; when that leaves too little for a hand,
+    // the creep holds go on a page of their own.
+    double rowH = std::min(kRowMost, (footTop() - y_ - loadFixed - creepFixed) / double(page.steps.size() + creepRows));
+    const bool ownPage = rowH < kRowLeast;
+    if (ownPage)
+        rowH = std::min(kRowMost, (footTop() - y_ - loadFixed) / double(page.steps.size()));
 
     std::vector<QStringList> cells;
     for (const FieldSheetStep &s : page.steps)
@@ -255,6 +281,14 @@ void Painter::page(const FieldSheetPage &page, int number, int total, const QStr
 
     if (page.holds.empty())
         return;
+    if (ownPage) {
+        startPage(running);
+        text(fonts_.title, QRectF(kLeft, y_, kWidth, titleH), Qt::AlignRight | Qt::AlignVCenter, page.heading);
+        y_ += titleH + 2;
+        line(kLeft, y_, kRight, y_, kInk, 1.5);
+        y_ += 8;
+        rowH = std::min(kRowMost, (footTop() - y_ - creepFixed) / double(creepRows));
+    }
     heading(QStringLiteral("Creep Holds"));
     const double holdTitleH = lineHeight(fonts_.bold) + 4;
     for (size_t t = 0; t < page.holds.size(); ++t) {
@@ -334,45 +368,52 @@ FieldSheetPage fieldSheetPage(const TDataModuleDorvo &data, const Record &rec)
     return page;
 }
 
-void writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
-                     const QDate &printDate)
+int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+                    const QDate &printDate)
 {
     if (rows.empty())
-        return;
+        return 0;
     CheckedDevice out(device);
     QPdfWriter writer(&out);
     writer.setResolution(kDpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer.setTitle(QStringLiteral("Field Sheet"));
     writer.setCreator(QStringLiteral("Dorvo"));
+    const Table &table = data.ClientDataSetDorvo;
+    const TestFields &f = testFields();
+    auto each = [&](Painter &pages) {
+        for (const Row *row : rows) {
+            const Record rec = table.recordOf(row);
+            pages.test(fieldSheetPage(data, rec), QStringLiteral("Project %1    Wall %2    Test %3")
+                                                      .arg(rec.asString(f.ProjectShortName), rec.asString(f.WallID),
+                                                           rec.asString(f.TestID)));
+        }
+    };
+    // First the pages are only counted, so every footer can say how many there are.
+    Painter counter(writer, nullptr, 0, printDate);
+    each(counter);
+
     QPainter painter;
     if (!painter.begin(&writer))
         throw WriteFailed{out.failed() ? out.reason() : QStringLiteral("The PDF writer could not start.")};
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     {
-        Painter pages(writer, painter);
-        const Table &table = data.ClientDataSetDorvo;
-        const TestFields &f = testFields();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            const Record rec = table.recordOf(rows[i]);
-            const QString running = QStringLiteral("Project %1    Wall %2    Test %3")
-                                        .arg(rec.asString(f.ProjectShortName), rec.asString(f.WallID),
-                                             rec.asString(f.TestID));
-            pages.page(fieldSheetPage(data, rec), int(i) + 1, int(rows.size()), running, printDate);
-        }
+        Painter pages(writer, &painter, counter.pages(), printDate);
+        each(pages);
     }
     painter.end();
     if (out.failed())
         throw WriteFailed{out.reason()};
+    return counter.pages();
 }
 
-void saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
-                    const QDate &printDate)
+int saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+                   const QDate &printDate)
 {
-    saveDurably(path, [&](QIODevice &file) { writeFieldSheet(file, data, rows, printDate); });
+    int pages = 0;
+    saveDurably(path, [&](QIODevice &file) { pages = writeFieldSheet(file, data, rows, printDate); });
+    return pages;
 }
 
 } // namespace Dorvo

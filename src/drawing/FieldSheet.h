@@ -1,9 +1,10 @@
-// The field sheet: one PDF page per test to take to the jack before the test. It holds
-// what the inspector sets and checks there (identity, equipment, calibration, and per
-// load step the load factor, hold time, ram force and gauge pressure to set) and empty
-// boxes for the readings of the load steps and of each creep hold. The numbers are the
-// calculated fields as the Measurements panel shows them, so the data module must have
-// the calculation pass installed (Session) and its movement unit set.
+// The field sheet: one PDF page per test to take to the jack before the test, with what
+// the inspector sets and checks there (identity, equipment, calibration, and per load
+// step the load factor, hold time, ram force and gauge pressure to set) and empty boxes
+// for the readings of the load steps and of each creep hold. A long schedule's creep
+// holds go on a second page rather than into rows too small to write in. The numbers
+// are the calculated fields as the Measurements panel shows them, so the data module
+// must have the calculation pass installed (Session) and its movement unit set.
 #pragma once
 
 #include <QDate>
@@ -53,14 +54,15 @@ struct FieldSheetPage {
 // The page of one test record, read through the data module's display rules.
 FieldSheetPage fieldSheetPage(const TDataModuleDorvo &data, const Record &rec);
 
-// Writes one page per row into device. Throws WriteFailed when the device refuses bytes.
-void writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+// Writes the sheets of rows into device and returns the number of pages. Throws
+// WriteFailed when the device refuses bytes.
+int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
                      const QDate &printDate = QDate::currentDate());
 
 // Writes the sheet to path through a temporary file, as the report is saved: whatever
 // fails, no partly written file is left. Throws DorvoError naming the path. The window's
 // File > Field Sheet... and dorvo-cli fieldsheet call this with the rows of reportRows().
-void saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+int saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
                     const QDate &printDate = QDate::currentDate());
 
 } // namespace Dorvo

@@ -72,6 +72,7 @@ private slots:
     void calibrationAge_data();
     void calibrationAge();
     void withoutSchedule();
+    void longScheduleKeepsRowsWritable();
     void onePagePerTest();
     void failedSaveLeavesNoFile();
 
@@ -255,11 +256,67 @@ void TestFieldSheet::withoutSchedule()
     QVERIFY(!row(QStringLiteral("01E-0021"), QStringLiteral("Z_001")));
 }
 
+// The longest schedule the record holds: the load steps fill the first page, the creep
+// holds go on a second one rather than into rows too small to write in.
+void TestFieldSheet::longScheduleKeepsRowsWritable()
+{
+    const TestFields &f = testFields();
+    Table &table = data.ClientDataSetDorvo;
+    // The identity and equipment of a demo test, so the header is as tall as in the field.
+    const QStringList copied{"ProjectShortName", "WallID", "WallName", "TestSubject", "TestType", "TestDate",
+                             "TestFirstName", "TestLastName", "TestStation", "EquipmentCalibrationID",
+                             "EquipmentCalibrationDate", "EquipmentPump", "EquipmentGauge", "EquipmentRam",
+                             "EquipmentLoadCell", "EquipmentJackingLength", "EquipmentTestMethod", "LoadScheduleName",
+                             "EquipmentSlopeForce", "EquipmentInterceptForce", "EquipmentSlopePressure",
+                             "EquipmentInterceptPressure"};
+    const Record demo = table.recordOf(row(QStringLiteral("01E-0021"), QStringLiteral("A_001")));
+    QStringList values;
+    for (const QString &name : copied)
+        values << demo.asString(table.fieldIndex(name));
+    table.append();
+    for (qsizetype i = 0; i < copied.size(); ++i)
+        table.setString(copied[i], values[i]);
+    table.setString(QStringLiteral("TestID"), QStringLiteral("Z_002"));
+    table.setInteger(f.LoadScheduleLoadCount, 21);
+    for (size_t n = 1; n <= 21; ++n) {
+        table.setString(f.LoadScheduleLoadIncrement[n], QString::number(0.25 * double(n), 'f', 2));
+        table.setString(f.LoadScheduleHoldTime[n], QStringLiteral("10"));
+    }
+    table.setInteger(f.LoadScheduleCreep1Count, 16);
+    table.setInteger(f.LoadScheduleCreep2Count, 16);
+    for (size_t h = 1; h <= 2; ++h)
+        for (size_t n = 1; n <= 16; ++n)
+            table.setString(f.LoadScheduleCreepTime[h][n], QString::number(5 * n));
+    table.post();
+    const Row *r = row(QStringLiteral("01E-0021"), QStringLiteral("Z_002"));
+    QVERIFY(r);
+    const FieldSheetPage page = fieldSheetPage(data, table.recordOf(r));
+    QCOMPARE(int(page.steps.size()), 21);
+    QCOMPARE(page.holds.size(), size_t(2));
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    const int pages = saveFieldSheet(path, data, {r, row(QStringLiteral("01E-0021"), QStringLiteral("A_001"))});
+    QVERIFY(table.locate({QStringLiteral("WallID"), QStringLiteral("TestID")},
+                         {QStringLiteral("01E-0021"), QStringLiteral("Z_002")}));
+    table.deleteRecord();
+    QCOMPARE(pages, 3);
+    QCOMPARE(pdfPages(path), 3);
+    const QString first = pdfText(path, 1), second = pdfText(path, 2), third = pdfText(path, 3);
+    QVERIFY(first.contains(QStringLiteral("5.25 10")));
+    QVERIFY(!first.contains(QStringLiteral("Creep Test 1")));
+    QVERIFY(second.contains(QStringLiteral("Creep Test 1")));
+    QVERIFY(second.contains(QStringLiteral("Page 2 of 3")));
+    QVERIFY(second.contains(QStringLiteral(" 80")));
+    // The next test starts on a page of its own, all of it on one.
+    QVERIFY(third.contains(QStringLiteral("Test ID: A_001")));
+    QVERIFY(third.contains(QStringLiteral("Creep Test 2 at 2.00 T")));
+    QVERIFY(third.contains(QStringLiteral("Page 3 of 3")));
+}
+
 void TestFieldSheet::onePagePerTest()
 {
     const auto all = rows();
     const QString path = dir.filePath(QStringLiteral("all.pdf"));
-    saveFieldSheet(path, data, all);
+    QCOMPARE(saveFieldSheet(path, data, all), int(all.size()));
     QCOMPARE(pdfPages(path), int(all.size()));
     const TestFields &f = testFields();
     for (size_t i = 0; i < all.size(); ++i) {

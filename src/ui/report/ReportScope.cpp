@@ -9,14 +9,15 @@
 
 namespace Dorvo {
 
-std::optional<ReportScope> askReportScope(QWidget *parent, const QString &wallId, const QString &testId,
-                                          int wallTests)
+namespace {
+std::optional<ReportScope> askScope(QWidget *parent, const QString &title, const QString &question,
+                                    const QString &wallId, const QString &testId, int wallTests)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("FormReportScope"));
-    dialog.setWindowTitle(QStringLiteral("Report"));
+    dialog.setWindowTitle(title);
     auto *v = new QVBoxLayout(&dialog);
-    auto *label = new QLabel(QStringLiteral("Write the test report of:"));
+    auto *label = new QLabel(question);
     label->setTextFormat(Qt::PlainText);
     auto *current = new QRadioButton(QStringLiteral("the current test, %1 of wall %2").arg(testId, wallId));
     current->setObjectName(QStringLiteral("RadioButtonCurrentTest"));
@@ -37,6 +38,21 @@ std::optional<ReportScope> askReportScope(QWidget *parent, const QString &wallId
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return wall->isChecked() ? ReportScope::Wall : ReportScope::CurrentTest;
+}
+} // namespace
+
+std::optional<ReportScope> askReportScope(QWidget *parent, const QString &wallId, const QString &testId,
+                                          int wallTests)
+{
+    return askScope(parent, QStringLiteral("Report"), QStringLiteral("Write the test report of:"), wallId, testId,
+                    wallTests);
+}
+
+std::optional<ReportScope> askFieldSheetScope(QWidget *parent, const QString &wallId, const QString &testId,
+                                              int wallTests)
+{
+    return askScope(parent, QStringLiteral("Field Sheet"), QStringLiteral("Write the field sheet of:"), wallId,
+                    testId, wallTests);
 }
 
 } // namespace Dorvo

@@ -1,4 +1,5 @@
-// The question of File > Report...: the current test or every test of its wall.
+// The question of File > Report... and File > Field Sheet...: the current test or every
+// test of its wall.
 #pragma once
 
 #include "drawing/ReportFile.h"
@@ -9,5 +10,7 @@ namespace Dorvo {
 
 std::optional<ReportScope> askReportScope(QWidget *parent, const QString &wallId, const QString &testId,
                                           int wallTests);
+std::optional<ReportScope> askFieldSheetScope(QWidget *parent, const QString &wallId, const QString &testId,
+                                              int wallTests);
 
 } // namespace Dorvo

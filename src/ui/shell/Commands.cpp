@@ -63,7 +63,7 @@ void TFormDorvoMain::runAction(ActionId id)
     case A::FileFieldSheet:
         if (postPending())
             fieldSheetCommand(data_, *prompter_, [this](const QString &wall, const QString &test, int tests) {
-                return askReportScope(this, wall, test, tests);
+                return askFieldSheetScope(this, wall, test, tests);
             });
         break;
     case A::FileExit: MenuItemFileExitClick(); break;

@@ -13,7 +13,6 @@
 #include "session/Session.h"
 #include "ui/report/ReportScope.h"
 #include "ui/shell/DorvoMain.h"
-
 #include "ui/panels/Measurements.h"
 
 #include <QApplication>

@@ -1,10 +1,13 @@
 #include "cli/CliCommon.h"
+#include "drawing/Report.h"
+#include "session/Session.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "storage/DataPacket.h"
 #include "storage/ExchangeOpen.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <exception>
@@ -116,6 +119,66 @@ void appendJsonString(std::string &out, const QString &text)
         }
     }
     out += '"';
+}
+
+int testsToPdf(int argc, char **argv, const QString &usage, const WriteTests &write)
+{
+    const auto refuse = [&usage](const QString &message = {}) {
+        if (!message.isEmpty())
+            printErr(message);
+        printErr(usage);
+        return kUsage;
+    };
+    // The PDF painters need a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(2);
+
+    TestOptions options;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (const OptionTaken t = takeTestOption(args, i, options); t != OptionTaken::No) {
+            if (t == OptionTaken::Refused)
+                return refuse();
+        } else if (!a.startsWith(QLatin1String("--"))) {
+            positional << a;
+        } else {
+            return refuse();
+        }
+    }
+    if ((options.test && !options.wall) || (options.wall && options.wall->isEmpty()) ||
+        (options.test && options.test->isEmpty()) || positional.size() != 2)
+        return refuse();
+    const QString file = positional[0], out = positional[1];
+    if (ext(out) != QLatin1String("pdf"))
+        return refuse();
+
+    TDataModuleDorvo data;
+    Session session(data);
+    data.setThou(options.thou);
+    if (!readInput(data, file))
+        return kFileError;
+
+    const Table &table = data.ClientDataSetDorvo;
+    const std::vector<int> order = table.parseFieldList(QStringLiteral("ProjectShortName;WallID;TestID"));
+    const QString wall = options.wall.value_or(QString()), test = options.test.value_or(QString());
+    const std::vector<const Row *> rows = reportRows(table, order, wall, test);
+    if (rows.empty()) {
+        if (options.test)
+            return refuse(QStringLiteral("Test %1 of wall %2 is not in %3.").arg(test, wall, file));
+        if (options.wall)
+            return refuse(QStringLiteral("Wall %1 has no test in %2.").arg(wall, file));
+        return refuse(QStringLiteral("There is no test in %1.").arg(file));
+    }
+    try {
+        write(data, session, rows, file, out);
+    } catch (const DorvoError &e) {
+        printErr(e.message());
+        return kFileError;
+    }
+    return kOk;
 }
 
 } // namespace Dorvo::Cli

@@ -8,8 +8,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Dorvo {
+class Session;
 class TDataModuleDorvo;
 struct Row;
 }
@@ -45,6 +47,14 @@ OptionTaken takeTestOption(const QStringList &args, qsizetype &i, TestOptions &o
 // Reads a data file, or a JSON or CSV file, as the Open command does; false (message
 // printed) on failure.
 bool readInput(TDataModuleDorvo &data, const QString &path);
+
+// What report and fieldsheet share: the options, FILE OUT.pdf, FILE read with the
+// calculation pass installed and the unit set, the tests chosen (one, a wall's, or all in
+// project, wall and test order). write then writes them to OUT.pdf; a DorvoError it throws
+// is printed. Returns the exit code; usage is the command's usage text.
+using WriteTests = std::function<void(TDataModuleDorvo &data, const Session &session,
+                                      const std::vector<const Row *> &rows, const QString &file, const QString &out)>;
+int testsToPdf(int argc, char **argv, const QString &usage, const WriteTests &write);
 
 // A data file is read row by row, so its records never sit in memory together.
 bool streamable(const QString &path);

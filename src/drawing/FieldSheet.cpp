@@ -1,4 +1,5 @@
 #include "drawing/FieldSheet.h"
+#include "drawing/PdfStyle.h"
 #include "drawing/CheckedDevice.h"
 #include "drawing/TestPlotData.h"
 #include "drawing/TestPlots.h"
@@ -34,12 +35,7 @@ constexpr double kGap = 10;
 constexpr double kRowMost = 24;
 constexpr double kRowLeast = 13;
 
-const QColor kInk(0, 0, 0);
-const QColor kMuted(80, 80, 80);
-const QColor kRule(150, 150, 150);
-const QColor kShade(236, 236, 236);
-const QColor kHeaderShade(220, 225, 232);
-const QColor kMaroon(128, 0, 0);
+using namespace PdfStyle;
 
 struct Fonts {
     QFont title, heading, label, body, bold, small;
@@ -47,15 +43,6 @@ struct Fonts {
 
 Fonts makeFonts()
 {
-    const QString family = plotFont().family();
-    auto font = [&](double size, bool bold) {
-        QFont f(family);
-        f.setPointSizeF(size);
-        f.setBold(bold);
-        // No ligatures: the text searches and copies as typed.
-        f.setStyleStrategy(QFont::PreferNoShaping);
-        return f;
-    };
     return {font(15, true), font(10.5, true), font(8.5, false), font(10, false), font(10, true), font(7.5, false)};
 }
 

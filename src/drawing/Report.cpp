@@ -1,5 +1,6 @@
 #include "drawing/Report.h"
 #include "drawing/CheckedDevice.h"
+#include "drawing/PdfStyle.h"
 #include "evaluation/Plausibility.h"
 #include "drawing/TestPlotData.h"
 #include "drawing/TestPlots.h"
@@ -41,12 +42,7 @@ constexpr double kBodyBottom = kBottom - kFooterHeight;
 constexpr double kGap = 10;
 constexpr double kPlotSurfaceWidth = 860;
 
-const QColor kInk(0, 0, 0);
-const QColor kMuted(80, 80, 80);
-const QColor kRuleColour(150, 150, 150);
-const QColor kShade(236, 236, 236);
-const QColor kHeaderShade(220, 225, 232);
-const QColor kMaroon(128, 0, 0);
+using namespace PdfStyle;
 constexpr Rgb kNeutral{225, 225, 225};
 
 QColor colour(const Rgb &c)
@@ -60,15 +56,6 @@ struct Fonts {
 
 Fonts makeFonts()
 {
-    const QString family = plotFont().family();
-    auto font = [&](double size, bool bold) {
-        QFont f(family);
-        f.setPointSizeF(size);
-        f.setBold(bold);
-        // No ligatures: "fi" stays two letters, so the text searches and copies as typed.
-        f.setStyleStrategy(QFont::PreferNoShaping);
-        return f;
-    };
     return {font(15, true), font(10.5, true), font(8.5, false), font(9, false), font(9, true), font(7.5, false),
             font(8.5, false)};
 }
@@ -118,7 +105,7 @@ private:
     double textWidth(const QFont &f, const QString &s) const { return metrics(f).horizontalAdvance(s); }
     double wrappedHeight(const QFont &f, double width, const QString &s) const;
     void text(const QFont &f, const QRectF &r, int flags, const QString &s, const QColor &c = kInk);
-    void line(double x1, double y1, double x2, double y2, const QColor &c = kRuleColour, double width = 0.75);
+    void line(double x1, double y1, double x2, double y2, const QColor &c = kRule, double width = 0.75);
 
     // Blocks.
     QString value(int field) const { return data_.displayText(*rec_, field); }
@@ -354,7 +341,7 @@ void Pages::wordBox(double right, double top, const QString &word)
     const QRectF r(right - 92, top, 92, lineHeight(fonts_.bold) + 8);
     const ResultColourPair pair = resultColourPair(word, kNeutral);
     p_->fillRect(r, colour(pair.background));
-    p_->setPen(QPen(kRuleColour, 0.75));
+    p_->setPen(QPen(kRule, 0.75));
     p_->drawRect(r);
     if (word.isEmpty())
         text(fonts_.bold, r, Qt::AlignCenter, QStringLiteral("\u2014"), kMuted);
@@ -624,7 +611,7 @@ void Pages::plots()
             paintPlot(*p_, QRect(0, 0, int(kPlotSurfaceWidth), int(plot.height / scale)), plot.kind, plotData,
                       options, view);
             p_->restore();
-            p_->setPen(QPen(kRuleColour, 0.75));
+            p_->setPen(QPen(kRule, 0.75));
             p_->setBrush(Qt::NoBrush);
             p_->drawRect(QRectF(target));
         }

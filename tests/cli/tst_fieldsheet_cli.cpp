@@ -15,12 +15,7 @@ const QString kDemo = QStringLiteral(DORVO_SAMPLES "/demo.dorvo");
 
 QString pdfText(const QString &pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    QString s = QString::fromUtf8(p.readAllStandardOutput());
-    s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    return s;
+    return Dorvo::Test::squeezed(Dorvo::Test::pdfText(pdf));
 }
 
 // The page objects of a PDF as written (not the page tree's "/Type /Pages").
@@ -37,18 +32,7 @@ int pageObjects(const QString &pdf)
     return n;
 }
 
-// The tests in page order, from each page's title line ("... Test   Wall 01E-0021   Test A_001").
-QStringList testOrder(const QString &text)
-{
-    QStringList order;
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral(" Test Wall (\\S+) Test (\\S+)\\n")).globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        order << m.captured(1) + u'/' + m.captured(2);
-    }
-    return order;
-}
+using Dorvo::Test::pdfTestOrder;
 
 } // namespace
 
@@ -106,7 +90,7 @@ void TestFieldSheetCli::tests()
     QVERIFY(r.out.isEmpty());
     QCOMPARE(pageObjects(out), int(order.size()));
     const QString text = pdfText(out);
-    QCOMPARE(testOrder(text), order);
+    QCOMPARE(pdfTestOrder(text), order);
     for (const QString &s : present)
         QVERIFY2(text.contains(s), qPrintable(s));
 }

@@ -13,22 +13,10 @@ using Dorvo::Test::runCli;
 
 const QString kDemo = QStringLiteral(DORVO_SAMPLES "/demo.dorvo");
 
-// The tests in the order their reports start: the title line of each first page
-// ("Soil Nail Proof Test   Wall 01E-0022   Test A_001").
+// The tests in the order their reports start.
 QStringList testOrder(const QString &pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QStringList order;
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral(" Test +Wall (\\S+) +Test (\\S+)\\n")).globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        order << m.captured(1) + u'/' + m.captured(2);
-    }
-    return order;
+    return Dorvo::Test::pdfTestOrder(Dorvo::Test::pdfText(pdf));
 }
 
 } // namespace

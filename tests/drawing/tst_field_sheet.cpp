@@ -27,28 +27,10 @@ const QString kDemo = QStringLiteral(DORVO_SAMPLES "/demo.dorvo");
 // The text of one page (all when 0), blanks squeezed, as pdftotext reads it.
 QString pdfText(const QString &path, int page = 0)
 {
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << path << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    QString s = QString::fromUtf8(p.readAllStandardOutput());
-    s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    return s;
+    return Test::squeezed(Test::pdfText(path, page, page));
 }
 
-int pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(30000);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using Test::pdfPages;
 
 QStringList stepTexts(const FieldSheetPage &page)
 {

@@ -24,37 +24,9 @@ namespace {
 
 const QString kDemo = QStringLiteral(DORVO_SAMPLES "/demo.dorvo");
 
-// The text of pages first ... last (all when 0) in reading order, as pdftotext gives it.
-QString pdfText(const QString &path, int first = 0, int last = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (first > 0)
-        args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
-    args << path << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Runs of blanks as one blank, so table columns read as words in a row.
-QString squeezed(const QString &text)
-{
-    QString s = text;
-    s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    return s;
-}
-
-int pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(30000);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using Test::pdfPages;
+using Test::pdfText;
+using Test::squeezed;
 
 } // namespace
 

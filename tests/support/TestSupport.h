@@ -86,6 +86,17 @@ struct CliRun {
 CliRun runCli(const QStringList &args);
 
 QByteArray readAll(const QString &path);
+
+// A PDF's text as `pdftotext -layout` reads it, of pages first ... last (all when 0); a
+// text saying so when pdftotext fails.
+QString pdfText(const QString &path, int first = 0, int last = 0);
+// Runs of blanks as one blank, so table columns read as words in a row.
+QString squeezed(QString text);
+// The page count pdfinfo reads; -1 when it cannot.
+int pdfPages(const QString &path);
+// The tests in the order their pages start, from each title line
+// ("Soil Nail Proof Test   Wall 01E-0022   Test A_001"), as "wall/test".
+QStringList pdfTestOrder(const QString &text);
 void writeAll(const QString &path, const QByteArray &bytes);
 // The identities (project/wall/test) of the visible records in order.
 QStringList identities(Table &table);

@@ -1,5 +1,6 @@
 // dorvo-cli: batch work on data files for a quality office.
 #include "cli/CheckCommand.h"
+#include "cli/FingerprintCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/FieldSheetCommand.h"
 #include "cli/ReportCommand.h"
@@ -40,6 +41,7 @@ int usage()
                             "       dorvo-cli report [--unit inches|thou] [--wall WALLID [--test TESTID]] FILE OUT.pdf\n"
                             "       dorvo-cli check [--unit inches|thou] FILE\n"
                             "       dorvo-cli fieldsheet [--unit inches|thou] [--wall WALLID [--test TESTID]] FILE OUT.pdf\n"
+                            "       dorvo-cli fingerprint [--wall WALLID [--test TESTID]] FILE\n"
                             "  evaluate  print every record of FILE after the calculation pass as a JSON array\n"
                             "  summary   print a table of the results of every record of FILE\n"
                             "  convert   read IN and write OUT by its extension: .dorvo data file or .csv export\n"
@@ -47,7 +49,8 @@ int usage()
                             "  plot      draw a test of FILE as the plot panel does, or print its plot frames as JSON\n"
                             "  report    write the PDF test report of a test, a wall or every test of FILE\n"
                             "  check     print the plausibility findings of every test of FILE, one JSON object a line\n"
-                            "  fieldsheet write the sheet to fill in at the jack, one page per test of FILE"));
+                            "  fieldsheet write the sheet to fill in at the jack, one page per test of FILE\n"
+                            "  fingerprint print WallID, TestID and the fingerprint of the stored fields of each test of FILE"));
     return kUsage;
 }
 
@@ -326,6 +329,8 @@ int main(int argc, char **argv)
         return summary(args[1]);
     if (cmd == QLatin1String("check"))
         return checkCommand(args.mid(1));
+    if (cmd == QLatin1String("fingerprint"))
+        return fingerprintCommand(args.mid(1));
     if (cmd == QLatin1String("evaluate")) {
         bool thou = false;
         QString file;

@@ -14,6 +14,7 @@
 #include "model/TestRecord.h"
 #include "session/SummaryText.h"
 #include "storage/DurableSave.h"
+#include "storage/Fingerprint.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -87,7 +88,8 @@ public:
     }
 
     int page() const { return page_; }
-    void test(const Record &rec);
+    // fingerprint: printed in the footer of every page of the test.
+    void test(const Record &rec, const QString &fingerprint);
 
 private:
     // Page flow.
@@ -143,6 +145,7 @@ private:
     const Fonts fonts_;
     const Record *rec_ = nullptr;
     QString runningTitle_;
+    QString fingerprint_;
     int page_ = 0;
     double y_ = kBodyTop;
 };
@@ -205,14 +208,20 @@ void Pages::chrome()
         text(fonts_.small, QRectF(x, sigY + 1, widths[i], small), Qt::AlignLeft | Qt::AlignTop, captions[i], kMuted);
         x += widths[i] + gap;
     }
+    // The file and the test's fingerprint on the left tie the printout to the record
+    // the file holds; a long file name gives way to them.
     const double footY = kBottom - small;
     line(kLeft, footY - 3, kRight, footY - 3);
-    text(fonts_.small, QRectF(kLeft, footY, kWidth / 2, small), Qt::AlignLeft | Qt::AlignVCenter,
-         QStringLiteral("File: ") + settings_.dataFileName, kMuted);
-    text(fonts_.small, QRectF(kLeft + kWidth / 4, footY, kWidth / 2, small), Qt::AlignHCenter | Qt::AlignVCenter,
-         QStringLiteral("Printed: ") + settings_.printDate.toString(QStringLiteral("MM/dd/yyyy")), kMuted);
-    text(fonts_.small, QRectF(kLeft + kWidth / 2, footY, kWidth / 2, small), Qt::AlignRight | Qt::AlignVCenter,
-         QStringLiteral("Page %1 of %2").arg(page_).arg(total_), kMuted);
+    const QString right = QStringLiteral("Printed: ") + settings_.printDate.toString(QStringLiteral("MM/dd/yyyy")) +
+                          QStringLiteral("    Page %1 of %2").arg(page_).arg(total_);
+    const QString print = QStringLiteral("    Fingerprint: ") + fingerprint_;
+    const QFontMetricsF &m = metrics(fonts_.small);
+    const double leftW = kWidth - m.horizontalAdvance(right) - 24;
+    const QString file =
+        m.elidedText(QStringLiteral("File: ") + settings_.dataFileName, Qt::ElideMiddle, leftW - m.horizontalAdvance(print));
+    text(fonts_.small, QRectF(kLeft, footY, leftW, small), Qt::AlignLeft | Qt::AlignVCenter, file + print, kMuted);
+    text(fonts_.small, QRectF(kLeft + leftW, footY, kWidth - leftW, small), Qt::AlignRight | Qt::AlignVCenter, right,
+         kMuted);
 }
 
 QString Pages::withUnit(int field, const QString &unit) const
@@ -807,9 +816,10 @@ void Pages::checks()
     y_ += kGap;
 }
 
-void Pages::test(const Record &rec)
+void Pages::test(const Record &rec, const QString &fingerprint)
 {
     rec_ = &rec;
+    fingerprint_ = fingerprint;
     const TestFields &f = testFields();
     runningTitle_ = QStringLiteral("Project %1    Wall %2    Test %3")
                         .arg(rec.asString(f.ProjectShortName), rec.asString(f.WallID), rec.asString(f.TestID));
@@ -880,7 +890,7 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
         Pages counter(writer, nullptr, data, settings, 0);
         for (const Row *row : rows) {
             result.testStarts.push_back(counter.page() + 1);
-            counter.test(table.recordOf(row));
+            counter.test(table.recordOf(row), {});
         }
         result.pages = counter.page();
     }
@@ -895,7 +905,7 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     {
         Pages pages(writer, &painter, data, settings, result.pages);
         for (const Row *row : rows)
-            pages.test(table.recordOf(row));
+            pages.test(table.recordOf(row), testFingerprint(table.schema(), row->stored));
     }
     painter.end();
     if (out.failed())

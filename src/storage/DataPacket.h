@@ -99,6 +99,11 @@ void readTreeBuffer(Table &table, char *data, size_t size);
 // fieldtype attribute text of a field type.
 const char *fieldTypeName(FieldType t);
 
+// A record's stored fields in a canonical form: one line for every field that holds a
+// value, in the packet's field order: the name, a tab, the fieldtype, a tab, the value as
+// the packet's attribute holds it, a line feed. It depends on nothing but the record.
+std::string canonicalFields(const Schema &schema, const RowData &stored);
+
 } // namespace DataPacket
 
 } // namespace Dorvo

@@ -135,45 +135,57 @@ Layout layoutOf(const Schema &schema)
     return l;
 }
 
+namespace {
+
+// An empty field has no attribute.
+bool holdsValue(const FieldDef &f, const RowData &stored)
+{
+    return isTextType(f.type) ? !stored.text[static_cast<size_t>(f.slot)].isEmpty()
+                              : !std::isnan(stored.num[static_cast<size_t>(f.slot)]);
+}
+
+// The attribute text of one stored field that holds a value.
+void appendValue(const FieldDef &f, const RowData &stored, OutBuf &out)
+{
+    if (isTextType(f.type)) {
+        appendEscaped(out, stored.text[static_cast<size_t>(f.slot)]);
+        return;
+    }
+    const double v = stored.num[static_cast<size_t>(f.slot)];
+    switch (f.type) {
+    case FieldType::Float:
+        appendDouble(out, v);
+        break;
+    case FieldType::Integer:
+        appendInt(out, static_cast<long long>(v));
+        break;
+    case FieldType::Date: {
+        const QDate d = QDate::fromJulianDay(static_cast<qint64>(v));
+        char buf[16];
+        const int len = std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+        out.append(buf, static_cast<size_t>(len));
+        break;
+    }
+    case FieldType::Boolean:
+        out += v != 0 ? "TRUE" : "FALSE";
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void appendRow(const Schema &schema, const Layout &layout, const Row &row, OutBuf &out)
 {
     const std::vector<int> &stored = schema.storedFields();
     out += "<ROW";
     for (size_t k = 0; k < stored.size(); ++k) {
         const FieldDef &f = schema.field(stored[k]);
-        if (isTextType(f.type)) {
-            const QString &t = row.stored.text[static_cast<size_t>(f.slot)];
-            if (t.isEmpty())
-                continue;
-            out += layout.attrNames[k];
-            appendEscaped(out, t);
-            out += '"';
-            continue;
-        }
-        const double v = row.stored.num[static_cast<size_t>(f.slot)];
-        if (std::isnan(v))
+        if (!holdsValue(f, row.stored))
             continue;
         out += layout.attrNames[k];
-        switch (f.type) {
-        case FieldType::Float:
-            appendDouble(out, v);
-            break;
-        case FieldType::Integer:
-            appendInt(out, static_cast<long long>(v));
-            break;
-        case FieldType::Date: {
-            const QDate d = QDate::fromJulianDay(static_cast<qint64>(v));
-            char buf[16];
-            const int len = std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-            out.append(buf, static_cast<size_t>(len));
-            break;
-        }
-        case FieldType::Boolean:
-            out += v != 0 ? "TRUE" : "FALSE";
-            break;
-        default:
-            break;
-        }
+        appendValue(f, row.stored, out);
         out += '"';
     }
     out += "/>\n";
@@ -241,6 +253,25 @@ void RowWriter::finish()
 {
     d_->out.append(kTrailer.data(), kTrailer.size());
     d_->out.flush();
+}
+
+// ---- the canonical form of one record ----
+
+std::string canonicalFields(const Schema &schema, const RowData &stored)
+{
+    OutBuf out;
+    for (int fi : schema.storedFields()) {
+        const FieldDef &f = schema.field(fi);
+        if (!holdsValue(f, stored))
+            continue;
+        appendEscaped(out, f.name);
+        out += '\t';
+        out += fieldTypeName(f.type);
+        out += '\t';
+        appendValue(f, stored, out);
+        out += '\n';
+    }
+    return std::string(out.data(), out.size());
 }
 
 } // namespace DataPacket

@@ -114,7 +114,7 @@ EditResult copyCalibrationIntoTest(TDataModuleDorvo &data, TDataModuleCalibratio
             test.edit();
         copyCalibration(calibrations.ClientDataSetCalibrations.currentRecord(), test);
         test.post();
-    });
+    }, QStringLiteral("Copy Calibration"));
     calibrations.setCalculation(calc);
     return r;
 }
@@ -131,7 +131,7 @@ EditResult copyLoadScheduleIntoTest(TDataModuleDorvo &data, const Record &schedu
             copyLoadSchedule(schedule, test);
         }
         test.post();
-    });
+    }, QStringLiteral("Copy Load Schedule"));
 }
 
 } // namespace Dorvo

@@ -21,6 +21,56 @@ LibraryFile::Opened LibraryStore::open(const QString &path)
     LibraryFile::Opened r = LibraryFile::open(table_, fileName_, kind_.keyField + QLatin1Char(';'), kind_.libraryName);
     writeBlocked_ = r.writeBlocked;
     LibraryFile::remember(synced_, table_, kind_.keyField, r.identity);
+    restartSteps();
+    return r;
+}
+
+void LibraryStore::restartSteps()
+{
+    table_.endJournal();
+    undo_.clear();
+    if (table_.active() && !table_.readOnly())
+        table_.beginJournal();
+}
+
+EditResult LibraryStore::undo()
+{
+    return replay(true);
+}
+
+EditResult LibraryStore::redo()
+{
+    return replay(false);
+}
+
+EditResult LibraryStore::replay(bool undo)
+{
+    if (!table_.active() || table_.readOnly())
+        return {};
+    // A pending edit is a step of its own first.
+    table_.checkBrowseMode();
+    const auto commit = [this](const std::function<void()> &change) {
+        // The step runs in a journal of its own, taken back whole when it fails.
+        table_.endJournal();
+        EditResult r = applyEdit(table_, change);
+        if (r) {
+            try {
+                save();
+            } catch (const DorvoError &e) {
+                r = EditResult::failure(e.message(), true);
+            }
+        }
+        if (table_.active())
+            table_.beginJournal();
+        notifyRefresh();
+        return r;
+    };
+    const EditResult r = undo ? undo_.undo(commit) : undo_.redo(commit);
+    // The editor shows the record the step touched.
+    if (r.applied())
+        for (quint64 id : undo_.lastRows())
+            if (table_.gotoBookmark(id))
+                break;
     return r;
 }
 
@@ -42,9 +92,25 @@ void LibraryStore::tableEvent(TableEvent e)
     case TableEvent::AfterDelete:
         // The file always holds the table as it is after the last post or delete.
         if (!bulk_) {
+            if (table_.journaling()) {
+                const QString caption = table_.editCaption();
+                TableStep step = table_.takeJournal();
+                const QString named = caption.isEmpty() ? stepCaption(table_, step) : caption;
+                undo_.push(named, std::move(step));
+                table_.beginJournal();
+            }
+            const quint64 before = table_.storedGeneration();
             save();
+            // Another program's changes merged in by the save are no step to take back.
+            if (table_.storedGeneration() != before)
+                restartSteps();
             notifyRefresh();
         }
+        break;
+    case TableEvent::DataChanged:
+        // Records replaced wholesale (a read, an import) end the journal: the steps go.
+        if (!table_.journaling() && !merging_ && !bulk_)
+            restartSteps();
         break;
     case TableEvent::AfterEdit:
     case TableEvent::AfterCancel:
@@ -89,8 +155,10 @@ ImportResult LibraryStore::importLibrary(Prompter &prompter, LibraryFile::Import
     };
     spec.save = [this] { save(); };
     const ImportResult r = LibraryFile::importFile(table_, prompter, spec);
-    if (r == ImportResult::Imported || r == ImportResult::Failed)
+    if (r == ImportResult::Imported || r == ImportResult::Failed) {
+        restartSteps();
         notifyRefresh();
+    }
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "libraries/LibraryMerge.h"
 #include "model/Subscription.h"
 #include "model/Table.h"
+#include "model/UndoStack.h"
 #include "storage/Prompter.h"
 
 #include <QString>
@@ -38,6 +39,14 @@ public:
     // Another program's changes since the last read or write are merged, never dropped.
     void save();
 
+    // The editor's Edit menu: every post and delete of the library is one step; undo and
+    // redo are written like one (the failed-save rule of the data file: the change stays
+    // and the result says the file lacks it). Opening and importing clear the steps.
+    EditResult undo();
+    EditResult redo();
+    const UndoStack &undoStack() const { return undo_; }
+    UndoStack &undoStack() { return undo_; }
+
 protected:
     LibraryStore(const Schema &schema, Kind kind);
     ~LibraryStore();
@@ -66,6 +75,9 @@ protected:
 
 private:
     void tableEvent(TableEvent e);
+    // The journal runs between posts, so each post or delete can hand on what it changed.
+    void restartSteps();
+    EditResult replay(bool undo);
 
     Kind kind_;
     QString fileName_;
@@ -73,6 +85,7 @@ private:
     LibraryFile::Synced synced_; // the file as last read or written, for a merge
     bool merging_ = false;
     Notifier<Heard> refreshed_;
+    UndoStack undo_{table_};
     Subscription tableListener_;
 };
 

@@ -6,9 +6,9 @@
 
 namespace Dorvo {
 
-EditResult TDataModuleDorvo::commit(const std::function<void()> &change)
+EditResult TDataModuleDorvo::commit(const std::function<void()> &change, const QString &caption)
 {
-    return committer_ ? committer_(change) : applyEdit(ClientDataSetDorvo, change);
+    return committer_ ? committer_(change, caption) : applyEdit(ClientDataSetDorvo, change);
 }
 
 EditResult TDataModuleDorvo::postPending()

@@ -28,9 +28,11 @@ public:
     // One user action on the test records (a typed value left, a picker's OK, a dialog's
     // create, rename or delete, an import): the change is applied whole and, where a data
     // file is connected, written once. Without a file it is only applied.
-    using Committer = std::function<EditResult(const std::function<void()> &change)>;
+    // caption names the action for the Edit menu (empty: the pending edit's name or one
+    // from what it changed).
+    using Committer = std::function<EditResult(const std::function<void()> &change, const QString &caption)>;
     void setCommitter(Committer c) { committer_ = std::move(c); }
-    EditResult commit(const std::function<void()> &change);
+    EditResult commit(const std::function<void()> &change, const QString &caption = {});
     // Posts a pending edit of the current record as one action (nothing when none is pending).
     EditResult postPending();
 

@@ -21,7 +21,7 @@ EditResult EditResult::failure(const QString &error, bool notSaved)
     return r;
 }
 
-EditResult applyEdit(Table &table, const std::function<void()> &change)
+EditResult applyEdit(Table &table, const std::function<void()> &change, TableStep *step)
 {
     if (table.journaling()) {
         change();
@@ -35,7 +35,10 @@ EditResult applyEdit(Table &table, const std::function<void()> &change)
     QString error;
     try {
         change();
-        table.endJournal();
+        if (step)
+            *step = table.takeJournal();
+        else
+            table.endJournal();
         return {};
     } catch (const DorvoError &e) {
         error = e.message();

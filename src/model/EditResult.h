@@ -28,7 +28,8 @@ struct EditResult {
 // Runs a change of the table's records as one edit. When it throws, every record comes
 // back as before (the table's journal), with the order, filter and current record it had;
 // the result then carries the message. Within another edit it simply runs: the outer
-// edit takes the whole back.
-EditResult applyEdit(Table &table, const std::function<void()> &change);
+// edit takes the whole back. When it holds, step (when given) receives what it changed;
+// within another edit step stays empty.
+EditResult applyEdit(Table &table, const std::function<void()> &change, TableStep *step = nullptr);
 
 } // namespace Dorvo

@@ -521,6 +521,7 @@ void Table::edit()
     buffer_->stored = r->stored;
     buffer_->id = r->id;
     editTarget_ = r;
+    editCaption_.clear();
     state_ = State::Edit;
     notify(TableEvent::AfterEdit);
 }
@@ -531,6 +532,7 @@ void Table::insert()
     checkBrowseMode();
     buffer_ = newRow();
     editTarget_ = currentRow(); // inserted before this row in file order
+    editCaption_.clear();
     state_ = State::Insert;
     notify(TableEvent::AfterEdit);
 }
@@ -541,6 +543,7 @@ void Table::append()
     checkBrowseMode();
     buffer_ = newRow();
     editTarget_ = nullptr;
+    editCaption_.clear();
     state_ = State::Insert;
     notify(TableEvent::AfterEdit);
 }
@@ -612,11 +615,11 @@ void Table::post()
         buf->id = nextId_++;
         row = buf.get();
         ++storedGeneration_;
-        if (journaling_)
-            journal_.push_back({JournalEntry::Kind::Inserted, buf->id, {}, nullptr, 0});
         auto at = rows_.end();
         if (editTarget_)
             at = std::find_if(rows_.begin(), rows_.end(), [this](const auto &p) { return p.get() == editTarget_; });
+        if (journaling_)
+            journal_.push_back({JournalEntry::Kind::Inserted, buf->id, {}, nullptr, size_t(at - rows_.begin())});
         rows_.insert(at, std::move(buf));
         orders_.clear();
     }

@@ -5,6 +5,7 @@
 
 #include "model/Schema.h"
 #include "model/Subscription.h"
+#include "model/TableStep.h"
 
 #include <QDate>
 #include <QString>
@@ -162,6 +163,10 @@ public:
     void cancel();
     void deleteRecord();
     void checkBrowseMode(); // post a pending edit
+    // The name of the user action the pending (or last posted) edit belongs to, as the Edit
+    // menu shows it ("Reading DM05"); forgotten when the next edit begins.
+    void setEditCaption(const QString &caption) { editCaption_ = caption; }
+    QString editCaption() const { return editCaption_; }
     bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
 
     // Sort by "A;B;C;" (a trailing semicolon optional); the empty text means file order.
@@ -202,11 +207,21 @@ public:
     void beginJournal();
     // Keeps the changes and ends the journal.
     void endJournal();
+    // The same, handing on what changed since the begin (for an undo stack).
+    TableStep takeJournal();
     // Puts back every record as it was at the begin, in its place (records inserted go,
     // records deleted return with their bookmarks), cancels a pending edit and ends the
     // journal. The order and filter stay; the cursor keeps its record when it still exists.
     void rollBackJournal();
     bool journaling() const { return journaling_; }
+
+    // Takes back what a step changed, or does it again, on the records exactly as the
+    // step left them (or found them): records removed return to their places with their
+    // bookmarks. Within a journal, like any post. The view and orders are mended once and
+    // the subscribers told once (DataChanged); the cursor keeps its record when it exists.
+    // A record the step names that is missing throws DorvoError.
+    void undoStep(const TableStep &step);
+    void redoStep(const TableStep &step);
 
     // Changes the stored fields of every record (filter ignored) whose fields match, in
     // file order, in one walk: as posts of each would (journal, versions, the stored
@@ -246,6 +261,7 @@ private:
     static quint64 nextVersion();
     // The journal keeps the old values of a row about to change for the first time.
     void journalEdit(const Row &row);
+    void applyStep(const TableStep &step, bool forward);
     void requireWritable() const;
     void requireEditing() const;
     void scrolled(int oldCur, Bookmark oldId);
@@ -265,6 +281,7 @@ private:
     State state_ = State::Inactive;
     std::unique_ptr<Row> buffer_;
     Row *editTarget_ = nullptr;
+    QString editCaption_;
     std::vector<int> sortFields_;
     QString indexFieldNames_;
     std::vector<std::pair<int, QString>> conditions_;
@@ -284,7 +301,7 @@ private:
         quint64 id = 0;
         RowData old;              // Edited: the stored values before the first post
         std::unique_ptr<Row> row; // Deleted: the record itself
-        size_t place = 0;         // Deleted: its index in the file order
+        size_t place = 0;         // Deleted, Inserted: its index in the file order
     };
     bool journaling_ = false;
     quint64 journalGeneration_ = 0;

@@ -268,7 +268,7 @@ void importBimCommand(DataFile &file, TDataModuleDorvo &data)
                     lineFailed = true;
                     detail = QString::fromLocal8Bit(e.what());
                 }
-            });
+            }, QStringLiteral("Import BIM Data"));
             if (!r) {
                 error = r.message();
                 detail.clear();

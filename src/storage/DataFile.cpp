@@ -1,11 +1,14 @@
 #include "storage/DataFile.h"
 #include "model/Common.h"
+#include "model/TestRecord.h"
 #include "storage/DataPacket.h"
 #include "storage/DurableSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace Dorvo {
 
@@ -81,7 +84,8 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
         if (!saved_.check(table_, qint64(1) << 20))
             checker_.stop();
     });
-    data_.setCommitter([this](const std::function<void()> &change) { return commit(change); });
+    data_.setCommitter(
+        [this](const std::function<void()> &change, const QString &caption) { return commit(change, caption); });
 }
 
 DataFile::~DataFile()
@@ -89,9 +93,14 @@ DataFile::~DataFile()
     data_.setCommitter(nullptr);
 }
 
-EditResult DataFile::commit(const std::function<void()> &change)
+EditResult DataFile::commit(const std::function<void()> &change, const QString &caption)
 {
     const quint64 before = table_.storedGeneration();
+    // An action inside another belongs to it; undo and redo are not steps of their own.
+    const bool record = commitDepth_ == 0 && !undo_.replaying();
+    // The post clears the pending edit's name: taken first.
+    const QString name = caption.isEmpty() && table_.editing() ? table_.editCaption() : caption;
+    TableStep step;
     EditResult r;
     {
         ++commitDepth_;
@@ -99,11 +108,15 @@ EditResult DataFile::commit(const std::function<void()> &change)
             int &d;
             ~Leave() { --d; }
         } leave{commitDepth_};
-        r = applyEdit(table_, change);
+        r = applyEdit(table_, change, record ? &step : nullptr);
     }
     // An action inside another is written with it; one that changed nothing writes nothing.
     if (!r || commitDepth_ > 0 || table_.storedGeneration() == before)
         return r;
+    if (record) {
+        const QString named = name.isEmpty() ? stepCaption(table_, step) : name;
+        undo_.push(named, std::move(step));
+    }
     try {
         save();
     } catch (const DorvoError &e) {
@@ -111,6 +124,69 @@ EditResult DataFile::commit(const std::function<void()> &change)
         return EditResult::failure(e.message(), true);
     }
     return r;
+}
+
+bool DataFile::canUndo() const
+{
+    return !readOnly_ && table_.active() && undo_.canUndo();
+}
+
+bool DataFile::canRedo() const
+{
+    return !readOnly_ && table_.active() && undo_.canRedo();
+}
+
+EditResult DataFile::undo()
+{
+    return replay(true);
+}
+
+EditResult DataFile::redo()
+{
+    return replay(false);
+}
+
+EditResult DataFile::replay(bool undo)
+{
+    if (readOnly_ || !table_.active() || !finishPending())
+        return {};
+    const auto commitOne = [this](const std::function<void()> &change) { return commit(change); };
+    const EditResult r = undo ? undo_.undo(commitOne) : undo_.redo(commitOne);
+    if (r.applied())
+        showRecord(undo_.lastRows());
+    if (!r)
+        prompter_->error(r.message());
+    emit commandFinished();
+    return r;
+}
+
+void DataFile::showRecord(const std::vector<quint64> &rows)
+{
+    const TestFields &t = testFields();
+    // The first record the step touched that exists; else the place of the first one.
+    const std::vector<const Row *> all = table_.rowsInOrder();
+    const Row *found = nullptr;
+    for (quint64 id : rows) {
+        const auto it = std::find_if(all.begin(), all.end(), [id](const Row *r) { return r->id == id; });
+        if (it != all.end()) {
+            found = *it;
+            break;
+        }
+    }
+    QString project = navigator_.project(), wall = navigator_.wall();
+    if (found) {
+        const Record rec = table_.recordOf(found);
+        project = rec.asString(t.ProjectShortName);
+        wall = rec.asString(t.WallID);
+    }
+    table_.setFiltered(false);
+    navigator_.fillProjects(project);
+    navigator_.projectChange();
+    if (!wall.isEmpty() && navigator_.selectWall(wall))
+        navigator_.wallChange();
+    if (found)
+        table_.gotoBookmark(found->id);
+    emit listsRebuilt();
 }
 
 bool DataFile::unsavedChanges() const
@@ -310,6 +386,7 @@ void DataFile::disconnectAndClose()
     lock_.reset();
     changeUnresolved_ = false;
     table_.close();
+    undo_.clear();
     emit closed();
 }
 
@@ -367,6 +444,7 @@ void DataFile::fileNew()
         emit listsRebuilt();
     }
     emit commandFinished();
+    undo_.clear();
     emit opened();
     setCaption(captionFor(path));
 }
@@ -416,6 +494,7 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         rebuildNavigator(QString());
         data_.setEvaluation(true);
         table_.sortByColumns(workingOrder_);
+        undo_.clear();
         emit opened();
         setCaption(captionFor(path));
         emit commandFinished();
@@ -501,6 +580,7 @@ void DataFile::closeFile()
     if (table_.active())
         table_.emptyDataSet();
     table_.close();
+    undo_.clear();
     emit closed();
     data_.setEvaluation(false);
     navigator_.clear();
@@ -535,7 +615,7 @@ void DataFile::clean()
                 else
                     table_.next();
             }
-        });
+        }, QStringLiteral("Clean"));
     }
     if (!r)
         prompter_->error(r.message());
@@ -626,6 +706,7 @@ void DataFile::saveInNewFile(bool project)
     table_.setFiltered(false);
     rebuildNavigator(QString());
     emit commandFinished();
+    undo_.clear();
     emit opened();
     setCaption(captionFor(rememberedPath_));
 }
@@ -648,6 +729,7 @@ void DataFile::connectWorkingCopy(const QString &openedPath)
     data_.setEvaluation(true);
     table_.sortByColumns(workingOrder_);
     table_.first();
+    undo_.clear();
     emit opened();
     setCaption(captionFor(openedPath));
     emit commandFinished();
@@ -670,6 +752,7 @@ void DataFile::endOfProgram()
     fileName_.clear();
     lock_.reset();
     table_.close();
+    undo_.clear();
     emit closed();
     QFile::remove(temporaryPath());
 }

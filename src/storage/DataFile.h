@@ -5,6 +5,7 @@
 
 #include "model/DataDorvo.h"
 #include "model/NavigatorLists.h"
+#include "model/UndoStack.h"
 #include "storage/DataPacket.h"
 #include "storage/FileLock.h"
 #include "storage/Prompter.h"
@@ -63,7 +64,18 @@ public:
     // the change, every view shows it, the caption says the file is not saved and the
     // result names the path and the reason; the next save that succeeds clears the mark.
     // The test data module's commit comes here while this data file lives.
-    EditResult commit(const std::function<void()> &change);
+    // The action becomes the next undo step, under caption (else the pending edit's name,
+    // else a name from what it changed).
+    EditResult commit(const std::function<void()> &change, const QString &caption = {});
+    // Edit > Undo and Redo: the last action taken back, or done again, as an action of its
+    // own (one save, the failed-save rule above); the navigator and the windows go to the
+    // record it touched. Failures are shown. The steps belong to the open file.
+    EditResult undo();
+    EditResult redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    const UndoStack &undoStack() const { return undo_; }
+    UndoStack &undoStack() { return undo_; }
     // Whether the last save failed: the file lacks changes the records hold.
     bool notSaved() const { return notSaved_; }
     // Whether the records differ from what was last read or written.
@@ -132,6 +144,9 @@ private:
     // Posts a pending edit as an action of its own before a command; false when it failed
     // and its change is not in the records (the failure was shown).
     bool finishPending();
+    EditResult replay(bool undo);
+    // Selects the first of these records that exists, in the navigator and the table.
+    void showRecord(const std::vector<quint64> &rows);
     // Before the records go: changes a failed save left out of the file are offered to
     // Save As.
     void offerUnsavedChanges();
@@ -142,6 +157,7 @@ private:
 
     TDataModuleDorvo &data_;
     Table &table_;
+    UndoStack undo_{table_};
     Prompter *prompter_;
     NavigatorLists navigator_;
     WorkingCopyOpener workingCopyOpener_;

@@ -90,7 +90,7 @@ FieldValues storedFieldsWithPrefix(const Table &table, const QStringList &prefix
 RecordEdits::RecordEdits(Table &table, Commit commit) : table_(table), commit_(std::move(commit)) {}
 
 RecordEdits::RecordEdits(Table &table, Save save)
-    : RecordEdits(table, [&table, save = std::move(save)](const std::function<void()> &change) {
+    : RecordEdits(table, [&table, save = std::move(save)](const std::function<void()> &change, const QString &) {
           const quint64 before = table.storedGeneration();
           EditResult r = applyEdit(table, change);
           if (!r || table.journaling() || table.storedGeneration() == before)
@@ -106,13 +106,15 @@ RecordEdits::RecordEdits(Table &table, Save save)
 }
 
 RecordEdits::RecordEdits(Table &table, DataFile &file)
-    : RecordEdits(table, [&file](const std::function<void()> &change) { return file.commit(change); })
+    : RecordEdits(table, [&file](const std::function<void()> &change, const QString &caption) {
+          return file.commit(change, caption);
+      })
 {
 }
 
-EditResult RecordEdits::run(const std::function<void()> &change)
+EditResult RecordEdits::run(const std::function<void()> &change, const QString &caption)
 {
-    return commit_(change);
+    return commit_(change, caption);
 }
 
 void RecordEdits::toFileOrder()
@@ -150,7 +152,7 @@ void RecordEdits::beginNew(int field, const QStringList &prefixes)
     setValues(table_, kept);
 }
 
-EditResult RecordEdits::runInFileOrder(const std::function<void()> &change)
+EditResult RecordEdits::runInFileOrder(const std::function<void()> &change, const QString &caption)
 {
     const QString order = table_.indexFieldNames();
     return run([&] {
@@ -160,7 +162,7 @@ EditResult RecordEdits::runInFileOrder(const std::function<void()> &change)
         // Back in the working order before the save: the file keeps its order, so the save
         // copies the rows the edit did not touch.
         table_.setIndexFieldNames(order);
-    });
+    }, caption);
 }
 
 void RecordEdits::insertWithValues(const FieldValues &values)
@@ -179,7 +181,7 @@ EditResult RecordEdits::createProject(const ProjectValues &p)
         ControlsDisabled quiet(table_);
         insertWithValues({{t.ProjectShortName, p.shortName}, {t.ProjectDescription, p.description},
                           {t.ProjectID, p.projectID}});
-    });
+    }, QStringLiteral("New Project ") + p.shortName);
 }
 
 EditResult RecordEdits::changeProject(const QString &shortName, const ProjectValues &p)
@@ -192,12 +194,13 @@ EditResult RecordEdits::changeProject(const QString &shortName, const ProjectVal
             r.setString(t.ProjectID, p.projectID);
         });
         table_.setFiltered(false);
-    });
+    }, QStringLiteral("Change Project ") + shortName);
 }
 
 EditResult RecordEdits::deleteProject(const QString &shortName)
 {
-    return runInFileOrder([&] { deleteEveryRecord(testFields().ProjectShortName, shortName); });
+    return runInFileOrder([&] { deleteEveryRecord(testFields().ProjectShortName, shortName); },
+                          QStringLiteral("Delete Project ") + shortName);
 }
 
 // ---- walls ----
@@ -211,7 +214,7 @@ EditResult RecordEdits::createWall(const WallValues &wall)
         beginNew(t.WallID, {QStringLiteral("Project")});
         setWall(table_, wall);
         table_.post();
-    });
+    }, QStringLiteral("New Wall ") + wall.wallID);
 }
 
 EditResult RecordEdits::changeWall(const QString &wallID, const WallValues &wall)
@@ -219,7 +222,7 @@ EditResult RecordEdits::changeWall(const QString &wallID, const WallValues &wall
     return run([&] {
         changeEveryRecord(testFields().WallID, wallID, [&](Record &r) { setWall(r, wall); });
         table_.setFiltered(false);
-    });
+    }, QStringLiteral("Change Wall ") + wallID);
 }
 
 EditResult RecordEdits::deleteWall()
@@ -233,7 +236,7 @@ EditResult RecordEdits::deleteWall()
         // The last wall of its project leaves the project placeholder behind.
         if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}}))
             insertWithValues(project);
-    });
+    }, QStringLiteral("Delete Wall ") + wallID);
 }
 
 // ---- tests ----
@@ -247,16 +250,17 @@ EditResult RecordEdits::createTest(const QString &testID)
         beginNew(t.TestID, {QStringLiteral("Project"), QStringLiteral("Wall")});
         table_.setString(t.TestID, testID);
         table_.post();
-    });
+    }, QStringLiteral("New Test ") + testID);
 }
 
 EditResult RecordEdits::renameTest(const QString &testID)
 {
+    const QString was = table_.asString(testFields().TestID);
     return run([&] {
         table_.edit();
         table_.setString(testFields().TestID, testID);
         table_.post();
-    });
+    }, QStringLiteral("Rename Test ") + was);
 }
 
 EditResult RecordEdits::deleteTest()
@@ -271,7 +275,7 @@ EditResult RecordEdits::deleteTest()
         // The wall's last test leaves the wall placeholder behind.
         if (!anyRecordWith(table_, {{t.ProjectShortName, shortName}, {t.WallID, wallID}}))
             insertWithValues(identity);
-    });
+    }, QStringLiteral("Delete Test ") + table_.asString(t.TestID));
 }
 
 bool RecordEdits::copiedByDuplicate(const QString &fieldName)
@@ -309,11 +313,11 @@ EditResult RecordEdits::duplicateTest(const QStringList &testIDs)
             table_.setString(t.TestID, id);
             table_.post();
         }
-    });
-    if (r.applied()) {
+        // Back in the working order before the save, as every edit saves.
         table_.setIndexFieldNames(order);
+    }, QStringLiteral("Duplicate Test ") + table_.asString(t.TestID));
+    if (r.applied())
         table_.gotoBookmark(copyTest);
-    }
     return r;
 }
 

@@ -56,7 +56,8 @@ FieldValues storedFieldsWithPrefix(const Table &table, const QStringList &prefix
 class RecordEdits {
 public:
     // Applies one edit whole and writes it once (see DataFile::commit).
-    using Commit = std::function<EditResult(const std::function<void()> &change)>;
+    // caption names the edit for the Edit menu ("Delete Wall 53E-0012").
+    using Commit = std::function<EditResult(const std::function<void()> &change, const QString &caption)>;
     // Writes the table to its file; throws on failure.
     using Save = std::function<void()>;
 
@@ -98,7 +99,7 @@ public:
 
     // Runs any change of the records as one edit, saved once when it completes; when it
     // throws, the records, order, filter and current record are put back.
-    EditResult run(const std::function<void()> &change);
+    EditResult run(const std::function<void()> &change, const QString &caption = {});
 
     // Changes every record of the file whose field equals value, in one walk in file order
     // (filter ignored); the view is mended once.
@@ -107,7 +108,7 @@ public:
 private:
     // Runs an edit that walks the records in file order with the filter off; the
     // order comes back after it, the filter stays off.
-    EditResult runInFileOrder(const std::function<void()> &change);
+    EditResult runInFileOrder(const std::function<void()> &change, const QString &caption);
     void toFileOrder();
     // Deletes every visible record whose field equals value.
     void deleteEveryRecord(int field, const QString &value);

@@ -84,6 +84,12 @@ const std::vector<MenuEntry> &mainEntries()
             item(A::FileExit, "MenuItemFileExit", "E&xit"),
             end(),
 
+            // The captions name the action ("&Undo Delete Wall 53E-0012") while there is one.
+            menu(A::MenuEdit, "MenuEdit", "&Edit"),
+            item(A::EditUndo, "MenuItemEditUndo", "&Undo", Qt::CTRL | Qt::Key_Z),
+            item(A::EditRedo, "MenuItemEditRedo", "&Redo", Qt::CTRL | Qt::Key_Y),
+            end(),
+
             menu(A::MenuView, "MenuView", "&View"),
             radio(A::ViewSingleWindow, "MenuItemViewSingleWindow", "&Single Window", true),
             radio(A::ViewFloatingWindows, "MenuItemViewFloatingWindows", "&Floating Windows"),

@@ -43,6 +43,7 @@ enum class ActionId {
     FileReport,
     FileFieldSheet,
     FileOpenRecent,
+    MenuEdit, EditUndo, EditRedo,
 };
 
 // The records the Data submenus act on, and what their first three items do.

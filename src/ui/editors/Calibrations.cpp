@@ -1,4 +1,5 @@
 #include "ui/editors/Calibrations.h"
+#include "ui/commands/EditMenu.h"
 
 #include "libraries/DataCalibrations.h"
 #include "model/Common.h"
@@ -130,6 +131,7 @@ TFormCalibrations::TFormCalibrations(TDataModuleCalibrations &calibrations, Prom
     editing->addWidget(PanelPlot, 1);
 
     buildMenus();
+    MenuEdit = new LibraryEditMenu(MainMenu, calibrations_, prompter_);
     buildToolBar();
 
     identity_ = std::make_unique<TFormCalibrationsID>(calibrations_, prompter_, this);

@@ -32,6 +32,8 @@ class QToolBar;
 
 namespace Dorvo {
 
+class LibraryEditMenu;
+
 class Prompter;
 class Table;
 class TDataModuleCalibrations;
@@ -138,6 +140,8 @@ public:
 
     // Controls, named as in the design.
     QMenuBar *MainMenu = nullptr;
+    // Undo and Redo of the library's own steps.
+    LibraryEditMenu *MenuEdit = nullptr;
     QMenu *MenuFile = nullptr, *MenuView = nullptr, *MenuDataSheet = nullptr, *MenuPlot = nullptr,
           *MenuItemViewButtonSize = nullptr, *MenuItemPlotScaleHor = nullptr, *MenuItemPlotScaleVerMenu = nullptr,
           *PopupMenuDataSheet = nullptr;

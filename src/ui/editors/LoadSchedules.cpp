@@ -1,4 +1,5 @@
 #include "ui/editors/LoadSchedules.h"
+#include "ui/commands/EditMenu.h"
 #include "ui/commands/HelpBar.h"
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
@@ -62,6 +63,7 @@ TFormLoadSchedules::TFormLoadSchedules(TDataModuleLoads &loads, Prompter &prompt
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     buildMenus();
+    MenuEdit = new LibraryEditMenu(MainMenu, loads_, prompter_);
     v->setMenuBar(MainMenu);
 
     LabelHelpBar = label(QStringLiteral("LabelHelpBar"), kHelpText);

@@ -19,6 +19,8 @@ class QTextEdit;
 
 namespace Dorvo {
 
+class LibraryEditMenu;
+
 class Prompter;
 class TDataModuleLoads;
 class TFormLoadSchedulesID;
@@ -50,6 +52,8 @@ public:
 
     // Controls, named as in the design.
     QMenuBar *MainMenu = nullptr;
+    // Undo and Redo of the library's own steps.
+    LibraryEditMenu *MenuEdit = nullptr;
     QMenu *MenuFile = nullptr, *MenuLoadSchedule = nullptr;
     QAction *MenuItemImport = nullptr, *MenuItemExport = nullptr, *MenuItemExit = nullptr, *MenuItemNew = nullptr;
     QWidget *PanelHelpBar = nullptr;

@@ -228,6 +228,7 @@ void TFormMeasurements::buildLoadTest()
         DM[n] = new TDBEdit(ctx_, f.MeasurementLoad[n], TDBEdit::Kind::Movement,
                             QStringLiteral("the movement of load step ") + two(i));
         DM[n]->setObjectName(QStringLiteral("DM") + two(i));
+        DM[n]->setActionCaption(QStringLiteral("Reading ") + DM[n]->objectName());
         DA[n] = new TDBText(ctx_, f.CalcLoadMovement[n], Qt::AlignRight);
         DA[n]->setObjectName(QStringLiteral("DA") + two(i));
         for (QWidget *w : {static_cast<QWidget *>(DH[n]), static_cast<QWidget *>(DL[n]),
@@ -280,6 +281,7 @@ void TFormMeasurements::buildLoadTest()
     DGFL = new TDBEdit(ctx_, f.MeasurementLoadFailurePressure, TDBEdit::Kind::Integer,
                        QStringLiteral("the gauge pressure at failure"));
     DGFL->setObjectName(QStringLiteral("DGFL"));
+    DGFL->setActionCaption(QStringLiteral("Reading DGFL"));
     DGFL->setToolTip(QStringLiteral("Enter the Gauge Pressure at pullout failure."));
     DGFL->setFixedWidth(col);
     edits_.push_back(DGFL);
@@ -354,6 +356,7 @@ QWidget *TFormMeasurements::buildCreepBlock(int h)
         CM[hh][n] = new TDBEdit(ctx_, f.MeasurementCreep[hh][n], TDBEdit::Kind::Movement,
                                 QStringLiteral("the movement of creep reading ") + num);
         CM[hh][n]->setObjectName(QStringLiteral("CM") + num);
+        CM[hh][n]->setActionCaption(QStringLiteral("Reading ") + CM[hh][n]->objectName());
         CA[hh][n] = new TDBText(ctx_, f.CalcCreepMovement[hh][n], Qt::AlignRight);
         CA[hh][n]->setObjectName(QStringLiteral("CA") + num);
         CD[hh][n] = new TDBText(ctx_, f.CalcCreepDelta[hh][n], Qt::AlignRight);

@@ -177,6 +177,8 @@ bool TBoundEdit::commit()
         if (started)
             t.edit();
         rules_.write(t, field_, typed);
+        if (!actionCaption_.isEmpty())
+            t.setEditCaption(actionCaption_);
     } catch (const DorvoError &e) {
         if (started && t.editing())
             t.cancel();
@@ -263,6 +265,8 @@ bool holdsFractions(const PanelContext &ctx, int field)
 TDBEdit::TDBEdit(const PanelContext &ctx, int field, Kind kind, const QString &fieldLabel, QWidget *parent)
     : TBoundEdit(ctx.table(), field, {}, parent), ctx_(ctx), label_(fieldLabel)
 {
+    if (!fieldLabel.isEmpty())
+        setActionCaption(QStringLiteral("Entry ") + fieldLabel);
     if (kind != Kind::Text)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rules_.format = [this](const Table &, int f) { return ctx_.data.displayText(f); };

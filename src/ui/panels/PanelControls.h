@@ -112,6 +112,9 @@ public:
     bool commit();
     // Whether the key (a typed character) passes the edit's filter.
     bool accepts(QChar c) const;
+    // The name a written value has in the Edit menu ("Reading DM05"); empty: one from the field.
+    void setActionCaption(const QString &caption) { actionCaption_ = caption; }
+    QString actionCaption() const { return actionCaption_; }
 
 protected:
     void focusInEvent(QFocusEvent *e) override;
@@ -125,6 +128,7 @@ protected:
 private:
     QString shown_;      // the text last shown from the field
     QString remembered_; // for Escape
+    QString actionCaption_;
     bool committing_ = false;
 };
 

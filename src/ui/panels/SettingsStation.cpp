@@ -107,7 +107,7 @@ bool TFormSettingsStation::ButtonOKClick()
             t.edit();
         t.setString(testFields().TestStation, EditStation1->text() + u'+' + EditStation2->text());
         t.post();
-    });
+    }, QStringLiteral("Entry Station"));
     if (!r)
         prompter_.error(r.message());
     if (!r.applied())

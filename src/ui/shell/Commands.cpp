@@ -66,6 +66,8 @@ void TFormDorvoMain::runAction(ActionId id)
             });
         break;
     case A::FileExit: MenuItemFileExitClick(); break;
+    case A::EditUndo: file_->undo(); break;
+    case A::EditRedo: file_->redo(); break;
     case A::ViewSingleWindow: MenuItemViewSingleWindowClick(); break;
     case A::ViewFloatingWindows: MenuItemViewFloatingWindowsClick(); break;
     case A::ViewZoomIn: MenuItemViewZoomInClick(); break;

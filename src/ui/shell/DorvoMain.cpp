@@ -1,5 +1,6 @@
 // The main window's construction and the events it follows: the data file's and the test table's.
 #include "ui/shell/DorvoMain.h"
+#include "ui/commands/EditMenu.h"
 #include "ui/commands/Keyboard.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -85,6 +86,10 @@ TFormDorvoMain::TFormDorvoMain(TDataModuleDorvo &data, Prompter *prompter) : dat
     states_.collect(navigator_.get());
     followDataFile();
     listener_ = data_.ClientDataSetDorvo.subscribe([this](const TableChange &c) { tableEvent(c.event); });
+    undoFollow_ = file_->undoStack().subscribe([this](const int &) { updateUndoActions(); });
+    // The panels' own windows take the keys too.
+    for (QMainWindow *w : panelWindows())
+        w->addActions({MenuItemEditUndo, MenuItemEditRedo});
     resize(1280, 860);
     // The help text may be cut at the right edge; it never holds the window wider than the screen.
     PanelHelpBar->setSizePolicy(QSizePolicy::Ignored, PanelHelpBar->sizePolicy().verticalPolicy());
@@ -173,6 +178,12 @@ void TFormDorvoMain::followDataFile()
     connect(f, &DataFile::captionChanged, this,
             [this](const QString &caption) { setWindowTitle(caption.isEmpty() ? kAppTitle : caption); });
     connect(f, &DataFile::commandFinished, this, &TFormDorvoMain::refresh);
+}
+
+void TFormDorvoMain::updateUndoActions()
+{
+    nameUndoActions(MenuItemEditUndo, MenuItemEditRedo, file_->undoStack(),
+                    !file_->readOnly() && data_.ClientDataSetDorvo.active());
 }
 
 void TFormDorvoMain::tableEvent(TableEvent e)

@@ -86,6 +86,8 @@ public:
     CreepHoldTimers &creepHolds() { return holds_; }
     void startHold(int hold);
     void holdTick();
+    // Edit > Undo and Redo: enabled and named after what the data file's steps offer.
+    void updateUndoActions();
     // Before the file closes: a running hold is told and asked about; true to go on.
     bool holdsMayStop();
     // Posts a pending edit as an action of its own before a command; false when its change
@@ -213,6 +215,8 @@ public:
             *MenuItemToolsRoutesDatabase = nullptr, *MenuItemToolsStartHold1 = nullptr,
             *MenuItemToolsStartHold2 = nullptr;
     QAction *MenuItemHelpHomePage = nullptr, *MenuItemHelpAbout = nullptr;
+    QMenu *MenuEdit = nullptr;
+    QAction *MenuItemEditUndo = nullptr, *MenuItemEditRedo = nullptr;
     QAction *ToolButtonNavigatorEndSeparator = nullptr;
 
 signals:
@@ -321,6 +325,7 @@ private:
     }};
     QTimer *holdTicker_ = nullptr;
     Subscription listener_;
+    Subscription undoFollow_;
 };
 
 } // namespace Dorvo

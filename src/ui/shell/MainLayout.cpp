@@ -48,6 +48,7 @@ void TFormDorvoMain::buildMenus()
     MenuUnits = menu(ActionId::MenuUnits);
     MenuTools = menu(ActionId::MenuTools);
     MenuHelp = menu(ActionId::MenuHelp);
+    MenuEdit = menu(ActionId::MenuEdit);
     MenuItemDataProject = menu(ActionId::DataProject);
     MenuItemDataWall = menu(ActionId::DataWall);
     MenuItemDataTest = menu(ActionId::DataTest);
@@ -96,10 +97,13 @@ void TFormDorvoMain::buildMenus()
         {&MenuItemToolsStartHold2, ActionId::ToolsStartHold2},
         {&MenuItemHelpHomePage, ActionId::HelpHomePage},
         {&MenuItemHelpAbout, ActionId::HelpAbout},
+        {&MenuItemEditUndo, ActionId::EditUndo},
+        {&MenuItemEditRedo, ActionId::EditRedo},
     };
     for (const auto &[member, id] : items)
         *member = action(id);
     MenuPlot->menuAction()->setVisible(false);
+    MenuItemEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
 }
 
 void TFormDorvoMain::buildToolBars()

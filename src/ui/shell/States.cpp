@@ -142,6 +142,7 @@ void TFormDorvoMain::refresh()
     PanelHelpBar->setText(helpBarText());
     // The menus of every window, the navigator's Data menu and pop-ups included.
     states_.apply(s, readOnly_);
+    updateUndoActions();
 
     ToolBarNavigation->setVisible(test);
     // Floating windows: the main window is only its menu, tool bar and help bar.

@@ -93,7 +93,8 @@ void LibraryStore::tableEvent(TableEvent e)
         // The file always holds the table as it is after the last post or delete.
         if (!bulk_) {
             if (table_.journaling()) {
-                const QString caption = table_.editCaption();
+                // A post carries the name its edit was given; a delete is named by what it did.
+                const QString caption = e == TableEvent::AfterPost ? table_.editCaption() : QString();
                 TableStep step = table_.takeJournal();
                 const QString named = caption.isEmpty() ? stepCaption(table_, step) : caption;
                 undo_.push(named, std::move(step));

@@ -1,6 +1,7 @@
 #include "libraries/DataLoads.h"
 #include "model/Common.h"
 #include "model/TestRecord.h"
+#include "model/UndoStack.h"
 #include "LibraryTestUtil.h"
 
 #include <QRegularExpression>
@@ -31,6 +32,7 @@ private slots:
     void importCancelKeepsLibraryAndRefresh();
     void exportAndReimportLeavesLibrary();
     void exportPostsPendingEditAndCancels();
+    void undoAndRedoOfPostsAndDeletes();
 };
 
 void TestLoadSchedules::storedFieldOrder()
@@ -148,6 +150,59 @@ void TestLoadSchedules::everyPostAndDeleteRewritesFile()
     QVERIFY(text.indexOf("attrname=\"LoadIncrement12\"") < text.indexOf("attrname=\"LoadIncrement09\""));
     t.deleteRecord();
     QCOMPARE(dumpFile(loadScheduleSchema(), file), QStringList());
+}
+
+// Each post and delete of the library is a step of the editor's Edit menu; undo and redo
+// rewrite the file, and an import (records replaced) forgets the steps.
+void TestLoadSchedules::undoAndRedoOfPostsAndDeletes()
+{
+    UserDir dir;
+    TDataModuleLoads m;
+    m.open();
+    Table &t = m.ClientDataSetLoads;
+    const UndoStack &steps = m.undoStack();
+    QVERIFY(!steps.canUndo());
+    addRecord(t, {{"Name", "N1"}, {"NoteA", "7"}});
+    addRecord(t, {{"Name", "N2"}, {"NoteA", "8"}});
+    const QStringList two = dumpFile(loadScheduleSchema(), m.fileName());
+    QVERIFY(t.locate({"Name"}, {"N1"}));
+    t.edit();
+    t.setEditCaption("Entry Note A");
+    t.setString("NoteA", "9");
+    t.post();
+    const QStringList edited = dumpFile(loadScheduleSchema(), m.fileName());
+    QCOMPARE(steps.undoCaption(), QString("Entry Note A"));
+    t.deleteRecord();
+    QCOMPARE(steps.undoCaption(), QString("Delete Record"));
+    QCOMPARE(column(t, "Name"), QStringList{"N2"});
+
+    QVERIFY(m.undo().ok);
+    QCOMPARE(column(t, "Name"), (QStringList{"N1", "N2"}));
+    QCOMPARE(t.asString("Name"), QString("N1")); // the record the step touched
+    QCOMPARE(dumpFile(loadScheduleSchema(), m.fileName()), edited);
+    QVERIFY(m.undo().ok);
+    QCOMPARE(dumpFile(loadScheduleSchema(), m.fileName()), two);
+    QCOMPARE(t.asString("NoteA"), QString("7"));
+    QVERIFY(m.redo().ok);
+    QCOMPARE(dumpFile(loadScheduleSchema(), m.fileName()), edited);
+    QCOMPARE(steps.redoCaption(), QString("Delete Record"));
+    // A new post drops the step ahead.
+    addRecord(t, {{"Name", "N3"}});
+    QVERIFY(!steps.canRedo());
+    QCOMPARE(steps.undoCaption(), QString("New Record"));
+
+    // Records replaced wholesale: nothing to take back.
+    const QString in = dir.file("in.xml");
+    writePacket(loadScheduleSchema(), in, {{{"Name", "Z"}, {"Subject", "Soil Nail"}}});
+    ScriptedPrompter p;
+    p.files = {in};
+    p.answers = {true};
+    QCOMPARE(m.importLoadSchedules(p), ImportResult::Imported);
+    QVERIFY(!steps.canUndo());
+    addRecord(t, {{"Name", "N4"}});
+    QVERIFY(m.undo().ok);
+    QCOMPARE(column(t, "Name"), (QStringList{"N1", "N2", "N3", "Z"}));
+    QVERIFY(!steps.canUndo());
 }
 
 void TestLoadSchedules::importIntoEmptyLibraryAsksNothing()

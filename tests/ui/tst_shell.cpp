@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QStyle>
 #include <QSettings>
@@ -126,6 +127,7 @@ private slots:
     void columnDragResorts();
     void creepHoldClock();
     void findingsShowWhereTheInspectorLooks();
+    void undoFromTheEditMenu();
     void gridAfterAPost_data();
     void gridAfterAPost();
     void navigation();
@@ -887,6 +889,64 @@ void TestShell::findingsShowWhereTheInspectorLooks()
     QVERIFY(!editMarked(m.DM[5], EditMark::Finding));
     QVERIFY(m.DM[5]->toolTip().isEmpty());
     QVERIFY(s.LabelChecks->isHidden());
+}
+
+// A reading typed and left is one step of Edit > Undo, named after its edit; Ctrl+Z in an
+// edit with nothing typed reaches the menu, in one with typing the edit keeps it.
+void TestShell::undoFromTheEditMenu()
+{
+    QVERIFY(QFile::copy(DORVO_SAMPLES "/demo.dorvo", file("undo.dorvo")));
+    // The records on disk, whatever their order (the program writes its working order).
+    const auto rows = [this] {
+        QList<QByteArray> lines = readAll(file("undo.dorvo")).split('\n');
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const QList<QByteArray> before = rows();
+    Harness h({file("undo.dorvo")});
+    QAction *undo = h.main().MenuItemEditUndo, *redo = h.main().MenuItemEditRedo;
+    QCOMPARE(undo->text(), QString("&Undo"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(redo->shortcuts().size(), 2);
+    // The Edit menu stands right after the File menu.
+    const QList<QAction *> bar = h.main().menuBar()->actions();
+    QCOMPARE(bar.at(1)->text(), QString("&Edit"));
+
+    TFormMeasurements &m = *h.main().measurementsPanel();
+    const QString was = m.DM[5]->text();
+    m.DM[5]->setText("0.5");
+    m.DM[5]->setModified(true);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(m.DM[5], &out);
+    QVERIFY(rows() != before);
+    QCOMPARE(undo->text(), QString("&Undo Reading DM05"));
+    QVERIFY(undo->isEnabled());
+
+    const auto overrideTaken = [](QWidget *w) {
+        QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+        key.ignore();
+        QCoreApplication::sendEvent(w, &key);
+        return key.isAccepted();
+    };
+    QVERIFY(!overrideTaken(m.DM[6]));
+    QTest::keyClicks(m.DM[6], "7");
+    QVERIFY(overrideTaken(m.DM[6]));
+    m.DM[6]->undo();
+    m.DM[6]->setModified(false);
+
+    undo->trigger();
+    QCOMPARE(rows(), before);
+    QCOMPARE(m.DM[5]->text(), was);
+    QCOMPARE(redo->text(), QString("&Redo Reading DM05"));
+    QVERIFY(!undo->isEnabled());
+    redo->trigger();
+    QCOMPARE(m.DM[5]->text(), QString("0.500"));
+    QVERIFY(undo->isEnabled());
+    // Another file: the steps go with the records.
+    h.main().MenuItemFileClose->trigger();
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->text(), QString("&Undo"));
 }
 
 void TestShell::demoFile()

@@ -4,9 +4,13 @@
 #include "storage/Prompter.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace Dorvo {
 
@@ -22,6 +26,29 @@ void nameUndoActions(QAction *undo, QAction *redo, const UndoStack &stack, bool 
     redo->setEnabled(canRedo);
     undo->setText(undoActionText(QStringLiteral("&Undo"), canUndo ? stack.undoCaption() : QString()));
     redo->setText(undoActionText(QStringLiteral("&Redo"), canRedo ? stack.redoCaption() : QString()));
+}
+
+bool passUndoKeysToMenu(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool undo = key->matches(QKeySequence::Undo);
+    const bool redo = key->matches(QKeySequence::Redo) ||
+                      (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier);
+    if (!undo && !redo)
+        return false;
+    bool own = true;
+    if (auto *line = qobject_cast<QLineEdit *>(watched))
+        own = line->isReadOnly() || (undo ? line->isUndoAvailable() : line->isRedoAvailable());
+    else if (auto *text = qobject_cast<QPlainTextEdit *>(watched))
+        own = text->isReadOnly() ||
+              (undo ? text->document()->isUndoAvailable() : text->document()->isRedoAvailable());
+    if (own)
+        return false;
+    // Not taken by the edit: the shortcut goes to the menu.
+    event->ignore();
+    return true;
 }
 
 LibraryEditMenu::LibraryEditMenu(QMenuBar *bar, LibraryStore &store, Prompter &prompter)

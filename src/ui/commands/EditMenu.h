@@ -8,6 +8,7 @@
 #include <QString>
 
 class QAction;
+class QEvent;
 class QMenu;
 class QMenuBar;
 
@@ -22,6 +23,10 @@ class UndoStack;
 QString undoActionText(const QString &verb, const QString &caption);
 // Names and enables the pair after what the stack offers (nothing when off).
 void nameUndoActions(QAction *undo, QAction *redo, const UndoStack &stack, bool on);
+
+// For an application-wide event filter: Ctrl+Z (Ctrl+Y) in an edit with nothing of its own
+// to take back (do again) reaches the Edit menu instead of being swallowed by the edit.
+bool passUndoKeysToMenu(QObject *watched, QEvent *event);
 
 // An Edit menu after the File menu of a library editor, on the library's own steps.
 class LibraryEditMenu : public QObject {

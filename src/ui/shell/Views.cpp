@@ -8,6 +8,7 @@
 #include "ui/panels/Summary.h"
 #include "ui/plots/Plot.h"
 #include "ui/shell/DorvoMain.h"
+#include "ui/commands/EditMenu.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -461,6 +462,8 @@ void TFormDorvoMain::zoomWheel(int delta)
 
 bool TFormDorvoMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (passUndoKeysToMenu(watched, event))
+        return true;
     if (event->type() != QEvent::Wheel)
         return QMainWindow::eventFilter(watched, event);
     auto *wheel = static_cast<QWheelEvent *>(event);

@@ -309,6 +309,7 @@ int main(int argc, char **argv)
         lists.wallChange();
         data.ClientDataSetDorvo.invalidateCalculations();
         malloc_trim(0);
+        resetPeak();
         ReportPrompter reportPrompter(dir.filePath("wall.pdf"));
         QElapsedTimer timer;
         timer.start();
@@ -322,6 +323,8 @@ int main(int argc, char **argv)
         t.setFiltered(false);
     }
     const long programAfterReport = peakKb();
+    malloc_trim(0);
+    resetPeak();
     for (int i = 0; i < 100; ++i)
         post();
     const long programAfterPosts = peakKb();
@@ -360,11 +363,11 @@ int main(int argc, char **argv)
                 reportAsk, reportAll);
     std::printf("peak resident memory of the open: %8.1f MB = %.2f x file size\n", openMb, openMb / mb);
     std::printf("resident memory of the table:  %8.1f MB = %.2f x file size\n", tableMb, tableMb / mb);
-    std::printf("program peak after the open:   %8.1f MB = %.2f x file size\n", programAfterOpen / 1000.0,
+    std::printf("program peak during the open:  %8.1f MB = %.2f x file size\n", programAfterOpen / 1000.0,
                 programAfterOpen / 1000.0 / mb);
-    std::printf("program peak after the report: %8.1f MB = %.2f x file size\n", programAfterReport / 1000.0,
+    std::printf("program peak during the report: %8.1f MB = %.2f x file size\n", programAfterReport / 1000.0,
                 programAfterReport / 1000.0 / mb);
-    std::printf("program peak after 100 posts:  %8.1f MB = %.2f x file size\n", programAfterPosts / 1000.0,
+    std::printf("program peak during 100 posts: %8.1f MB = %.2f x file size\n", programAfterPosts / 1000.0,
                 programAfterPosts / 1000.0 / mb);
 
     const std::string in = path.toStdString();

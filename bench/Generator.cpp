@@ -287,23 +287,30 @@ void fillTest(Random &r, Record &rec, const Project &p, const Wall &w, const Tem
     rec.setInteger(tf.TestInclination, r.pick({10, 12, 15, 15, 15, 20, 25}));
     rec.setFloat(tf.TestHoleDiameter, r.pick({6.0, 8.0, 8.0, 10.0, 12.0}));
     rec.setFloat(tf.TestShotcreteThickness, r.pick({4.0, 6.0, 8.0, 8.0, 10.0}));
+    // The element's geometry sets what its movements may be: most tests keep the
+    // schedule's own, some are other elements of the wall.
+    const bool otherElement = r.chance(0.2);
     if (!t.anchor) {
-        setText(rec, tf.SoilNailBarDiameter, QString::fromUtf8(r.pick(kBars)));
-        rec.setInteger(tf.SoilNailBarGrade, r.chance(0.7) ? 75 : 60);
         rec.setInteger(tf.SoilNailGroutPressure, r.chance(0.8) ? 0 : r.between(50, 300));
-        const int length = r.between(12, 45);
-        rec.setFloat(tf.SoilNailLength, length);
-        rec.setFloat(tf.SoilNailBondedLengthLb, std::max(8, length - r.between(3, 15)));
-        rec.setFloat(tf.SoilNailPulloutResistanceQb, r.between(12, 60) / 10.0);
+        if (otherElement) {
+            setText(rec, tf.SoilNailBarDiameter, QString::fromUtf8(r.pick(kBars)));
+            rec.setInteger(tf.SoilNailBarGrade, r.chance(0.7) ? 75 : 60);
+            const int length = r.between(12, 45);
+            rec.setFloat(tf.SoilNailLength, length);
+            rec.setFloat(tf.SoilNailBondedLengthLb, std::max(8, length - r.between(3, 15)));
+            rec.setFloat(tf.SoilNailPulloutResistanceQb, r.between(12, 60) / 10.0);
+        }
     } else {
-        rec.setInteger(tf.GroundAnchorNumberOfStrands, r.between(3, 12));
-        rec.setFloat(tf.GroundAnchorAreaOfOneStrand, r.chance(0.8) ? 0.217 : 0.153);
         rec.setInteger(tf.GroundAnchorGroutPressureI, r.between(0, 150));
         rec.setInteger(tf.GroundAnchorGroutPressureF, r.between(100, 400));
-        rec.setFloat(tf.GroundAnchorUnbondedLength, r.between(15, 60));
-        rec.setFloat(tf.GroundAnchorBondedLength, r.between(15, 40));
         rec.setInteger(tf.GroundAnchorTestSkew, r.between(0, 30));
-        rec.setFloat(tf.GroundAnchorFTL, std::round(r.uniform(80, 400) * 100) / 100);
+        if (otherElement) {
+            rec.setInteger(tf.GroundAnchorNumberOfStrands, r.between(3, 12));
+            rec.setFloat(tf.GroundAnchorAreaOfOneStrand, r.chance(0.8) ? 0.217 : 0.153);
+            rec.setFloat(tf.GroundAnchorUnbondedLength, r.between(15, 60));
+            rec.setFloat(tf.GroundAnchorBondedLength, r.between(15, 40));
+            rec.setFloat(tf.GroundAnchorFTL, std::round(r.uniform(80, 400) * 100) / 100);
+        }
     }
 
     // The equipment: one of the project's calibrations, copied whole.
@@ -342,7 +349,7 @@ void fillTest(Random &r, Record &rec, const Project &p, const Wall &w, const Tem
 
     // Readings: the template's movements scaled for this element, with the dial's noise;
     // some tests stop early, a few have no readings yet.
-    const double k = r.uniform(0.55, 1.6);
+    const double k = otherElement ? r.uniform(0.55, 1.6) : r.uniform(0.9, 1.1);
     int lastLoad = 21;
     if (r.chance(0.06))
         lastLoad = r.between(0, 6);

@@ -7,7 +7,7 @@
 // commands that read the file row by row.
 //   dorvo-bench [N | --big]           N records (default 10,000; --big 100,000)
 //   dorvo-bench --generate N FILE     only writes the generated file
-//   DORVO_BENCH_KEEP=FILE keeps the generated file
+//   DORVO_BENCH_KEEP=FILE keeps the generated file; DORVO_BENCH_CLI=PATH times that dorvo-cli
 // Records are generated (see Generator.h): many projects, walls, calibrations, schedules,
 // readings and comments, so no figure is flattered by repeated texts.
 #include "model/Common.h"
@@ -127,7 +127,10 @@ long spawnPeakKb(char **argv)
 // Peak resident memory of a dorvo-cli run, in MB.
 double cliPeakMb(const std::vector<std::string> &args)
 {
-    std::string cmd = "'/proc/" + std::to_string(getpid()) + "/exe' --peak '" DORVO_CLI "'";
+    // DORVO_BENCH_CLI=PATH times another build of dorvo-cli (e.g. before a change).
+    const QByteArray cli = qEnvironmentVariableIsEmpty("DORVO_BENCH_CLI") ? QByteArray(DORVO_CLI)
+                                                                          : qgetenv("DORVO_BENCH_CLI");
+    std::string cmd = "'/proc/" + std::to_string(getpid()) + "/exe' --peak '" + cli.toStdString() + "'";
     for (const std::string &a : args)
         cmd += " '" + a + "'";
     FILE *p = popen(cmd.c_str(), "r");

@@ -11,12 +11,20 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 using namespace Dorvo;
+
+// CPU time of this thread in microseconds: the machine may be busy with other work.
+static double cpuMicros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
 
 int main(int argc, char **argv)
 {
@@ -49,19 +57,19 @@ int main(int argc, char **argv)
     for (bool thou : {false, true}) {
         double best = 1e300;
         for (int round = 0; round < 5; ++round) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = cpuMicros();
             for (int i = 0; i < n; ++i) {
                 Record rec(schema, &rows[static_cast<size_t>(i)]->stored, &calc[static_cast<size_t>(i)]);
                 session.calculate(rec, thou);
             }
-            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            const double us = cpuMicros() - start;
             best = std::min(best, us / n);
         }
         for (int i = 0; i < n; ++i) {
             Record rec(schema, &rows[static_cast<size_t>(i)]->stored, &calc[static_cast<size_t>(i)]);
             conclusions += rec.asString(testFields().CalcSummaryConclusion) == QLatin1String("OK");
         }
-        std::printf("calculation pass, %s: %.2f us per record (%d records, best of 5)\n", thou ? "thou" : "inches",
+        std::printf("calculation pass, %s: %.2f us CPU per record (%d records, best of 5)\n", thou ? "thou" : "inches",
                     best, n);
     }
     std::printf("records concluding OK: %d of %d per unit\n", conclusions / 2, n);
@@ -79,12 +87,12 @@ int main(int argc, char **argv)
     double best = 1e300;
     for (int round = 0; round < 5; ++round) {
         table.invalidateCalculations();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMicros();
         for (const Row *row : ordered)
             conclusions += table.recordOf(row).isNull(testFields().CalcSummaryConclusion) ? 0 : 1;
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const double us = cpuMicros() - start;
         best = std::min(best, us / n);
     }
-    std::printf("records read through the table: %.2f us per record (best of 5)\n", best);
+    std::printf("records read through the table: %.2f us CPU per record (best of 5)\n", best);
     return 0;
 }

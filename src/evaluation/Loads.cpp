@@ -9,8 +9,7 @@ void reset(Pass &p)
 {
     Record &rec = p.rec;
     const TestFields &t = p.t;
-    for (int f : rec.schema().calculatedFields())
-        rec.clear(f);
+    rec.clearCalculated();
     // Later steps start from these values (the creep rate extremes from 0).
     for (int f : {t.CalcLoadLastDataIndex, t.CalcCreepLastIndex[1], t.CalcCreepLastIndex[2],
                   t.CalcCreepMovement00[1], t.CalcCreepMovement00[2], t.CalcCreepMeasurement00[1],

@@ -202,6 +202,21 @@ void Record::clear(int f)
         *n = kEmpty;
 }
 
+void Record::clearCalculated()
+{
+    if (!calc_)
+        return;
+    std::fill(calc_->num.begin(), calc_->num.end(), kEmpty);
+    for (QString &t : calc_->text)
+        t = QString();
+}
+
+QStringView Record::textView(int f) const
+{
+    const QString *t = textSlot(f);
+    return t ? QStringView(*t) : QStringView();
+}
+
 // ---- Table ----
 
 Table::Table(const Schema &schema) : schema_(&schema) {}

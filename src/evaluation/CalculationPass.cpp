@@ -147,7 +147,7 @@ void calculateTestRecord(Record &rec, bool thou, const CountyGrid &counties)
     pulloutCheck(p);
 
     // A pulled-out element gets no further evaluation.
-    if (rec.asString(t.CalcSummaryPulloutResult) == kResultNG) {
+    if (rec.textView(t.CalcSummaryPulloutResult) == kResultNG) {
         rec.setString(t.CalcSummaryConclusion, kResultNG);
         return;
     }

@@ -104,6 +104,8 @@ void NavigatorLists::projectChange()
 {
     if (!table_->active() || table_->isEmpty())
         return;
+    // A pending edit is posted first, as a filter would: the walls listed include it.
+    table_->checkBrowseMode();
     walls_ = wallsOf(project().left(9));
     wallIndex_ = walls_.isEmpty() ? -1 : 0;
     wallChange();

@@ -1,20 +1,27 @@
 // Measures the data file against plain copies of its bytes: open, one post with its
 // whole-file save (straight after the open, after the idle-time checks of the rows read,
 // later; with and without the all-records view's copy), the rename of a project of 1,000
-// tests (one action, one save) against one post, evaluating every
-// record, the memory of the open and of the loaded table, and the peak memory and time of
-// the dorvo-cli commands that read the file row by row (check against evaluate).
-//   dorvo-bench [N]      N records (default 10000); DORVO_BENCH_KEEP=FILE keeps the generated file
-// Records are the tests of samples/demo.dorvo (readings, load schedule, calibration:
-// the whole calculation pass runs), every other text field filled.
+// tests (one action, one save) against one post, evaluating every record, a project and a
+// wall switch of the navigator, File > Report... of one wall, the memory of the program
+// after the open, the report and 100 posts, and the peak memory and time of the dorvo-cli
+// commands that read the file row by row.
+//   dorvo-bench [N | --big]           N records (default 10,000; --big 100,000)
+//   dorvo-bench --generate N FILE     only writes the generated file
+//   DORVO_BENCH_KEEP=FILE keeps the generated file; DORVO_BENCH_CLI=PATH times that dorvo-cli
+// Records are generated (see Generator.h): many projects, walls, calibrations, schedules,
+// readings and comments, so no figure is flattered by repeated texts.
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "session/Session.h"
 #include "storage/DataFile.h"
 #include "storage/DataPacket.h"
 #include "storage/RecordEdits.h"
+#include "drawing/ReportFile.h"
+#include "model/NavigatorLists.h"
+#include "model/TestRecord.h"
+#include "Generator.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,48 +61,6 @@ long peakKb() { return statusKb("VmHWM:"); }
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// N records made from the demo file's tests.
-void writeBenchFile(const QString &path, int n)
-{
-    TDataModuleDorvo demo;
-    demo.setEvaluation(false);
-    DataPacket::readFile(demo.ClientDataSetDorvo, QStringLiteral(DORVO_DEMO_FILE));
-    const Table &d = demo.ClientDataSetDorvo;
-    const TestFields &tf = testFields();
-    std::vector<RowData> samples;
-    for (const Row *r : d.rowsInOrder(std::vector<int>()))
-        if (!d.recordOf(r).asString(tf.LoadScheduleName).isEmpty())
-            samples.push_back(r->stored);
-    TDataModuleDorvo gen;
-    Table &t = gen.ClientDataSetDorvo;
-    const Schema &s = t.schema();
-    std::vector<std::unique_ptr<Row>> rows;
-    for (int i = 0; i < n; ++i) {
-        auto row = t.newRow();
-        row->stored = samples[static_cast<size_t>(i) % samples.size()];
-        Record rec(s, &row->stored, nullptr);
-        for (int f : s.storedFields()) {
-            const FieldDef &fd = s.field(f);
-            // The schedule and the readings stay as the test has them; other texts are filled.
-            if (!isTextType(fd.type) || !rec.isNull(f) || fd.name.startsWith(QLatin1String("LoadSchedule")))
-                continue;
-            const QString v = fd.type == FieldType::Memo
-                                  ? QStringLiteral("Test %1: bar centred, grout returned at the collar; "
-                                                   "dial gauge reset after the alignment load. Weather dry.")
-                                        .arg(i)
-                                  : QStringLiteral("%1 %2").arg(fd.name.mid(4, 12)).arg(i);
-            rec.setString(f, v);
-        }
-        rec.setString(tf.ProjectShortName, QStringLiteral("04-%1").arg(i / 1000, 5, 10, QChar(u'0')));
-        rec.setString(tf.ProjectID, QStringLiteral("04%1").arg(i / 1000, 8, 10, QChar(u'0')));
-        rec.setString(tf.WallID, QStringLiteral("53E-%1").arg(i / 50, 4, 10, QChar(u'0')));
-        rec.setString(tf.TestID, QStringLiteral("%1_%2").arg(QChar(u'A' + i % 5)).arg(i % 1000, 3, 10, QChar(u'0')));
-        rows.push_back(std::move(row));
-    }
-    t.loadRows(std::move(rows));
-    DataPacket::writeFile(t, path);
 }
 
 // Bare baseline: the whole file read, parsed into one tree and every attribute value converted.
@@ -162,7 +127,10 @@ long spawnPeakKb(char **argv)
 // Peak resident memory of a dorvo-cli run, in MB.
 double cliPeakMb(const std::vector<std::string> &args)
 {
-    std::string cmd = "'/proc/" + std::to_string(getpid()) + "/exe' --peak '" DORVO_CLI "'";
+    // DORVO_BENCH_CLI=PATH times another build of dorvo-cli (e.g. before a change).
+    const QByteArray cli = qEnvironmentVariableIsEmpty("DORVO_BENCH_CLI") ? QByteArray(DORVO_CLI)
+                                                                          : qgetenv("DORVO_BENCH_CLI");
+    std::string cmd = "'/proc/" + std::to_string(getpid()) + "/exe' --peak '" + cli.toStdString() + "'";
     for (const std::string &a : args)
         cmd += " '" + a + "'";
     FILE *p = popen(cmd.c_str(), "r");
@@ -177,18 +145,39 @@ double cliPeakMb(const std::vector<std::string> &args)
 
 } // namespace
 
+namespace {
+// A prompter that chooses the scope and the PDF path the way a user would, and notes when
+// the question came.
+class ReportPrompter : public SilentPrompter {
+public:
+    explicit ReportPrompter(QString path) : path_(std::move(path)) {}
+    QString saveFileName(const FileDialogSpec &) override { return path_; }
+
+private:
+    QString path_;
+};
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) {
         std::printf("%ld\n", spawnPeakKb(argv + 2));
         return 0;
     }
-    QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
+        const Bench::GeneratedFile g = Bench::writeRealisticFile(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]));
+        std::printf("%d tests on %d walls of %d projects; a wall of about 30 tests: %s\n", g.tests, g.walls,
+                    g.projects, qPrintable(g.someWall));
+        return 0;
+    }
+    const int n = argc > 1 ? (std::strcmp(argv[1], "--big") == 0 ? 100000 : std::atoi(argv[1])) : 10000;
     QTemporaryDir dir;
     qputenv("DORVO_USER_DATA_DIR", dir.path().toUtf8());
     const QString path = dir.filePath("bench.dorvo");
-    writeBenchFile(path, n);
+    const Bench::GeneratedFile gen = Bench::writeRealisticFile(path, n);
     // DORVO_BENCH_KEEP=FILE keeps a copy of the generated file, e.g. for farm-bench runs of dorvo-cli.
     if (const QString keep = qEnvironmentVariable("DORVO_BENCH_KEEP"); !keep.isEmpty()) {
         QFile::remove(keep);
@@ -196,14 +185,15 @@ int main(int argc, char **argv)
     }
     malloc_trim(0);
     const double mb = QFileInfo(path).size() / 1e6;
-    std::printf("file: %d records, %.1f MB\n", n, mb);
+    std::printf("file: %d records (%d tests, %d walls, %d projects), %.1f MB, %.2f KB a record\n", n, gen.tests,
+                gen.walls, gen.projects, mb, mb * 1000 / n);
 
     const std::string copyPath = dir.filePath("copy.dorvo").toStdString();
     const double copy = median(5, [&] {
         std::filesystem::copy_file(path.toStdString(), copyPath, std::filesystem::copy_options::overwrite_existing);
     });
     double checksum = 0;
-    const double bare = bareBaseline(path, checksum);
+    const double bare = std::min(bareBaseline(path, checksum), bareBaseline(path, checksum));
     malloc_trim(0);
 
     SilentPrompter prompter;
@@ -216,6 +206,7 @@ int main(int argc, char **argv)
     const long openPeak = peakKb();
     malloc_trim(0);
     const long after = rssKb();
+    const long programAfterOpen = peakKb();
     Table &t = data.ClientDataSetDorvo;
     int k = 0;
     // One typed value, as the panels commit it: one post and one save.
@@ -258,13 +249,39 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    // A project of 1,000 tests renamed and back: each rename is one action with one save
-    // (written in file order, as every walk of the records in file order is).
+    // The navigator: a switch to another project (its wall list and the first wall's
+    // filter) and to another wall of it, as the lists do on a click.
+    double projectSwitch = 0, wallSwitch = 0;
+    {
+        NavigatorLists lists(t);
+        t.setFiltered(false);
+        lists.fillProjects();
+        const QStringList projects = lists.projects();
+        int p = 0;
+        projectSwitch = median(7, [&] {
+            p = (p + 7) % int(projects.size());
+            lists.selectProject(projects[p]);
+            lists.projectChange();
+        });
+        lists.selectProject(t.asString(testFields().ProjectShortName));
+        lists.fillProjects(t.asString(testFields().ProjectShortName));
+        lists.selectProject(projects[0]);
+        lists.projectChange();
+        int w = 0;
+        wallSwitch = median(7, [&] {
+            w = (w + 1) % int(lists.walls().size());
+            lists.selectWall(lists.walls()[w]);
+            lists.wallChange();
+        });
+        t.setFiltered(false);
+    }
+    // A project of about 1,000 tests renamed and back: each rename is one action with one
+    // save (written in file order, as every walk of the records in file order is).
     double rename = 0, renameEdit = 0;
     {
         RecordEdits edits(t, file);
-        const QString project = QStringLiteral("04-00003");
-        const QString other = QStringLiteral("04-99999");
+        const QString project = t.asString(testFields().ProjectShortName);
+        const QString other = QStringLiteral("99-99999");
         bool renamed = false;
         rename = median(5, [&] {
             const EditResult r = renamed ? edits.changeProject(other, {project, QStringLiteral("Back"), QString()})
@@ -281,7 +298,40 @@ int main(int argc, char **argv)
         });
         file.save();
     }
-    t.setFiltered(false);
+    // File > Report... of the wall of about 30 tests: how long until the scope is asked,
+    // and the whole command.
+    double reportAsk = 0, reportAll = 0;
+    int reportTests = 0;
+    {
+        NavigatorLists lists(t);
+        t.setFiltered(false);
+        t.locate({QStringLiteral("WallID")}, {gen.someWall});
+        lists.fillProjects(t.asString(testFields().ProjectShortName));
+        lists.projectChange();
+        lists.selectWall(gen.someWall);
+        lists.wallChange();
+        data.ClientDataSetDorvo.invalidateCalculations();
+        malloc_trim(0);
+        resetPeak();
+        ReportPrompter reportPrompter(dir.filePath("wall.pdf"));
+        QElapsedTimer timer;
+        timer.start();
+        reportCommand(data, reportPrompter, ReportSettings{}, path,
+                      [&](const QString &, const QString &, int wallTests) -> std::optional<ReportScope> {
+                          reportAsk = timer.nsecsElapsed() / 1e9;
+                          reportTests = wallTests;
+                          return ReportScope::Wall;
+                      });
+        reportAll = timer.nsecsElapsed() / 1e9;
+        t.setFiltered(false);
+    }
+    const long programAfterReport = peakKb();
+    malloc_trim(0);
+    resetPeak();
+    for (int i = 0; i < 100; ++i)
+        post();
+    const long programAfterPosts = peakKb();
+
     const int f = testFields().CalcSummaryConclusion;
     data.ClientDataSetDorvo.invalidateCalculations();
     const std::vector<const Row *> rows = t.rowsInOrder();
@@ -301,34 +351,54 @@ int main(int argc, char **argv)
                 longestSlice);
     std::printf("first post after the checks%s: %8.3f s  = %.2f x copy\n",
                 copiedAfterChecks ? "" : " (NOTHING COPIED)", firstPostChecked, firstPostChecked / copy);
-    std::printf("one post with its whole-file save: %8.3f s  = %.2f x copy\n", steadyPost, steadyPost / copy);
-    std::printf("rename of a project of 1,000 tests (one save): %8.3f s  = %.2f x one post with its save\n", rename,
+    std::printf("one post with its save (window freeze per post): %8.3f s  = %.2f x copy\n", steadyPost,
+                steadyPost / copy);
+    std::printf("rename of a project (one save): %8.3f s  = %.2f x one post with its save\n", rename,
                 rename / steadyPost);
-    std::printf("  of which the edit of the 1,000 records: %8.3f s\n", renameEdit);
+    std::printf("  of which the edit of the records: %8.3f s\n", renameEdit);
     std::printf("one post with the all-records copy: %8.3f s  = %.2f x without\n", postWithView,
                 postWithView / steadyPost);
+    std::printf("project switch (wall list and filter): %8.4f s\n", projectSwitch);
+    std::printf("wall switch (filter):          %8.4f s\n", wallSwitch);
     std::printf("evaluate every record:         %8.3f s  = %.2f us/record, %.2f x one save\n", evaluate,
                 evaluate * 1e6 / rows.size(), evaluate / steadyPost);
+    std::printf("File > Report... of a wall of %d tests: question after %8.4f s, done after %8.3f s\n", reportTests,
+                reportAsk, reportAll);
     std::printf("peak resident memory of the open: %8.1f MB = %.2f x file size\n", openMb, openMb / mb);
     std::printf("resident memory of the table:  %8.1f MB = %.2f x file size\n", tableMb, tableMb / mb);
+    std::printf("program peak during the open:  %8.1f MB = %.2f x file size\n", programAfterOpen / 1000.0,
+                programAfterOpen / 1000.0 / mb);
+    std::printf("program peak during the report: %8.1f MB = %.2f x file size\n", programAfterReport / 1000.0,
+                programAfterReport / 1000.0 / mb);
+    std::printf("program peak during 100 posts: %8.1f MB = %.2f x file size\n", programAfterPosts / 1000.0,
+                programAfterPosts / 1000.0 / mb);
 
     const std::string in = path.toStdString();
     const std::string outDorvo = dir.filePath("out.dorvo").toStdString();
     const std::string outCsv = dir.filePath("out.csv").toStdString();
+    const std::string outPdf = dir.filePath("out.pdf").toStdString();
+    const std::string outPng = dir.filePath("out.png").toStdString();
+    const std::string wall = gen.someWall.toStdString(), test = gen.someTest.toStdString();
     double evaluateTime = 0, checkTime = 0;
-    for (const auto &[name, args] :
-         std::vector<std::pair<const char *, std::vector<std::string>>>{{"evaluate", {"evaluate", in}},
-                                                                        {"check", {"check", in}},
-                                                                        {"summary", {"summary", in}},
-                                                                        {"convert to .dorvo", {"convert", in, outDorvo}},
-                                                                        {"convert to .csv", {"convert", in, outCsv}}}) {
+    for (const auto &[name, args] : std::vector<std::pair<const char *, std::vector<std::string>>>{
+             {"evaluate", {"evaluate", in}},
+             {"check", {"check", in}},
+             {"summary", {"summary", in}},
+             {"convert to .dorvo", {"convert", in, outDorvo}},
+             {"convert to .csv", {"convert", in, outCsv}},
+             {"report --wall", {"report", "--wall", wall, in, outPdf}},
+             {"report --test", {"report", "--wall", wall, "--test", test, in, outPdf}},
+             {"plot --test", {"plot", "--wall", wall, "--test", test, in, outPng}}}) {
         double peak = 0;
         const double time = timed([&] { peak = cliPeakMb(args); });
-        std::printf("dorvo-cli %-18s peak %8.1f MB = %.2f x file size, %6.3f s\n", name, peak, peak / mb, time);
+        std::printf("dorvo-cli %-18s peak %8.1f MB = %.2f x file size, %6.3f s", name, peak, peak / mb, time);
         if (args.front() == "evaluate")
             evaluateTime = time;
         else if (args.front() == "check")
             checkTime = time;
+        else if (args.front() == "report" || args.front() == "plot")
+            std::printf(" = %.2f x evaluate", time / evaluateTime);
+        std::printf("\n");
     }
     std::printf("dorvo-cli check against evaluate: %.2f x\n", checkTime / evaluateTime);
     return 0;

@@ -3,6 +3,7 @@
 #include "session/Session.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
+#include "model/TestRecord.h"
 #include "storage/DataPacket.h"
 #include "storage/ExchangeOpen.h"
 
@@ -94,6 +95,35 @@ bool eachRecord(TDataModuleDorvo &data, const QString &path, const std::function
     return true;
 }
 
+bool readMatching(TDataModuleDorvo &data, const QString &path, const std::function<bool(const Record &)> &keep)
+{
+    Table &table = data.ClientDataSetDorvo;
+    if (!streamable(path)) {
+        if (!readInput(data, path))
+            return false;
+        std::vector<std::unique_ptr<Row>> kept;
+        for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
+            if (keep(Record(table.schema(), const_cast<RowData *>(&row->stored), nullptr))) {
+                kept.push_back(table.newRow());
+                kept.back()->stored = row->stored;
+            }
+        }
+        table.loadRows(std::move(kept));
+        return true;
+    }
+    std::vector<std::unique_ptr<Row>> kept;
+    const bool read = eachRecord(data, path, [&](const Row &row) {
+        if (keep(Record(table.schema(), const_cast<RowData *>(&row.stored), nullptr))) {
+            kept.push_back(table.newRow());
+            kept.back()->stored = row.stored;
+        }
+    });
+    if (!read)
+        return false;
+    table.loadRows(std::move(kept));
+    return true;
+}
+
 void appendJsonString(std::string &out, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -158,12 +188,18 @@ int testsToPdf(int argc, char **argv, const QString &usage, const WriteTests &wr
     TDataModuleDorvo data;
     Session session(data);
     data.setThou(options.thou);
-    if (!readInput(data, file))
+    // Only the tests drawn are kept: a wall's or one test's report reads the rest of the
+    // file row by row and lets it go.
+    const TestFields &f = testFields();
+    const QString wall = options.wall.value_or(QString()), test = options.test.value_or(QString());
+    const bool read = wall.isEmpty() ? readInput(data, file) : readMatching(data, file, [&](const Record &rec) {
+        return rec.asString(f.WallID) == wall && (test.isEmpty() || rec.asString(f.TestID) == test);
+    });
+    if (!read)
         return kFileError;
 
     const Table &table = data.ClientDataSetDorvo;
     const std::vector<int> order = table.parseFieldList(QStringLiteral("ProjectShortName;WallID;TestID"));
-    const QString wall = options.wall.value_or(QString()), test = options.test.value_or(QString());
     const std::vector<const Row *> rows = reportRows(table, order, wall, test);
     if (rows.empty()) {
         if (options.test)

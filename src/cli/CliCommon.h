@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace Dorvo {
+class Record;
 class Session;
 class TDataModuleDorvo;
 struct Row;
@@ -62,6 +63,11 @@ bool streamable(const QString &path);
 // Every record of a file in file order, read row by row for a data file; false (message
 // printed) when the file cannot be read, before any record is handed on.
 bool eachRecord(TDataModuleDorvo &data, const QString &path, const std::function<void(const Row &)> &take);
+
+// Reads into data only the records for which keep (given the stored fields) says yes, in
+// file order; a data file is read row by row, so the others never sit in memory. False
+// (message printed) when the file cannot be read, as readInput.
+bool readMatching(TDataModuleDorvo &data, const QString &path, const std::function<bool(const Record &)> &keep);
 
 // A text as a JSON string, quotes and escapes included.
 void appendJsonString(std::string &out, const QString &text);

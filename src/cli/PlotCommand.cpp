@@ -193,11 +193,20 @@ int plotMain(int argc, char **argv)
     TDataModuleDorvo data;
     Session session(data);
     data.setThou(view.thou);
-    if (!readInput(data, file))
+    // Only the test drawn is kept: the first of the file, or the one asked for.
+    const TestFields &t = testFields();
+    bool found = false;
+    const bool read = readMatching(data, file, [&](const Record &rec) {
+        if (found)
+            return false;
+        found = options.test ? rec.asString(t.WallID) == wall && rec.asString(t.TestID) == test
+                             : !rec.asString(t.TestID).isEmpty();
+        return found;
+    });
+    if (!read)
         return kFileError;
 
     const Table &table = data.ClientDataSetDorvo;
-    const TestFields &t = testFields();
     std::optional<TestPlotData> chosen;
     for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
         const Record rec = table.recordOf(row);

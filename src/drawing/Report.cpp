@@ -861,7 +861,8 @@ std::vector<const Row *> reportRows(const Table &table, const std::vector<int> &
     const TestFields &f = testFields();
     std::vector<const Row *> rows;
     for (const Row *row : table.rowsInOrder(order)) {
-        const Record rec = table.recordOf(row);
+        // Stored fields only: choosing the tests evaluates none of them.
+        const Record rec(table.schema(), const_cast<RowData *>(&row->stored), nullptr);
         if (rec.asString(f.TestID).isEmpty())
             continue;
         if (!wallId.isEmpty() && rec.asString(f.WallID) != wallId)

@@ -104,7 +104,7 @@ void readCreepTimes(Pass &p)
     for (int h = 1; h <= 2; ++h) {
         const int count = creepReadingCount(p.rec, h);
         for (int i = 1; i <= count; ++i) {
-            const QString text = p.rec.asString(p.t.LoadScheduleCreepTime[h][i]);
+            const QStringView text = p.rec.textView(p.t.LoadScheduleCreepTime[h][i]);
             int minutes = 0;
             p.creepTimeKnown[h][i] = !text.isEmpty() && parseWhole(text, minutes);
             p.creepMinutes[h][i] = p.creepTimeKnown[h][i] ? minutes : 0;
@@ -147,7 +147,7 @@ void calculateTestRecord(Record &rec, bool thou, const CountyGrid &counties)
     pulloutCheck(p);
 
     // A pulled-out element gets no further evaluation.
-    if (rec.asString(t.CalcSummaryPulloutResult) == kResultNG) {
+    if (rec.textView(t.CalcSummaryPulloutResult) == kResultNG) {
         rec.setString(t.CalcSummaryConclusion, kResultNG);
         return;
     }

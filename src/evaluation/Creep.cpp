@@ -3,6 +3,8 @@
 #include "evaluation/ResultWords.h"
 #include "model/Common.h"
 
+#include <QStringBuilder>
+
 #include <cmath>
 #include <vector>
 
@@ -79,12 +81,12 @@ void writeCreep(Pass &p, int startHold, int start, int endHold, int end, int equ
     QString text;
     if (p.thou) {
         const QString w = QStringLiteral("0");
-        text = u'(' + formatNumber(f * 1000.0, w) + QStringLiteral(" - ") + formatNumber(s * 1000.0, w)
-               + QStringLiteral(") = ") + formatNumber(f * 1000.0 - s * 1000.0, w) + QStringLiteral(" thou");
+        text = QChar(u'(') % formatNumber(f * 1000.0, w) % QLatin1String(" - ") % formatNumber(s * 1000.0, w)
+               % QLatin1String(") = ") % formatNumber(f * 1000.0 - s * 1000.0, w) % QLatin1String(" thou");
     } else {
         const QString w = QStringLiteral("0.000");
-        text = u'(' + formatNumber(f, w) + QStringLiteral(" - ") + formatNumber(s, w) + QStringLiteral(") = ")
-               + formatNumber(f - s, w) + QStringLiteral(" in");
+        text = QChar(u'(') % formatNumber(f, w) % QLatin1String(" - ") % formatNumber(s, w) % QLatin1String(") = ")
+               % formatNumber(f - s, w) % QLatin1String(" in");
     }
     p.rec.setString(equationField, text);
 }

@@ -4,6 +4,8 @@
 #include "evaluation/ResultWords.h"
 #include "model/Common.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 #include <cmath>
 
@@ -124,27 +126,26 @@ void elongation(Pass &p, bool soilNail)
 
     const bool thou = p.thou;
     const QString f2 = QStringLiteral("0.00"), f3 = QStringLiteral("0.000");
+    // Each text is built in one allocation: the pass writes them for every record read.
     rec.setString(t.CalcSummaryElongationEquation[1],
-                  u'(' + movementValue(mMax, thou) + QStringLiteral(" - ") + movementValue(mEnd, thou)
-                      + QStringLiteral(") = ") + movementValue(dM, thou) + movementUnit(thou));
-    QString eq2 = u'(' + formatNumber(pMax, f2) + QStringLiteral(" kips - ") + formatNumber(pEnd, f2)
-                  + QStringLiteral(" kips)[(");
-    if (soilNail)
-        eq2 += formatNumber(nailLength, f2) + QStringLiteral(" ft - ") + formatNumber(bonded, f2);
-    else
-        eq2 += formatNumber(unbonded, f2);
-    eq2 += QStringLiteral(" ft)(12 in/ft) + ") + formatNumber(jacking, f3) + QStringLiteral(" in + ")
-           + formatNumber(shotcrete, f3) + QStringLiteral(" in]");
-    rec.setString(t.CalcSummaryElongationEquation[2], eq2);
+                  QChar(u'(') % movementValue(mMax, thou) % QLatin1String(" - ") % movementValue(mEnd, thou)
+                      % QLatin1String(") = ") % movementValue(dM, thou) % movementUnit(thou));
+    const QString lengths = soilNail ? QString(formatNumber(nailLength, f2) % QLatin1String(" ft - ") % formatNumber(bonded, f2))
+                                     : formatNumber(unbonded, f2);
+    rec.setString(t.CalcSummaryElongationEquation[2],
+                  QChar(u'(') % formatNumber(pMax, f2) % QLatin1String(" kips - ") % formatNumber(pEnd, f2)
+                      % QLatin1String(" kips)[(") % lengths % QLatin1String(" ft)(12 in/ft) + ")
+                      % formatNumber(jacking, f3) % QLatin1String(" in + ") % formatNumber(shotcrete, f3)
+                      % QLatin1String(" in]"));
     if (soilNail)
         rec.setString(t.CalcSummaryElongationEquation[3], QStringLiteral("(29000 ksi)(1/4)(pi)(")
-                                                              + formatNumber(diameter, f3)
-                                                              + QStringLiteral(" in)\u00B2"));
+                                                              % formatNumber(diameter, f3)
+                                                              % QStringLiteral(" in)\u00B2"));
     else
-        rec.setString(t.CalcSummaryElongationEquation[3], QStringLiteral("(29000 ksi)(") + formatNumber(strandArea, f3)
-                                                              + QStringLiteral(" inches\u00B2)(")
-                                                              + QString::number(strands) + u')');
-    rec.setString(t.CalcSummaryElongationEquation[4], movementValue(dT, thou) + movementUnit(thou));
+        rec.setString(t.CalcSummaryElongationEquation[3], QStringLiteral("(29000 ksi)(") % formatNumber(strandArea, f3)
+                                                              % QStringLiteral(" inches\u00B2)(")
+                                                              % QString::number(strands) % QChar(u')'));
+    rec.setString(t.CalcSummaryElongationEquation[4], movementValue(dT, thou) % movementUnit(thou));
 
     QString eq5 = QString::number(percent) + QStringLiteral("%  ");
     QString result;

@@ -9,8 +9,7 @@ void reset(Pass &p)
 {
     Record &rec = p.rec;
     const TestFields &t = p.t;
-    for (int f : rec.schema().calculatedFields())
-        rec.clear(f);
+    rec.clearCalculated();
     // Later steps start from these values (the creep rate extremes from 0).
     for (int f : {t.CalcLoadLastDataIndex, t.CalcCreepLastIndex[1], t.CalcCreepLastIndex[2],
                   t.CalcCreepMovement00[1], t.CalcCreepMovement00[2], t.CalcCreepMeasurement00[1],
@@ -44,7 +43,7 @@ void coordinates(Pass &p)
     Record &rec = p.rec;
     const TestFields &t = p.t;
     // The county number stands in the first two characters of the wall identifier.
-    const QString wall = rec.asString(t.WallID);
+    const QStringView wall = rec.textView(t.WallID);
     int county = 0;
     const qsizetype n = std::min<qsizetype>(wall.size(), 2);
     if (n == 0)
@@ -76,7 +75,7 @@ void coordinates(Pass &p)
 
 void row(Pass &p)
 {
-    const QString id = p.rec.asString(p.t.TestID);
+    const QStringView id = p.rec.textView(p.t.TestID);
     if (!id.isEmpty())
         p.rec.setInteger(p.t.CalcRow, static_cast<int>(id[0].unicode()) - 64);
 }
@@ -100,13 +99,13 @@ void loads(Pass &p)
 
     const int count = countOf(rec, t.LoadScheduleLoadCount, kLoadSteps);
     for (int i = 1; i <= count; ++i) {
-        const QString inc = rec.asString(t.LoadScheduleLoadIncrement[i]);
+        const QStringView inc = rec.textView(t.LoadScheduleLoadIncrement[i]);
         if (inc.isEmpty())
             continue;
         double factor = 0;
         if (inc == QLatin1String("AL"))
             factor = 0.1;
-        else if (!parseDecimal(QStringView(inc).left(4), factor))
+        else if (!parseDecimal(inc.left(4), factor))
             continue; // an increment that is not a number gives the step no load
         const double ram = factor * load;
         p.setNumber(t.CalcLoadRam[i], ram);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -67,36 +68,37 @@ Section parseSection(const QString &s)
     return sec;
 }
 
-// Decimal digits and exponent of |value| from its shortest round-trip form.
+// Decimal digits and exponent of |value| from its shortest round-trip form. Held in place:
+// grids and the calculation pass format numbers by the thousand.
 struct Decimal {
-    std::string digits; // no leading zeros, at least one digit
-    int exp10 = 0;      // value = 0.d1d2d3... * 10^exp10
+    char digits[40]; // no leading zeros, at least one digit
+    int size = 0;
+    int exp10 = 0;   // value = 0.d1d2d3... * 10^exp10
 };
 
-// One digit and its exponent; assign() rather than a string literal keeps GCC 12's
-// overlap warning quiet.
 void setSingle(Decimal &d, char digit, int exp10)
 {
-    d.digits.assign(1, digit);
+    d.digits[0] = digit;
+    d.size = 1;
     d.exp10 = exp10;
 }
 
 Decimal toDecimal(double v)
 {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-    std::string s(buf, res.ptr);
+    auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific);
+    *res.ptr = '\0';
     Decimal d;
-    const auto e = s.find('e');
-    std::string mant = s.substr(0, e);
-    int ex = std::atoi(s.c_str() + e + 1);
-    for (char c : mant)
-        if (c != '.')
-            d.digits += c;
-    d.exp10 = ex + 1;
-    while (d.digits.size() > 1 && d.digits.back() == '0')
-        d.digits.pop_back();
-    if (d.digits.size() == 1 && d.digits[0] == '0')
+    const char *p = buf;
+    while (*p != 'e') {
+        if (*p != '.')
+            d.digits[d.size++] = *p;
+        ++p;
+    }
+    d.exp10 = std::atoi(p + 1) + 1;
+    while (d.size > 1 && d.digits[d.size - 1] == '0')
+        --d.size;
+    if (d.size == 1 && d.digits[0] == '0')
         d.exp10 = 1;
     return d;
 }
@@ -108,10 +110,10 @@ void roundDigits(Decimal &d, int keep)
         setSingle(d, '0', 1);
         return;
     }
-    if (static_cast<int>(d.digits.size()) <= keep)
+    if (d.size <= keep)
         return;
     const bool up = d.digits[keep] >= '5';
-    d.digits.resize(keep);
+    d.size = keep;
     if (up) {
         int i = keep - 1;
         while (i >= 0 && d.digits[i] == '9') {
@@ -119,20 +121,22 @@ void roundDigits(Decimal &d, int keep)
             --i;
         }
         if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
+            std::memmove(d.digits + 1, d.digits, static_cast<size_t>(d.size));
+            d.digits[0] = '1';
+            ++d.size;
             d.exp10 += 1;
         } else {
             d.digits[i] += 1;
         }
     }
-    if (d.digits.empty())
+    if (d.size == 0)
         setSingle(d, '0', 1);
 }
 
-bool allZero(const std::string &s)
+bool allZero(const Decimal &d)
 {
-    for (char c : s)
-        if (c != '0')
+    for (int i = 0; i < d.size; ++i)
+        if (d.digits[i] != '0')
             return false;
     return true;
 }
@@ -156,30 +160,36 @@ QString fixedBody(double value, int decimals, bool &isZero)
     } else {
         roundDigits(d, keep);
     }
-    isZero = allZero(d.digits);
-    std::string intPart, fracPart;
+    isZero = allZero(d);
+    QVarLengthArray<char, 128> out;
     if (isZero) {
-        intPart = "0";
-        fracPart.assign(decimals, '0');
-    } else {
-        // place digits at exponent
-        std::string all = d.digits;
-        int pointPos = d.exp10; // number of digits before the point
-        if (pointPos <= 0) {
-            all.insert(0, static_cast<size_t>(-pointPos), '0');
-            pointPos = 0;
+        out.append('0');
+        if (decimals > 0) {
+            out.append('.');
+            out.insert(out.size(), decimals, '0');
         }
-        if (static_cast<int>(all.size()) < pointPos + decimals)
-            all.append(pointPos + decimals - all.size(), '0');
-        intPart = all.substr(0, pointPos);
-        fracPart = all.substr(pointPos, decimals);
-        size_t nz = intPart.find_first_not_of('0');
-        intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+        return QString::fromLatin1(out.constData(), out.size());
     }
-    std::string out = intPart;
-    if (decimals > 0)
-        out += "." + fracPart;
-    return QString::fromLatin1(out.c_str());
+    // The digits placed at their exponent: zeros before them when the value is below 1,
+    // zeros after them up to the last decimal; at most pointPos + decimals characters.
+    const int pointPos = std::max(d.exp10, 0);
+    auto digitAt = [&](int i) { // i-th character of the placed digits
+        const int k = i - (pointPos - d.exp10);
+        return k >= 0 && k < d.size ? d.digits[k] : '0';
+    };
+    int first = 0;
+    while (first < pointPos && digitAt(first) == '0')
+        ++first;
+    if (first == pointPos)
+        out.append('0');
+    for (int i = first; i < pointPos; ++i)
+        out.append(digitAt(i));
+    if (decimals > 0) {
+        out.append('.');
+        for (int i = pointPos; i < pointPos + decimals; ++i)
+            out.append(digitAt(i));
+    }
+    return QString::fromLatin1(out.constData(), out.size());
 }
 
 QString exponentBody(double value, const Section &sec, bool &isZero)
@@ -199,7 +209,7 @@ QString exponentBody(double value, const Section &sec, bool &isZero)
     Decimal d = toDecimal(a);
     roundDigits(d, 1 + sec.decimals);
     isZero = false;
-    std::string digits = d.digits;
+    std::string digits(d.digits, static_cast<size_t>(d.size));
     digits.append(1 + sec.decimals - std::min<size_t>(digits.size(), 1 + sec.decimals), '0');
     int e = d.exp10 - 1;
     QString s = QString(QChar(digits[0]));
@@ -220,6 +230,8 @@ QString formatSection(double value, const Section &sec, bool &isZero)
 {
     QString body = sec.exponent ? exponentBody(value, sec, isZero)
                                 : fixedBody(value, sec.decimals, isZero);
+    if (sec.prefix.isEmpty() && sec.suffix.isEmpty())
+        return body;
     return sec.prefix + body + sec.suffix;
 }
 

@@ -6,6 +6,16 @@
 
 namespace Dorvo {
 
+namespace {
+void sortList(QStringList &list)
+{
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+} // namespace
+
 QStringList NavigatorLists::fillList(int field) const
 {
     QStringList list;
@@ -22,10 +32,28 @@ QStringList NavigatorLists::fillList(int field) const
             list << v;
         }
     }
-    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    sortList(list);
+    return list;
+}
+
+QStringList NavigatorLists::wallsOf(const QString &project) const
+{
+    // One walk of the stored fields; the table is filtered once, to the wall.
+    const TestFields &t = testFields();
+    const Schema &schema = table_->schema();
+    QStringList list;
+    QSet<QString> seen;
+    for (const Row *row : table_->rowsInOrder(std::vector<int>{})) {
+        const Record rec(schema, const_cast<RowData *>(&row->stored), nullptr);
+        if (rec.textView(t.ProjectShortName) != project)
+            continue;
+        const QString v = rec.asString(t.WallID);
+        if (!v.isEmpty() && !seen.contains(v)) {
+            seen.insert(v);
+            list << v;
+        }
+    }
+    sortList(list);
     return list;
 }
 
@@ -76,9 +104,9 @@ void NavigatorLists::projectChange()
 {
     if (!table_->active() || table_->isEmpty())
         return;
-    table_->setFilter(projectFilter(project().left(9)));
-    table_->setFiltered(true);
-    walls_ = fillList(testFields().WallID);
+    // A pending edit is posted first, as a filter would: the walls listed include it.
+    table_->checkBrowseMode();
+    walls_ = wallsOf(project().left(9));
     wallIndex_ = walls_.isEmpty() ? -1 : 0;
     wallChange();
 }

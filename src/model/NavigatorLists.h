@@ -33,6 +33,9 @@ public:
     static QString wallFilter(const QString &project, const QString &wall);
 
 private:
+    // Distinct non-empty WallIDs of a project's records, sorted as fillList sorts.
+    QStringList wallsOf(const QString &project) const;
+
     Table *table_;
     QStringList projects_, walls_;
     int projectIndex_ = -1, wallIndex_ = -1;

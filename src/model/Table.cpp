@@ -202,6 +202,21 @@ void Record::clear(int f)
         *n = kEmpty;
 }
 
+void Record::clearCalculated()
+{
+    if (!calc_)
+        return;
+    std::fill(calc_->num.begin(), calc_->num.end(), kEmpty);
+    for (QString &t : calc_->text)
+        t = QString();
+}
+
+QStringView Record::textView(int f) const
+{
+    const QString *t = textSlot(f);
+    return t ? QStringView(*t) : QStringView();
+}
+
 // ---- Table ----
 
 Table::Table(const Schema &schema) : schema_(&schema) {}
@@ -699,9 +714,15 @@ bool Table::passesFilter(const Row &row) const
         return true;
     const Record rec(*schema_, const_cast<RowData *>(&row.stored), nullptr);
     for (const auto &c : conditions_) {
+        const FieldType type = schema_->field(c.first).type;
+        // Texts are compared where they stand: a filter walks every record.
+        if (isTextType(type)) {
+            if (rec.textView(c.first) != c.second)
+                return false;
+            continue;
+        }
         // Booleans read "True"/"False"; a filter may spell them in any case ('true').
-        const Qt::CaseSensitivity cs =
-            schema_->field(c.first).type == FieldType::Boolean ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const Qt::CaseSensitivity cs = type == FieldType::Boolean ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (rec.asString(c.first).compare(c.second, cs) != 0)
             return false;
     }

@@ -56,6 +56,10 @@ public:
     void setDate(int f, const QDate &value);
     void setBoolean(int f, bool value);
     void clear(int f);
+    // Empties every calculated field at once (the calculation pass starts from this).
+    void clearCalculated();
+    // A stored or calculated text as it stands, without a copy; empty for other fields.
+    QStringView textView(int f) const;
 
 private:
     double *numSlot(int f) const;

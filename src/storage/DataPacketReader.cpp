@@ -116,13 +116,19 @@ struct Binding {
     const std::vector<int> &stored;
     std::vector<std::string> names;
     std::unordered_map<std::string_view, size_t> byName;
-    // Per field, the text value of the row before: most tests repeat most of the texts of
-    // the one before (project, wall, equipment, units), and a repeat shares its string.
+    // Per field, the text values met so far: most texts repeat over the file (projects,
+    // walls, people, equipment, schedules), and a repeat shares the string met first.
+    // The row before is looked at first, since it is the likeliest match.
     struct Last {
         std::string raw;
         QString text;
     };
     std::vector<Last> last;
+    struct RawHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<std::unordered_map<std::string, QString, RawHash, std::equal_to<>>> seen;
     // The number of the row being converted (from 1), and per field the row that last set it.
     quint64 row = 0;
     std::vector<quint64> setInRow;
@@ -130,7 +136,7 @@ struct Binding {
     std::vector<const char *> unknown;
 
     explicit Binding(const Schema &s)
-        : schema(s), stored(s.storedFields()), last(stored.size()), setInRow(stored.size(), 0)
+        : schema(s), stored(s.storedFields()), last(stored.size()), seen(stored.size()), setInRow(stored.size(), 0)
     {
         names.reserve(stored.size());
         for (int fi : stored)
@@ -142,6 +148,9 @@ struct Binding {
 
 // Values longer than this are not kept for sharing: memos are seldom repeated.
 constexpr size_t kMaxShared = 256;
+// A field keeps at most this many values for sharing: one that never repeats (a
+// station, a comment) costs no more than that.
+constexpr size_t kMaxSeen = 4096;
 
 [[noreturn]] void failTwice(const QString &where, const char *name)
 {
@@ -238,12 +247,20 @@ void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
             Binding::Last &last = b.last[k];
             if (len > 0 && len == last.raw.size() && std::memcmp(v, last.raw.data(), len) == 0) {
                 slot = last.text;
-            } else {
+            } else if (len > kMaxShared) {
                 slot = textValue(v, len);
-                if (len <= kMaxShared) {
-                    last.raw.assign(v, len);
-                    last.text = slot;
+            } else {
+                auto &values = b.seen[k];
+                const std::string_view raw(v, len);
+                if (auto it = values.find(raw); it != values.end()) {
+                    slot = it->second;
+                } else {
+                    slot = textValue(v, len);
+                    if (values.size() < kMaxSeen)
+                        values.emplace(std::string(raw), slot);
                 }
+                last.raw.assign(v, len);
+                last.text = slot;
             }
             continue;
         }

@@ -20,6 +20,13 @@ QString withoutPassword(const QString &conninfo)
         PQfreemem(err);
         return QStringLiteral("(an unreadable connection text)");
     }
+    bool hasPassword = false;
+    for (PQconninfoOption *o = opts; o->keyword; ++o)
+        hasPassword = hasPassword || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
+    if (!hasPassword) {
+        PQconninfoFree(opts);
+        return conninfo;
+    }
     QStringList parts;
     for (PQconninfoOption *o = opts; o->keyword; ++o) {
         if (!o->val || !*o->val || qstrcmp(o->keyword, "password") == 0)
@@ -56,9 +63,13 @@ QString trimmed(const char *msg)
 
 } // namespace
 
-Connection::Connection(const QString &conninfo)
+Connection::Connection(const QString &conninfo, const QString &password)
 {
-    c_ = PQconnectdb(conninfo.toUtf8().constData());
+    // The text is expanded as libpq expands a dbname; a password given apart overrides it.
+    const QByteArray info = conninfo.toUtf8(), pw = password.toUtf8();
+    const char *keys[] = {"dbname", password.isEmpty() ? nullptr : "password", nullptr};
+    const char *values[] = {info.constData(), pw.constData(), nullptr};
+    c_ = PQconnectdbParams(keys, values, 1);
     if (c_ && PQstatus(c_) == CONNECTION_OK) {
         server_ = QStringLiteral("%1:%2/%3")
                       .arg(QString::fromUtf8(PQhost(c_)), QString::fromUtf8(PQport(c_)), QString::fromUtf8(PQdb(c_)));

@@ -27,7 +27,8 @@ private:
     QString server_, reason_;
 };
 
-// A connection text with its password left out, for messages and settings.
+// A connection text with its password left out, for messages and settings: the text
+// itself when it holds none, else its key=value form without it.
 QString withoutPassword(const QString &conninfo);
 
 using Param = std::optional<QByteArray>; // nullopt: SQL NULL
@@ -54,7 +55,8 @@ private:
 class Connection {
 public:
     // conninfo: a URI, key=value pairs, or empty for the PG* variables and service files.
-    explicit Connection(const QString &conninfo);
+    // password, when given, is used instead of one in the text or the password file.
+    explicit Connection(const QString &conninfo, const QString &password = {});
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

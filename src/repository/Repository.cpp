@@ -376,7 +376,7 @@ std::vector<TestHistory> history(Connection &db, const QString &wall, const QStr
 }
 
 SignResult sign(Connection &db, const QString &wall, const QString &test, const std::optional<QString> &project,
-                const QString &role)
+                const QString &role, const std::optional<QString> &expectedHash)
 {
     if (role != QLatin1String("tester") && role != QLatin1String("reviewer"))
         throw RepositoryError(db.server(), QStringLiteral("The role of a signature is tester or reviewer."));
@@ -384,9 +384,10 @@ SignResult sign(Connection &db, const QString &wall, const QString &test, const 
     SignResult out;
     try {
         db.run(QStringLiteral("BEGIN"));
-        const Result r = db.exec("SELECT s.id, s.project_short_name, s.current_revision FROM dorvo.test s "
+        const Result r = db.exec("SELECT s.id, s.project_short_name, s.current_revision, r.content_hash "
+                                 "FROM dorvo.test s JOIN dorvo.revision r ON r.test = s.id AND r.revision = s.current_revision "
                                  "WHERE s.wall_id = $1 AND s.test_id = $2 AND ($3::text IS NULL OR s.project_short_name "
-                                 "= $3) FOR SHARE",
+                                 "= $3) FOR SHARE OF s",
                                  {utf8(wall), utf8(test), optionalText(project)});
         if (r.rows() == 0)
             throw RepositoryError(db.server(), QStringLiteral("Test %1 of wall %2 is not in the repository.").arg(test, wall));
@@ -394,6 +395,12 @@ SignResult sign(Connection &db, const QString &wall, const QString &test, const 
             throw RepositoryError(db.server(), QStringLiteral("Test %1 of wall %2 is in more than one project: name the "
                                                               "project.")
                                                    .arg(test, wall));
+        if (expectedHash && r.text(0, 3) != *expectedHash)
+            throw RepositoryError(db.server(), QStringLiteral("Test %1 of wall %2 differs from its current revision (%3) in "
+                                                              "the repository: publish it, or open it from the repository, "
+                                                              "before signing.")
+                                                   .arg(test, wall)
+                                                   .arg(r.integer(0, 2)));
         out.id = {r.text(0, 1), wall, test};
         out.revision = static_cast<int>(r.integer(0, 2));
         const Result s = db.exec("INSERT INTO dorvo.signature (test, revision, role) VALUES ($1, $2, $3) "

@@ -76,8 +76,10 @@ struct SignResult {
     int revision = 0;
     Signature signature;
 };
+// With expectedHash, a current revision with other content is refused (the copy at hand
+// is not what would be signed).
 SignResult sign(Connection &db, const QString &wall, const QString &test, const std::optional<QString> &project,
-                const QString &role);
+                const QString &role, const std::optional<QString> &expectedHash = std::nullopt);
 
 struct QueryFilter {
     std::optional<int> county;

@@ -43,6 +43,9 @@ enum class ActionId {
     FileReport,
     FileFieldSheet,
     FileOpenRecent,
+    FilePublish,
+    FileOpenFromRepository,
+    TestSignInRepository,
 };
 
 // The records the Data submenus act on, and what their first three items do.

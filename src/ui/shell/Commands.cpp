@@ -65,6 +65,9 @@ void TFormDorvoMain::runAction(ActionId id)
                 return askFieldSheetScope(this, wall, test, tests);
             });
         break;
+    case A::FilePublish: MenuItemFilePublishClick(); break;
+    case A::FileOpenFromRepository: MenuItemFileOpenFromRepositoryClick(); break;
+    case A::TestSignInRepository: MenuItemDataTestSignInRepositoryClick(); break;
     case A::FileExit: MenuItemFileExitClick(); break;
     case A::ViewSingleWindow: MenuItemViewSingleWindowClick(); break;
     case A::ViewFloatingWindows: MenuItemViewFloatingWindowsClick(); break;

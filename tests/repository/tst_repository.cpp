@@ -7,6 +7,7 @@
 #include "storage/DataPacket.h"
 #include "support/DataWithPass.h"
 #include "support/TestSupport.h"
+#include "RepoTestSupport.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -17,76 +18,6 @@ using namespace Dorvo;
 using namespace Dorvo::Test;
 using namespace Dorvo::Repo;
 
-namespace {
-
-QString socketDir()
-{
-    return qEnvironmentVariable("DORVO_TEST_PGHOST");
-}
-
-QString conninfo(const QString &db, const QString &user)
-{
-    return QStringLiteral("host=%1 dbname=%2 user=%3").arg(socketDir(), db, user);
-}
-
-// The demo's tests without placeholder records, in ProjectShortName, WallID, TestID order:
-// the form a pull writes.
-void writeReference(const QString &path, int copies = 1)
-{
-    DataWithPass source;
-    DataPacket::readFile(source.ClientDataSetDorvo, QStringLiteral(DORVO_SAMPLES "/demo.dorvo"));
-    TDataModuleDorvo out;
-    Table &table = out.ClientDataSetDorvo;
-    const Schema &schema = table.schema();
-    const int testId = schema.require(QStringLiteral("TestID"));
-    const int project = schema.require(QStringLiteral("ProjectShortName"));
-    std::vector<std::unique_ptr<Row>> rows;
-    for (int c = 0; c < copies; ++c)
-        for (const Row *row : source.ClientDataSetDorvo.rowsInOrder(std::vector<int>{})) {
-            if (row->stored.text[size_t(schema.field(testId).slot)].isEmpty())
-                continue;
-            auto copy = table.newRow();
-            copy->stored = row->stored;
-            if (c > 0) // another contract for each copy
-                copy->stored.text[size_t(schema.field(project).slot)] = QStringLiteral("07-%1").arg(c, 5, 10, QChar(u'0'));
-            rows.push_back(std::move(copy));
-        }
-    table.loadRows(std::move(rows));
-    table.setIndexFieldNames(QStringLiteral("ProjectShortName;WallID;TestID"));
-    DataPacket::writeFile(table, path);
-}
-
-// Sets one field of one test of a data file.
-void editFile(const QString &path, const QString &wall, const QString &test, const QString &field, const QString &value)
-{
-    TDataModuleDorvo data;
-    Table &t = data.ClientDataSetDorvo;
-    DataPacket::readFile(t, path);
-    QVERIFY(t.locate({QStringLiteral("WallID"), QStringLiteral("TestID")}, {wall, test}));
-    t.edit();
-    t.setString(field, value);
-    t.post();
-    DataPacket::writeFile(t, path);
-}
-
-QString fieldOf(const QString &path, const QString &wall, const QString &test, const QString &field)
-{
-    TDataModuleDorvo data;
-    Table &t = data.ClientDataSetDorvo;
-    DataPacket::readFile(t, path);
-    if (!t.locate({QStringLiteral("WallID"), QStringLiteral("TestID")}, {wall, test}))
-        return QStringLiteral("(no such test)");
-    return t.asString(field);
-}
-
-int countOf(const QString &db, const char *sql)
-{
-    Connection c(conninfo(db, QStringLiteral("postgres")));
-    return int(c.exec(sql).integer(0, 0));
-}
-
-} // namespace
-
 class TestRepository : public QObject {
     Q_OBJECT
 
@@ -94,19 +25,7 @@ class TestRepository : public QObject {
     QTemporaryDir files_;
     int databases_ = 0;
 
-    // A fresh database with the repository schema, for one test.
-    QString newDatabase(bool init = true)
-    {
-        const QString name = QStringLiteral("t%1").arg(++databases_);
-        Connection admin(conninfo(QStringLiteral("postgres"), QStringLiteral("postgres")));
-        admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-        admin.run(QStringLiteral("CREATE DATABASE %1").arg(name));
-        if (init) {
-            Connection db(conninfo(name, QStringLiteral("postgres")));
-            migrate(db);
-        }
-        return name;
-    }
+    QString newDatabase(bool init = true) { return freshDatabase(QStringLiteral("t%1").arg(++databases_), init); }
     QString file(const QString &name) const { return files_.filePath(name); }
 
 private slots:
@@ -114,14 +33,7 @@ private slots:
     {
         QVERIFY2(!socketDir().isEmpty(), "DORVO_TEST_PGHOST names the test cluster's socket folder");
         user_ = new UserDir;
-        // The group roles come with the first init; the logins are the test's own.
-        const QString db = newDatabase();
-        Connection admin(conninfo(db, QStringLiteral("postgres")));
-        admin.run(QStringLiteral(R"(DO $$ BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'alice') THEN CREATE ROLE alice LOGIN IN ROLE dorvo_inspector; END IF;
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'bob') THEN CREATE ROLE bob LOGIN IN ROLE dorvo_inspector; END IF;
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vera') THEN CREATE ROLE vera LOGIN IN ROLE dorvo_viewer; END IF;
-END $$)"));
+        createLogins();
     }
     void cleanupTestCase() { delete user_; }
 

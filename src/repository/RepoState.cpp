@@ -90,3 +90,36 @@ void storeFileState(const QString &dataFile, const FileState &state)
 }
 
 } // namespace Dorvo::Repo
+
+#include "model/TestRecord.h"
+#include "repository/Repository.h"
+
+namespace Dorvo::Repo {
+
+ReportLines::ReportLines(const QString &dataFile) : state_(loadFileState(dataFile)) {}
+
+QStringList ReportLines::operator()(const Schema &schema, const RowData &stored) const
+{
+    const TestFields &t = testFields();
+    const auto text = [&](int f) { return stored.text[static_cast<size_t>(schema.field(f).slot)]; };
+    const auto it = state_.tests.find(testKey(text(t.ProjectShortName), text(t.WallID), text(t.TestID)));
+    if (it == state_.tests.end())
+        return {};
+    const Base &b = *it;
+    if (contentHash(schema, stored) != b.hash)
+        return {QStringLiteral("Changed since revision %1 of the repository at %2 (content hash %3).")
+                    .arg(b.revision)
+                    .arg(state_.server, b.hash)};
+    QStringList lines{QStringLiteral("Revision %1 of the repository at %2").arg(b.revision).arg(state_.server),
+                      QStringLiteral("Content hash: %1").arg(b.hash)};
+    for (const Signature &g : b.signatures)
+        lines << QStringLiteral("Signed as %1 by %2 at %3").arg(g.role, g.signer, g.at);
+    if (b.signatures.empty())
+        lines << (b.changedAfterSigning ? QStringLiteral("Not signed: changed after signing.")
+                                        : QStringLiteral("Not signed."));
+    else if (b.changedAfterSigning)
+        lines << QStringLiteral("Changed after signing: a role that signed an earlier revision has not signed this one.");
+    return lines;
+}
+
+} // namespace Dorvo::Repo

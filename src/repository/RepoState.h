@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace Dorvo::Repo {
@@ -36,5 +37,26 @@ QString stateFilePath();
 FileState loadFileState(const QString &dataFile);
 // Replaces the state of a data file. Throws DorvoError when it cannot be written.
 void storeFileState(const QString &dataFile, const FileState &state);
+
+} // namespace Dorvo::Repo
+
+namespace Dorvo {
+class Schema;
+struct RowData;
+}
+
+namespace Dorvo::Repo {
+
+// The report's lines about a test of a data file: the revision it was pulled or published
+// as, its content hash and that revision's signatures, or that it changed since. None for
+// a test the repository never saw from this file.
+class ReportLines {
+public:
+    explicit ReportLines(const QString &dataFile);
+    QStringList operator()(const Schema &schema, const RowData &stored) const;
+
+private:
+    FileState state_;
+};
 
 } // namespace Dorvo::Repo

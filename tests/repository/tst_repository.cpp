@@ -322,6 +322,38 @@ private slots:
                  QStringLiteral("bob"));
     }
 
+    void reportOfPulledTestPrintsRevisionHashAndSignatures()
+    {
+        const QString db = newDatabase();
+        const QString f = file(QStringLiteral("r.dorvo")), pulled = file(QStringLiteral("r-pulled.dorvo"));
+        writeReference(f);
+        QCOMPARE(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), f}).exitCode, 0);
+        QCOMPARE(runCli({QStringLiteral("sign"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), QStringLiteral("--wall"),
+                         QStringLiteral("01E-0021"), QStringLiteral("--test"), QStringLiteral("A_001"), QStringLiteral("--role"),
+                         QStringLiteral("reviewer")}).exitCode, 0);
+        QCOMPARE(runCli({QStringLiteral("pull"), QStringLiteral("--db"), conninfo(db, QStringLiteral("vera")), pulled}).exitCode, 0);
+        Connection c(conninfo(db, QStringLiteral("vera")));
+        const QString hash = c.exec("SELECT r.content_hash FROM dorvo.revision r JOIN dorvo.test s ON s.id = r.test "
+                                    "WHERE s.wall_id = '01E-0021' AND s.test_id = 'A_001'").text(0, 0);
+        const auto report = [&](const QString &in) {
+            const QString pdf = file(QStringLiteral("report.pdf"));
+            const CliRun r = runCli({QStringLiteral("report"), QStringLiteral("--wall"), QStringLiteral("01E-0021"),
+                                     QStringLiteral("--test"), QStringLiteral("A_001"), in, pdf});
+            return r.exitCode == 0 ? squeezed(pdfText(pdf)) : QStringLiteral("failed: ") + QString::fromUtf8(r.err);
+        };
+        QString text = report(pulled);
+        QVERIFY2(text.contains(QStringLiteral("Revision 1 of the repository at %1").arg(socketDir())), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Content hash: ") + hash), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Signed as reviewer by bob at ")), qPrintable(text));
+        // Changed in the file since: the report says so instead of vouching for it.
+        editFile(pulled, QStringLiteral("01E-0021"), QStringLiteral("A_001"), QStringLiteral("TestComments"), QStringLiteral("edited"));
+        text = report(pulled);
+        QVERIFY2(text.contains(QStringLiteral("Changed since revision 1 of the repository")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Signed as reviewer")));
+        // A file the repository never gave out prints no such lines.
+        QVERIFY(!report(QStringLiteral(DORVO_SAMPLES "/demo.dorvo")).contains(QStringLiteral("Repository")));
+    }
+
     void viewerMayReadButNotPublish()
     {
         const QString db = newDatabase();

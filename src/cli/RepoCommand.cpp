@@ -142,6 +142,8 @@ int publishFile(const Options &o)
         return kConflicts;
     }
     printOut(QStringLiteral("Published %1 test(s) to %2; %3 unchanged.\n").arg(r.published).arg(db.server()).arg(r.unchanged));
+    if (!r.stateError.isEmpty())
+        printErr(QStringLiteral("The publish is done, but %1 could not be written: %2").arg(stateFilePath(), r.stateError));
     return kOk;
 }
 

@@ -247,7 +247,11 @@ PublishResult publish(Connection &db, const Table &table, const QString &dataFil
     for (const Item &item : items)
         if (item.newRevision > 0)
             ++result.published;
-    storeFileState(dataFile, next);
+    try {
+        storeFileState(dataFile, next);
+    } catch (const DorvoError &e) {
+        result.stateError = e.message();
+    }
     return result;
 }
 

@@ -30,6 +30,9 @@ struct PublishResult {
     int published = 0; // new revisions written
     int unchanged = 0;
     std::vector<Conflict> conflicts; // nothing was written when there are any (without force)
+    // Set when the publish was committed but the state file could not be written: the
+    // next publish of the file then sees the tests it changed as conflicts.
+    QString stateError;
 };
 
 using Progress = std::function<void(qint64 done, qint64 total)>;

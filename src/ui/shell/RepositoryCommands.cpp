@@ -142,6 +142,9 @@ void TFormDorvoMain::MenuItemFilePublishClick()
                                .arg(result.published)
                                .arg(server)
                                .arg(result.unchanged));
+    if (!result.stateError.isEmpty())
+        prompter_->error(QStringLiteral("The publish is done, but %1 could not be written:\n%2")
+                             .arg(Repo::stateFilePath(), result.stateError));
 }
 
 void TFormDorvoMain::MenuItemFileOpenFromRepositoryClick()

@@ -8,6 +8,8 @@
 
 #include "model/Common.h"
 
+#include <QCoreApplication>
+
 using namespace Dorvo::Repo;
 
 namespace Dorvo::Test {
@@ -94,7 +96,8 @@ QString freshDatabase(const QString &name, bool init)
 void createLogins()
 {
     // The group roles come with the first init.
-    const QString db = freshDatabase(QStringLiteral("logins"));
+    // Each suite its own database: the suites may run side by side.
+    const QString db = freshDatabase(QCoreApplication::applicationName().replace(u'-', u'_') + QStringLiteral("_logins"));
     Connection admin(conninfo(db, QStringLiteral("postgres")));
     admin.run(QStringLiteral(R"(DO $$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'alice') THEN CREATE ROLE alice LOGIN IN ROLE dorvo_inspector; END IF;

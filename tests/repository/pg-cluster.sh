@@ -18,6 +18,8 @@ start)
     mkdir -p "$dir"
     chmod 700 "$dir"
     [ -n "$as" ] && chown nobody "$dir"
+    # The server's user may not be able to enter the folder the tests run from.
+    cd "$dir"
     $as "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 ||
         { cat "$dir/initdb.log"; exit 1; }
     $as "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
@@ -25,6 +27,7 @@ start)
         { cat "$dir/server.log"; exit 1; }
     ;;
 stop)
+    cd /
     if [ -d "$dir/data" ]; then
         $as "$bin/pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 || true
     fi

@@ -3,7 +3,8 @@
 // to create databases: the bench works in its own database dorvo_bench, made afresh.
 // Figures: publishing an N-test file (default 10,000) into an empty repository and
 // re-publishing it unchanged, each against dorvo-cli convert of the same file; then the
-// repository grown to 1,000,000 tests and query by county and result.
+// repository grown to 1,000,000 tests and query by county and result (left out with
+// DORVO_BENCH_PUBLISH_ONLY=1).
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
 #include "repository/Repository.h"
@@ -114,6 +115,9 @@ int main(int argc, char **argv)
         std::printf("publish into an empty repository: %.3f s (%.2fx convert)\n", e, e / c);
         std::printf("publish unchanged: %.3f s (%.2fx convert)\n", u, u / c);
 
+        // Growing to a million tests takes long (about 25 minutes on 2 cores).
+        if (qEnvironmentVariableIntValue("DORVO_BENCH_PUBLISH_ONLY") == 1)
+            return 0;
         // Grown to a million tests: copies of the published ones under other projects.
         const int copies = (1000000 + n - 1) / n - 1;
         QElapsedTimer grow;

@@ -13,6 +13,7 @@ namespace Dorvo::Repo {
 
 struct Signature {
     QString role, signer, at;
+    bool operator==(const Signature &) const = default;
 };
 
 struct Base {
@@ -20,6 +21,7 @@ struct Base {
     QString hash; // full SHA-256 hex of the stored fields' canonical form
     std::vector<Signature> signatures;
     bool changedAfterSigning = false;
+    bool operator==(const Base &) const = default;
 };
 
 // Key of a test: ProjectShortName, WallID, TestID joined by a unit separator.

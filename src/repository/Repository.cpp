@@ -248,7 +248,9 @@ PublishResult publish(Connection &db, const Table &table, const QString &dataFil
         if (item.newRevision > 0)
             ++result.published;
     try {
-        storeFileState(dataFile, next);
+        // A publish that changed nothing leaves the state file alone.
+        if (!(sameRepository && state.server == next.server && state.tests == next.tests))
+            storeFileState(dataFile, next);
     } catch (const DorvoError &e) {
         result.stateError = e.message();
     }

@@ -1,4 +1,5 @@
 #include "cli/ReportCommand.h"
+#include "repository/RepoState.h"
 #include "cli/CliCommon.h"
 #include "drawing/Report.h"
 #include "libraries/Routes.h"
@@ -26,6 +27,7 @@ int reportMain(int argc, char **argv)
             routes.load(routesPath);
         ReportSettings settings;
         settings.dataFileName = QFileInfo(file).fileName();
+        settings.repositoryLines = Repo::ReportLines(file);
         settings.printDate = QDate::currentDate();
         settings.counties = &session.counties();
         settings.routes = &routes;

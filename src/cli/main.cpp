@@ -4,6 +4,7 @@
 #include "cli/PlotCommand.h"
 #include "cli/FieldSheetCommand.h"
 #include "cli/ReportCommand.h"
+#include "cli/RepoCommand.h"
 #include "cli/CliCommon.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
@@ -42,6 +43,7 @@ int usage()
                             "       dorvo-cli check [--unit inches|thou] FILE\n"
                             "       dorvo-cli fieldsheet [--unit inches|thou] [--wall WALLID [--test TESTID]] FILE OUT.pdf\n"
                             "       dorvo-cli fingerprint [--wall WALLID [--test TESTID]] FILE\n"
+                            "       dorvo-cli repo init | publish | pull | history | query | sign [--db URI] ...\n"
                             "  evaluate  print every record of FILE after the calculation pass as a JSON array\n"
                             "  summary   print a table of the results of every record of FILE\n"
                             "  convert   read IN and write OUT by its extension: .dorvo data file or .csv export\n"
@@ -50,7 +52,9 @@ int usage()
                             "  report    write the PDF test report of a test, a wall or every test of FILE\n"
                             "  check     print the plausibility findings of every test of FILE, one JSON object a line\n"
                             "  fieldsheet write the sheet to fill in at the jack, one page per test of FILE\n"
-                            "  fingerprint print WallID, TestID and the fingerprint of the stored fields of each test of FILE"));
+                            "  fingerprint print WallID, TestID and the fingerprint of the stored fields of each test of FILE\n"
+                            "  repo      the department repository (publish, pull, history, query, sign also work without\n"
+                            "            the word repo); dorvo-cli repo prints their usage"));
     return kUsage;
 }
 
@@ -329,6 +333,9 @@ int main(int argc, char **argv)
         return summary(args[1]);
     if (cmd == QLatin1String("check"))
         return checkCommand(args.mid(1));
+    if (cmd == QLatin1String("repo") || cmd == QLatin1String("publish") || cmd == QLatin1String("pull") ||
+        cmd == QLatin1String("history") || cmd == QLatin1String("query") || cmd == QLatin1String("sign"))
+        return repoCommand(args);
     if (cmd == QLatin1String("fingerprint"))
         return fingerprintCommand(args.mid(1));
     if (cmd == QLatin1String("evaluate")) {

@@ -89,7 +89,7 @@ public:
 
     int page() const { return page_; }
     // fingerprint: printed in the footer of every page of the test.
-    void test(const Record &rec, const QString &fingerprint);
+    void test(const Record &rec, const QString &fingerprint, const QStringList &repositoryLines = {});
 
 private:
     // Page flow.
@@ -816,7 +816,7 @@ void Pages::checks()
     y_ += kGap;
 }
 
-void Pages::test(const Record &rec, const QString &fingerprint)
+void Pages::test(const Record &rec, const QString &fingerprint, const QStringList &repositoryLines)
 {
     rec_ = &rec;
     fingerprint_ = fingerprint;
@@ -833,6 +833,16 @@ void Pages::test(const Record &rec, const QString &fingerprint)
     plots();
     evaluation();
     checks();
+    if (!repositoryLines.isEmpty()) {
+        // The block stays together on one page.
+        double block = 0;
+        for (const QString &l : repositoryLines)
+            block += paragraphHeight(fonts_.body, l);
+        heading(QStringLiteral("Repository"), block);
+        for (const QString &l : repositoryLines)
+            paragraph(fonts_.body, l);
+        y_ += kGap;
+    }
     rec_ = nullptr;
 }
 
@@ -884,6 +894,9 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     writer.setTitle(QStringLiteral("Load Test Report"));
     writer.setCreator(QStringLiteral("Dorvo"));
     const Table &table = data.ClientDataSetDorvo;
+    const auto repositoryLinesOf = [&](const Row *row) {
+        return settings.repositoryLines ? settings.repositoryLines(table.schema(), row->stored) : QStringList();
+    };
 
     // First the pages are only counted, so every footer can say how many there are.
     ReportPages result;
@@ -891,7 +904,7 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
         Pages counter(writer, nullptr, data, settings, 0);
         for (const Row *row : rows) {
             result.testStarts.push_back(counter.page() + 1);
-            counter.test(table.recordOf(row), {});
+            counter.test(table.recordOf(row), {}, repositoryLinesOf(row));
         }
         result.pages = counter.page();
     }
@@ -906,7 +919,7 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     {
         Pages pages(writer, &painter, data, settings, result.pages);
         for (const Row *row : rows)
-            pages.test(table.recordOf(row), testFingerprint(table.schema(), row->stored));
+            pages.test(table.recordOf(row), testFingerprint(table.schema(), row->stored), repositoryLinesOf(row));
     }
     painter.end();
     if (out.failed())

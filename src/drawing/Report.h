@@ -8,7 +8,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -16,6 +18,8 @@ class QIODevice;
 namespace Dorvo {
 
 struct Row;
+struct RowData;
+class Schema;
 class Table;
 class TDataModuleDorvo;
 class TCounties;
@@ -30,6 +34,9 @@ struct ReportSettings {
     // the routes table where it is installed. Either may be missing.
     const TCounties *counties = nullptr;
     const RoutesTable *routes = nullptr;
+    // What the department repository knows of a test (its revision, content hash and
+    // signatures), printed after the checks; none for a test it does not know.
+    std::function<QStringList(const Schema &schema, const RowData &stored)> repositoryLines;
 };
 
 // "Alameda (ALA), no. 01": what the tables know of a county number.

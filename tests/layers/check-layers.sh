@@ -15,9 +15,10 @@ BEGIN {
     allowed["libraries"] = "model storage"
     allowed["session"] = "model storage evaluation libraries"
     allowed["drawing"] = "model storage evaluation libraries session"
-    allowed["cli"] = "model storage evaluation libraries session drawing"
-    allowed["ui"] = "model storage evaluation libraries session drawing"
-    allowed["app"] = "model storage evaluation libraries session drawing ui"
+    allowed["repository"] = "model storage evaluation libraries session"
+    allowed["cli"] = "model storage evaluation libraries session drawing repository"
+    allowed["ui"] = "model storage evaluation libraries session drawing repository"
+    allowed["app"] = "model storage evaluation libraries session drawing ui repository"
     bad = 0
 }
 {

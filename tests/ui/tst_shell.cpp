@@ -1367,7 +1367,7 @@ void TestShell::menusOfBothWindowsFromOneTable()
     }
     QCOMPARE(captions(m.MenuItemDataTest),
              (QStringList{"&New", "&Edit", "&Delete", "-", "&Create Multiple Copies of Current Test",
-                          "&Import Test Data From BIM File"}));
+                          "&Import Test Data From BIM File", "Si&gn in Repository..."}));
     // The navigator's Save Current Project item runs the main window's command.
     h.prompter.files.push_back(file("copy.dorvo"));
     n.MenuDataProject->actions().at(4)->trigger();

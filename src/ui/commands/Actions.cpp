@@ -43,6 +43,7 @@ const MenuEntry kTestItems[] = {
     DORVO_DATA_ITEMS(Test),
     item(A::TestCreateCopies, "MenuItemDataTestCreateCopies", "&Create Multiple Copies of Current Test"),
     item(A::TestImport, "MenuItemDataTestImport", "&Import Test Data From BIM File"),
+    item(A::TestSignInRepository, "MenuItemDataTestSignInRepository", "Si&gn in Repository..."),
 };
 #undef DORVO_DATA_ITEMS
 
@@ -79,6 +80,9 @@ const std::vector<MenuEntry> &mainEntries()
             item(A::FileExport, "MenuItemExport", "&Export"),
             item(A::FileReport, "MenuItemReport", "Re&port..."),
             item(A::FileFieldSheet, "MenuItemFieldSheet", "Field &Sheet..."),
+            item(A::FilePublish, "MenuItemFilePublish", "Pu&blish to Repository..."),
+            // "Re&port..." already has the P.
+            item(A::FileOpenFromRepository, "MenuItemFileOpenFromRepository", "Open from Reposi&tory..."),
             item(A::FileClose, "MenuItemFileClose", "&Close"),
             separator(A::FileSeparator2, "MenuItemFileS2"),
             item(A::FileExit, "MenuItemFileExit", "E&xit"),

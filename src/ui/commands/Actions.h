@@ -44,6 +44,9 @@ enum class ActionId {
     FileFieldSheet,
     FileOpenRecent,
     MenuEdit, EditUndo, EditRedo,
+    FilePublish,
+    FileOpenFromRepository,
+    TestSignInRepository,
 };
 
 // The records the Data submenus act on, and what their first three items do.

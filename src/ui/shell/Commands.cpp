@@ -1,5 +1,6 @@
 // What the menu items do: every item of every window's menus arrives at runAction.
 #include "model/DataDorvo.h"
+#include "repository/RepoState.h"
 #include "storage/BimImport.h"
 #include "storage/CsvExport.h"
 #include "ui/editors/Calibrations.h"
@@ -37,6 +38,7 @@ void fileReport(QWidget *parent, TDataModuleDorvo &data, Prompter &prompter, TFo
     settings.rebound = plot.reboundShown();
     settings.counties = &session.counties();
     settings.routes = routes ? &routes->routes() : nullptr;
+    settings.repositoryLines = Repo::ReportLines(fileName);
     reportCommand(data, prompter, settings, fileName, [parent](const QString &wall, const QString &test, int tests) {
         return askReportScope(parent, wall, test, tests);
     });
@@ -65,6 +67,9 @@ void TFormDorvoMain::runAction(ActionId id)
                 return askFieldSheetScope(this, wall, test, tests);
             });
         break;
+    case A::FilePublish: MenuItemFilePublishClick(); break;
+    case A::FileOpenFromRepository: MenuItemFileOpenFromRepositoryClick(); break;
+    case A::TestSignInRepository: MenuItemDataTestSignInRepositoryClick(); break;
     case A::FileExit: MenuItemFileExitClick(); break;
     case A::EditUndo: file_->undo(); break;
     case A::EditRedo: file_->redo(); break;

@@ -124,6 +124,10 @@ public:
     void MenuItemFileSaveAsClick();
     void MenuItemFileCloseClick();
     void MenuItemFileExitClick();
+    // The department repository (RepositoryCommands.cpp).
+    void MenuItemFilePublishClick();
+    void MenuItemFileOpenFromRepositoryClick();
+    void MenuItemDataTestSignInRepositoryClick();
     void MenuItemSaveCurrentProjectClick();
     void MenuItemSaveCurrentWallClick();
     void MenuItemDataShowAllRecordsClick();

@@ -24,6 +24,7 @@ const StateRule kRules[] = {
     {A::FileExport, S::EmptyFile},
     {A::FileReport, S::EmptyFile},
     {A::FileFieldSheet, S::EmptyFile},
+    {A::FilePublish, S::EmptyFile},
     {A::FileClose, S::EmptyFile},
     {A::FileSeparator2, S::EmptyFile},
     {A::MenuData, S::EmptyFile},
@@ -49,6 +50,7 @@ const StateRule kRules[] = {
     {A::TestEdit, S::Test},
     {A::TestDelete, S::Test},
     {A::TestCreateCopies, S::Test},
+    {A::TestSignInRepository, S::Test},
 
     {A::DataSeparator, S::WallWithoutTests, true},
     {A::DataShowAllRecords, S::WallWithoutTests},

@@ -1,0 +1,188 @@
+#include "repository/Connection.h"
+
+#include <libpq-fe.h>
+
+#include <QStringList>
+
+namespace Dorvo::Repo {
+
+RepositoryError::RepositoryError(const QString &server, const QString &reason)
+    : DorvoError(QStringLiteral("The repository at %1 could not be used:\n%2").arg(server, reason)),
+      server_(server), reason_(reason)
+{
+}
+
+QString withoutPassword(const QString &conninfo)
+{
+    char *err = nullptr;
+    PQconninfoOption *opts = PQconninfoParse(conninfo.toUtf8().constData(), &err);
+    if (!opts) {
+        PQfreemem(err);
+        return QStringLiteral("(an unreadable connection text)");
+    }
+    bool hasPassword = false;
+    for (PQconninfoOption *o = opts; o->keyword; ++o)
+        hasPassword = hasPassword || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
+    if (!hasPassword) {
+        PQconninfoFree(opts);
+        return conninfo;
+    }
+    QStringList parts;
+    for (PQconninfoOption *o = opts; o->keyword; ++o) {
+        if (!o->val || !*o->val || qstrcmp(o->keyword, "password") == 0)
+            continue;
+        parts << QString::fromUtf8(o->keyword) + u'=' + QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(opts);
+    return parts.join(u' ');
+}
+
+Result::~Result()
+{
+    if (r_)
+        PQclear(r_);
+}
+
+int Result::rows() const { return PQntuples(r_); }
+bool Result::isNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+const char *Result::value(int row, int col) const { return PQgetvalue(r_, row, col); }
+int Result::length(int row, int col) const { return PQgetlength(r_, row, col); }
+QString Result::text(int row, int col) const
+{
+    return QString::fromUtf8(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
+}
+int Result::status() const { return PQresultStatus(r_); }
+long long Result::integer(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
+
+namespace {
+
+QString trimmed(const char *msg)
+{
+    return QString::fromUtf8(msg ? msg : "").trimmed();
+}
+
+} // namespace
+
+Connection::Connection(const QString &conninfo, const QString &password)
+{
+    // The text is expanded as libpq expands a dbname; a password given apart overrides it.
+    const QByteArray info = conninfo.toUtf8(), pw = password.toUtf8();
+    const char *keys[] = {"dbname", password.isEmpty() ? nullptr : "password", nullptr};
+    const char *values[] = {info.constData(), pw.constData(), nullptr};
+    c_ = PQconnectdbParams(keys, values, 1);
+    if (c_ && PQstatus(c_) == CONNECTION_OK) {
+        server_ = QStringLiteral("%1:%2/%3")
+                      .arg(QString::fromUtf8(PQhost(c_)), QString::fromUtf8(PQport(c_)), QString::fromUtf8(PQdb(c_)));
+        PQsetClientEncoding(c_, "UTF8");
+        // The server's notices (an object already there, ...) are not the user's business.
+        PQsetNoticeProcessor(c_, [](void *, const char *) {}, nullptr);
+        // Exact floating-point text, ISO dates and UTC times whatever the server's defaults.
+        run(QStringLiteral("SET extra_float_digits = 3; SET DateStyle = ISO; SET TimeZone = 'UTC'"));
+        return;
+    }
+    const QString reason = c_ ? trimmed(PQerrorMessage(c_)) : QStringLiteral("out of memory");
+    const char *host = c_ ? PQhost(c_) : nullptr;
+    server_ = host && *host ? QStringLiteral("%1:%2/%3").arg(QString::fromUtf8(host), QString::fromUtf8(PQport(c_)),
+                                                            QString::fromUtf8(PQdb(c_)))
+                            : withoutPassword(conninfo);
+    if (server_.isEmpty())
+        server_ = QStringLiteral("(the default server)");
+    if (c_)
+        PQfinish(c_);
+    c_ = nullptr;
+    throw RepositoryError(server_, reason);
+}
+
+Connection::~Connection()
+{
+    if (c_)
+        PQfinish(c_);
+}
+
+void Connection::fail(const QString &reason) const
+{
+    throw RepositoryError(server_, reason);
+}
+
+Result Connection::exec(const char *sql, const std::vector<Param> &params)
+{
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    values.reserve(params.size());
+    for (const Param &p : params) {
+        values.push_back(p ? p->constData() : nullptr);
+        lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+    }
+    Result r(PQexecParams(c_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(), nullptr,
+                          0));
+    const ExecStatusType st = static_cast<ExecStatusType>(r.status());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        fail(trimmed(PQerrorMessage(c_)));
+    return r;
+}
+
+void Connection::run(const QString &sql)
+{
+    Result r(PQexec(c_, sql.toUtf8().constData()));
+    const ExecStatusType st = static_cast<ExecStatusType>(r.status());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        fail(trimmed(PQerrorMessage(c_)));
+}
+
+void Connection::copyIn(const char *sql, const std::function<bool(QByteArray &)> &fill)
+{
+    {
+        Result r(PQexec(c_, sql));
+        if (static_cast<ExecStatusType>(r.status()) != PGRES_COPY_IN)
+            fail(trimmed(PQerrorMessage(c_)));
+    }
+    QByteArray buf;
+    bool more = true;
+    try {
+        while (more) {
+            more = fill(buf);
+            if (buf.size() >= (1 << 20) || (!more && !buf.isEmpty())) {
+                if (PQputCopyData(c_, buf.constData(), static_cast<int>(buf.size())) != 1)
+                    fail(trimmed(PQerrorMessage(c_)));
+                buf.clear();
+            }
+        }
+    } catch (...) {
+        // The server drops the rows sent; the caller's transaction is then failed.
+        PQputCopyEnd(c_, "abandoned by the client");
+        while (PGresult *r = PQgetResult(c_))
+            PQclear(r);
+        throw;
+    }
+    if (PQputCopyEnd(c_, nullptr) != 1)
+        fail(trimmed(PQerrorMessage(c_)));
+    QString error;
+    while (PGresult *r = PQgetResult(c_)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty())
+            error = trimmed(PQresultErrorMessage(r));
+        PQclear(r);
+    }
+    if (!error.isEmpty())
+        fail(error);
+}
+
+void Connection::rollback() noexcept
+{
+    if (c_ && PQtransactionStatus(c_) != PQTRANS_IDLE)
+        PQclear(PQexec(c_, "ROLLBACK"));
+}
+
+void appendCopyText(QByteArray &row, const QByteArray &utf8)
+{
+    for (char ch : utf8) {
+        switch (ch) {
+        case '\\': row += "\\\\"; break;
+        case '\t': row += "\\t"; break;
+        case '\n': row += "\\n"; break;
+        case '\r': row += "\\r"; break;
+        default: row += ch;
+        }
+    }
+}
+
+} // namespace Dorvo::Repo

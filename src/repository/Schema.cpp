@@ -1,0 +1,291 @@
+#include "repository/Schema.h"
+
+#include "model/TestRecord.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
+
+namespace Dorvo::Repo {
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString columnType(FieldType t)
+{
+    switch (t) {
+    case FieldType::Float: return QStringLiteral("double precision");
+    case FieldType::Integer: return QStringLiteral("bigint");
+    case FieldType::Date: return QStringLiteral("date");
+    case FieldType::Boolean: return QStringLiteral("boolean");
+    default: return QStringLiteral("text");
+    }
+}
+
+// Version 1: tests and their revisions; every revision is stamped by the server with the
+// login and the time, whatever the client sends.
+QString migration1(const Schema &schema)
+{
+    QString fieldColumns;
+    for (int f : schema.storedFields())
+        fieldColumns += QStringLiteral(",\n  %1 %2").arg(quoted(schema.field(f).name), columnType(schema.field(f).type));
+    return QStringLiteral(R"(
+CREATE SCHEMA dorvo;
+CREATE TABLE dorvo.repository (
+  id uuid NOT NULL DEFAULT gen_random_uuid(),
+  schema_version integer NOT NULL
+);
+INSERT INTO dorvo.repository (schema_version) VALUES (0);
+CREATE TABLE dorvo.test (
+  id bigserial PRIMARY KEY,
+  project_short_name text NOT NULL,
+  wall_id text NOT NULL,
+  test_id text NOT NULL,
+  current_revision integer NOT NULL,
+  county integer,
+  conclusion text,
+  test_date date,
+  UNIQUE (project_short_name, wall_id, test_id)
+);
+CREATE TABLE dorvo.revision (
+  test bigint NOT NULL REFERENCES dorvo.test (id),
+  revision integer NOT NULL,
+  author text NOT NULL DEFAULT session_user,
+  created_at timestamptz NOT NULL DEFAULT now(),
+  content_hash text NOT NULL,
+  conclusion text%1,
+  PRIMARY KEY (test, revision)
+);
+CREATE FUNCTION dorvo.stamp_revision() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.author := session_user;
+  NEW.created_at := now();
+  RETURN NEW;
+END $$;
+CREATE TRIGGER revision_stamp BEFORE INSERT ON dorvo.revision
+  FOR EACH ROW EXECUTE FUNCTION dorvo.stamp_revision();
+)")
+        .arg(fieldColumns);
+}
+
+// Version 2: sign-off, and the indexes the queries by county, result and date use.
+QString migration2()
+{
+    return QStringLiteral(R"(
+CREATE TABLE dorvo.signature (
+  test bigint NOT NULL,
+  revision integer NOT NULL,
+  role text NOT NULL CHECK (role IN ('tester', 'reviewer')),
+  signer text NOT NULL DEFAULT session_user,
+  signed_at timestamptz NOT NULL DEFAULT now(),
+  PRIMARY KEY (test, revision, role, signer),
+  FOREIGN KEY (test, revision) REFERENCES dorvo.revision (test, revision)
+);
+CREATE FUNCTION dorvo.stamp_signature() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.signer := session_user;
+  NEW.signed_at := now();
+  RETURN NEW;
+END $$;
+CREATE TRIGGER signature_stamp BEFORE INSERT ON dorvo.signature
+  FOR EACH ROW EXECUTE FUNCTION dorvo.stamp_signature();
+CREATE INDEX test_county_conclusion ON dorvo.test (county, conclusion, test_date);
+CREATE INDEX test_conclusion_date ON dorvo.test (conclusion, test_date);
+CREATE INDEX test_date ON dorvo.test (test_date);
+)");
+}
+
+// The group roles and what they may do; applied after every migration, idempotent.
+QString grantsCore()
+{
+    return QStringLiteral(R"(
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dorvo_inspector') THEN
+    CREATE ROLE dorvo_inspector NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dorvo_viewer') THEN
+    CREATE ROLE dorvo_viewer NOLOGIN;
+  END IF;
+EXCEPTION WHEN unique_violation OR duplicate_object THEN
+  NULL;
+END $$;
+GRANT USAGE ON SCHEMA dorvo TO dorvo_inspector, dorvo_viewer;
+GRANT SELECT ON ALL TABLES IN SCHEMA dorvo TO dorvo_viewer;
+GRANT SELECT ON dorvo.repository TO dorvo_inspector;
+GRANT SELECT, INSERT, UPDATE ON dorvo.test TO dorvo_inspector;
+GRANT USAGE ON SEQUENCE dorvo.test_id_seq TO dorvo_inspector;
+GRANT SELECT, INSERT ON dorvo.revision TO dorvo_inspector;
+)");
+}
+
+QString grants(int version)
+{
+    if (version < 2)
+        return grantsCore();
+    return grantsCore() + QStringLiteral("GRANT SELECT, INSERT ON dorvo.signature TO dorvo_inspector;\n");
+}
+
+} // namespace
+
+int migrate(Connection &db, int target)
+{
+    const Schema &schema = testRecordSchema();
+    int found = 0;
+    try {
+        db.run(QStringLiteral("BEGIN"));
+        // One init at a time: a second waits here and then finds the work done.
+        db.exec("SELECT pg_advisory_xact_lock(4243, 1)");
+        const Result exists = db.exec("SELECT to_regclass('dorvo.repository') IS NOT NULL");
+        if (exists.value(0, 0)[0] == 't')
+            found = static_cast<int>(db.exec("SELECT schema_version FROM dorvo.repository").integer(0, 0));
+        if (found > kSchemaVersion)
+            throw RepositoryError(db.server(),
+                                  QStringLiteral("The repository's schema (version %1) is newer than this program's "
+                                                 "(version %2).")
+                                      .arg(found)
+                                      .arg(kSchemaVersion));
+        const QString steps[] = {migration1(schema), migration2()};
+        for (int v = found + 1; v <= target && v <= kSchemaVersion; ++v) {
+            db.run(steps[v - 1]);
+            db.exec("UPDATE dorvo.repository SET schema_version = $1", {QByteArray::number(v)});
+        }
+        db.run(grants(std::max(found, std::min(target, kSchemaVersion))));
+        db.run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return found;
+}
+
+RepositoryInfo checkSchema(Connection &db)
+{
+    const Result exists = db.exec("SELECT to_regclass('dorvo.repository') IS NOT NULL");
+    if (exists.value(0, 0)[0] != 't')
+        throw RepositoryError(db.server(), QStringLiteral("The database holds no Dorvo repository: run dorvo-cli repo "
+                                                          "init first."));
+    const Result r = db.exec("SELECT id::text, schema_version FROM dorvo.repository");
+    RepositoryInfo info{r.text(0, 0), static_cast<int>(r.integer(0, 1))};
+    if (info.version < kSchemaVersion)
+        throw RepositoryError(db.server(), QStringLiteral("The repository's schema is too old (version %1; this program "
+                                                          "needs version %2): run dorvo-cli repo init to upgrade it.")
+                                               .arg(info.version)
+                                               .arg(kSchemaVersion));
+    if (info.version > kSchemaVersion)
+        throw RepositoryError(db.server(), QStringLiteral("The repository's schema (version %1) is newer than this "
+                                                          "program's (version %2).")
+                                               .arg(info.version)
+                                               .arg(kSchemaVersion));
+    return info;
+}
+
+Columns columnsOf(const Schema &schema)
+{
+    Columns c;
+    c.schema = &schema;
+    c.fields = schema.storedFields();
+    return c;
+}
+
+QString Columns::list(const QString &prefix) const
+{
+    QString out;
+    for (int f : fields) {
+        if (!out.isEmpty())
+            out += u',';
+        out += prefix + quoted(schema->field(f).name);
+    }
+    return out;
+}
+
+void appendCopyValue(QByteArray &row, const FieldDef &f, const RowData &stored)
+{
+    if (isTextType(f.type)) {
+        const QString &t = stored.text[static_cast<size_t>(f.slot)];
+        if (t.isEmpty())
+            appendCopyNull(row);
+        else
+            appendCopyText(row, t.toUtf8());
+        return;
+    }
+    const double v = stored.num[static_cast<size_t>(f.slot)];
+    if (std::isnan(v)) {
+        appendCopyNull(row);
+        return;
+    }
+    char buf[64];
+    switch (f.type) {
+    case FieldType::Float: {
+        if (std::isinf(v)) {
+            row += v > 0 ? "Infinity" : "-Infinity";
+            return;
+        }
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        row.append(buf, res.ptr - buf);
+        return;
+    }
+    case FieldType::Integer: {
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        row.append(buf, res.ptr - buf);
+        return;
+    }
+    case FieldType::Date:
+        row += QDate::fromJulianDay(static_cast<qint64>(v)).toString(Qt::ISODate).toLatin1();
+        return;
+    case FieldType::Boolean:
+        row += v != 0 ? "t" : "f";
+        return;
+    default:
+        appendCopyNull(row);
+    }
+}
+
+void setFromColumn(const FieldDef &f, RowData &stored, const Result &r, int row, int col)
+{
+    if (isTextType(f.type)) {
+        stored.text[static_cast<size_t>(f.slot)] = r.isNull(row, col) ? QString() : r.text(row, col);
+        return;
+    }
+    double &slot = stored.num[static_cast<size_t>(f.slot)];
+    if (r.isNull(row, col)) {
+        slot = std::nan("");
+        return;
+    }
+    const char *v = r.value(row, col);
+    const int len = r.length(row, col);
+    switch (f.type) {
+    case FieldType::Float:
+        if (qstrcmp(v, "Infinity") == 0)
+            slot = HUGE_VAL;
+        else if (qstrcmp(v, "-Infinity") == 0)
+            slot = -HUGE_VAL;
+        else
+            std::from_chars(v, v + len, slot);
+        return;
+    case FieldType::Integer: {
+        long long i = 0;
+        std::from_chars(v, v + len, i);
+        slot = static_cast<double>(i);
+        return;
+    }
+    case FieldType::Date:
+        slot = static_cast<double>(QDate::fromString(QString::fromLatin1(v, len), Qt::ISODate).toJulianDay());
+        return;
+    case FieldType::Boolean:
+        slot = v[0] == 't' ? 1 : 0;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace Dorvo::Repo

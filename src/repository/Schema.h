@@ -1,0 +1,46 @@
+// The repository's tables: versioned migrations, the roles and grants, and how the
+// stored fields of a test record map onto typed columns.
+#pragma once
+
+#include "model/Table.h"
+#include "repository/Connection.h"
+
+#include <QString>
+#include <vector>
+
+namespace Dorvo::Repo {
+
+// The schema version this program writes and reads.
+constexpr int kSchemaVersion = 2;
+
+// The group roles repo init creates: inspectors publish and sign, viewers only read.
+inline const QString kInspectorRole = QStringLiteral("dorvo_inspector");
+inline const QString kViewerRole = QStringLiteral("dorvo_viewer");
+
+// Creates or upgrades the schema up to `target` in one transaction and (re)applies the
+// grants; returns the version found before. Running it again changes nothing.
+int migrate(Connection &db, int target = kSchemaVersion);
+
+// The repository's identity and version; throws RepositoryError when the schema is
+// missing, older or newer than this program's.
+struct RepositoryInfo {
+    QString id;
+    int version = 0;
+};
+RepositoryInfo checkSchema(Connection &db);
+
+// The stored fields of the test schema, in field order, as columns of the revision table.
+struct Columns {
+    const Schema *schema = nullptr;
+    std::vector<int> fields;
+    // "r."-prefixed quoted column names joined by commas (select lists), and plain.
+    QString list(const QString &prefix = {}) const;
+};
+Columns columnsOf(const Schema &schema);
+
+// One stored field's value as COPY text (\N when empty).
+void appendCopyValue(QByteArray &row, const FieldDef &f, const RowData &stored);
+// Sets one stored field from the server's text form of its column.
+void setFromColumn(const FieldDef &f, RowData &stored, const Result &r, int row, int col);
+
+} // namespace Dorvo::Repo

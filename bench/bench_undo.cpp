@@ -114,7 +114,10 @@ int main(int argc, char **argv)
     malloc_trim(0);
     const size_t typedBytes = stack.bytes();
     const long rssTyped = rssKb();
+    // The save's own buffers are not the steps': measured from after a save.
     file.save();
+    malloc_trim(0);
+    const long rssSaved = rssKb();
 
     // The deletion of a wall of 400 tests: one action through the data file.
     t.moveTo(0);
@@ -130,13 +133,20 @@ int main(int argc, char **argv)
     const EditResult und = file.undo();
     const double undoMs = timer.nsecsElapsed() / 1e6;
     (void)all;
+    // What the steps themselves hold in the resident size: it goes when they go.
+    malloc_trim(0);
+    const long rssUndone = rssKb();
+    stack.clear();
+    malloc_trim(0);
+    const long rssCleared = rssKb();
 
     std::printf("tests %d, file %.1f MB\n", n, QFileInfo(path).size() / 1e6);
     std::printf("1000 typed values: steps hold %.3f MB; resident size +%.3f MB\n", typedBytes / 1e6,
                 (rssTyped - rss0) / 1e3);
-    std::printf("wall of 400 tests deleted: step holds %.3f MB; resident size +%.3f MB (%s)\n", wallBytes / 1e6,
-                (rssWall - rssTyped) / 1e3, del.ok ? "saved" : "failed");
+    std::printf("wall of 400 tests deleted: step holds %.3f MB; resident size +%.3f MB from after a save (%s)\n",
+                wallBytes / 1e6, (rssWall - rssSaved) / 1e3, del.ok ? "saved" : "failed");
     std::printf("delete wall (one save) %.1f ms; its undo (one save) %.1f ms = %.2fx (%s)\n", deleteMs, undoMs,
                 undoMs / deleteMs, und.ok ? "saved" : "failed");
+    std::printf("forgetting every step frees %.3f MB of resident size\n", (rssUndone - rssCleared) / 1e3);
     return 0;
 }

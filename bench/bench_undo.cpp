@@ -2,7 +2,9 @@
 // and the deletion of a wall of 400 tests, as the steps hold them and as the process's
 // resident size grows; and the undo of the wall deletion (with its one save) against the
 // deletion itself.
-//   dorvo-bench-undo [N]   N tests (default 10000), walls of 400 tests
+//   dorvo-bench-undo [N]   N generated records (default 10000); 400 of their tests are
+//                          gathered into one wall first
+#include "Generator.h"
 #include "model/Common.h"
 #include "model/DataDorvo.h"
 #include "model/TestRecord.h"
@@ -35,35 +37,6 @@ long rssKb()
     return 0;
 }
 
-// Tests made from the demo file's tests, each with its own identity and comment.
-void writeFile(const QString &path, int n)
-{
-    TDataModuleDorvo demo;
-    demo.setEvaluation(false);
-    DataPacket::readFile(demo.ClientDataSetDorvo, QStringLiteral(DORVO_DEMO_FILE));
-    const Table &d = demo.ClientDataSetDorvo;
-    const TestFields &tf = testFields();
-    std::vector<RowData> samples;
-    for (const Row *r : d.rowsInOrder(std::vector<int>()))
-        if (!d.recordOf(r).asString(tf.LoadScheduleName).isEmpty())
-            samples.push_back(r->stored);
-    TDataModuleDorvo gen;
-    Table &t = gen.ClientDataSetDorvo;
-    std::vector<std::unique_ptr<Row>> rows;
-    for (int i = 0; i < n; ++i) {
-        auto row = t.newRow();
-        row->stored = samples[size_t(i) % samples.size()];
-        Record rec(t.schema(), &row->stored, nullptr);
-        rec.setString(tf.ProjectShortName, QStringLiteral("04-%1").arg(i / 2000, 5, 10, QChar(u'0')));
-        rec.setString(tf.WallID, QStringLiteral("53E-%1").arg(i / 400, 4, 10, QChar(u'0')));
-        rec.setString(tf.TestID, QStringLiteral("A_%1").arg(i % 400, 3, 10, QChar(u'0')));
-        rec.setString(tf.TestComments, QStringLiteral("Test %1: grout returned at the collar, gauge reset.").arg(i));
-        rows.push_back(std::move(row));
-    }
-    t.loadRows(std::move(rows));
-    DataPacket::writeFile(t, path);
-}
-
 class Quiet : public Prompter {
 public:
     bool askOkCancel(const QString &) override { return true; }
@@ -81,7 +54,7 @@ int main(int argc, char **argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.dorvo"));
-    writeFile(path, n);
+    Bench::writeRealisticFile(path, n);
     qputenv("DORVO_USER_DATA_DIR", dir.path().toUtf8());
 
     TDataModuleDorvo data;
@@ -91,6 +64,21 @@ int main(int argc, char **argv)
     if (!file.openDataFile(path, true))
         return 2;
     Table &t = data.ClientDataSetDorvo;
+    const TestFields &tf = testFields();
+    // A wall of 400 tests: the first 400 tests in file order gathered into it (not measured).
+    {
+        t.setIndexFieldNames(QString());
+        t.setFiltered(false);
+        int gathered = 0;
+        t.editEach([&](const Record &r) { return !r.asString(tf.TestID).isEmpty() && gathered < 400; },
+                   [&](Record &r) {
+                       r.setString(tf.ProjectShortName, QStringLiteral("99-BENCH"));
+                       r.setString(tf.WallID, QStringLiteral("53E-0012"));
+                       r.setString(tf.TestID, QStringLiteral("T_%1").arg(gathered++, 3, 10, QChar(u'0')));
+                   });
+        file.save();
+        file.undoStack().clear();
+    }
     const int field = t.fieldIndex(QStringLiteral("MeasurementLoad05"));
     const std::vector<const Row *> all = t.rowsInOrder(std::vector<int>());
     malloc_trim(0);
@@ -120,7 +108,9 @@ int main(int argc, char **argv)
     const long rssSaved = rssKb();
 
     // The deletion of a wall of 400 tests: one action through the data file.
-    t.moveTo(0);
+    t.setIndexFieldNames(QString());
+    if (!t.locate({QStringLiteral("WallID")}, {QStringLiteral("53E-0012")}))
+        return 2;
     RecordEdits edits(t, file);
     QElapsedTimer timer;
     timer.start();
@@ -140,7 +130,7 @@ int main(int argc, char **argv)
     malloc_trim(0);
     const long rssCleared = rssKb();
 
-    std::printf("tests %d, file %.1f MB\n", n, QFileInfo(path).size() / 1e6);
+    std::printf("records %d, file %.1f MB\n", n, QFileInfo(path).size() / 1e6);
     std::printf("1000 typed values: steps hold %.3f MB; resident size +%.3f MB\n", typedBytes / 1e6,
                 (rssTyped - rss0) / 1e3);
     std::printf("wall of 400 tests deleted: step holds %.3f MB; resident size +%.3f MB from after a save (%s)\n",

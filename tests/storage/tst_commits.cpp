@@ -10,6 +10,7 @@
 #include "storage/DurableSave.h"
 #include "storage/RecordEdits.h"
 #include "support/TestSupport.h"
+#include "WallsFixture.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,54 +22,17 @@ using namespace Dorvo::Test;
 
 namespace {
 
-const QString P = QStringLiteral("04-1A234");
+const QString &P = kWallsProject;
 
-// A data file of one project: walls 01E-0001 (tests A_001..) and 02E-0002 (one test).
-struct Fixture {
-    UserDir dir;
-    TDataModuleDorvo data;
-    ScriptedPrompter prompter;
-    std::unique_ptr<DataFile> file;
-    QString path = dir.file(QStringLiteral("walls.dorvo"));
-    Table &table = data.ClientDataSetDorvo;
+// Counts the saves that complete.
+struct Fixture : WallsFile {
     int saves = 0;
 
-    explicit Fixture(int tests)
+    explicit Fixture(int tests) : WallsFile(tests)
     {
-        data.setEvaluation(false);
-        {
-            TDataModuleDorvo source;
-            source.setEvaluation(false);
-            for (int i = 1; i <= tests; ++i)
-                addTest(source.ClientDataSetDorvo, P, "01E-0001", QStringLiteral("A_%1").arg(i, 3, 10, QChar(u'0')));
-            addTest(source.ClientDataSetDorvo, P, "02E-0002", "B_001");
-            DataPacket::writeFile(source.ClientDataSetDorvo, path);
-        }
-        file = std::make_unique<DataFile>(data, prompter, dir.path());
-        if (!file->openDataFile(path, true))
-            qFatal("fixture file does not open");
-        NavigatorLists &lists = file->navigator();
-        lists.selectProject(P);
-        lists.projectChange();
-        lists.selectWall("01E-0001");
-        lists.wallChange();
         setSaveSeam([this](SavePoint at, const QString &) { saves += at == SavePoint::Done; });
     }
     ~Fixture() { setSaveSeam({}); }
-
-    QStringList onDisk(const QString &field) const
-    {
-        TDataModuleDorvo back;
-        back.setEvaluation(false);
-        Table &t = back.ClientDataSetDorvo;
-        t.createDataSet();
-        DataPacket::readFile(t, path);
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << t.asString(field);
-        out.sort();
-        return out;
-    }
 };
 
 // Runs one user action by name.

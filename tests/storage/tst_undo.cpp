@@ -13,6 +13,7 @@
 #include "storage/DurableSave.h"
 #include "storage/RecordEdits.h"
 #include "support/TestSupport.h"
+#include "WallsFixture.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -22,48 +23,12 @@ using namespace Dorvo::Test;
 
 namespace {
 
-const QString P = QStringLiteral("04-1A234");
+const QString &P = kWallsProject;
 
-// One project: walls 01E-0001 (tests A_001..) and 02E-0002 (B_001), first test current.
-struct Fixture {
-    UserDir dir;
-    TDataModuleDorvo data;
-    ScriptedPrompter prompter;
-    std::unique_ptr<DataFile> file;
-    QString path = dir.file(QStringLiteral("walls.dorvo"));
-    Table &table = data.ClientDataSetDorvo;
+struct Fixture : WallsFile {
+    using WallsFile::WallsFile;
 
-    explicit Fixture(int tests)
-    {
-        data.setEvaluation(false);
-        {
-            TDataModuleDorvo source;
-            source.setEvaluation(false);
-            for (int i = 1; i <= tests; ++i)
-                addTest(source.ClientDataSetDorvo, P, "01E-0001", QStringLiteral("A_%1").arg(i, 3, 10, QChar(u'0')));
-            addTest(source.ClientDataSetDorvo, P, "02E-0002", "B_001");
-            DataPacket::writeFile(source.ClientDataSetDorvo, path);
-        }
-        file = std::make_unique<DataFile>(data, prompter, dir.path());
-        if (!file->openDataFile(path, true))
-            qFatal("fixture file does not open");
-        select("01E-0001", "A_001");
-    }
-
-    void select(const QString &wall, const QString &test)
-    {
-        NavigatorLists &lists = file->navigator();
-        lists.selectProject(P);
-        lists.projectChange();
-        lists.selectWall(wall);
-        lists.wallChange();
-        table.locate({"TestID"}, {test});
-    }
-
-    QString current() const
-    {
-        return table.asString("WallID") + u'/' + table.asString("TestID");
-    }
+    QString current() const { return table.asString("WallID") + u'/' + table.asString("TestID"); }
 };
 
 // Runs one user action by name, as the windows run it.

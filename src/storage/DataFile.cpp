@@ -98,7 +98,7 @@ EditResult DataFile::commit(const std::function<void()> &change, const QString &
     const quint64 before = table_.storedGeneration();
     // An action inside another belongs to it; undo and redo are not steps of their own.
     const bool record = commitDepth_ == 0 && !undo_.replaying();
-    // The post clears the pending edit's name: taken first.
+    // Unnamed, the action is the pending edit the change posts: it keeps that edit's name.
     const QString name = caption.isEmpty() && table_.editing() ? table_.editCaption() : caption;
     TableStep step;
     EditResult r;

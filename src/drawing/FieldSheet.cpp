@@ -56,7 +56,7 @@ struct Column {
 class Painter {
 public:
     Painter(QPdfWriter &writer, QPainter *p, int total, const QDate &printDate)
-        : writer_(writer), p_(p), total_(total), printDate_(printDate), fonts_(makeFonts())
+        : writer_(writer), p_(p), canvas_(writer, p), total_(total), printDate_(printDate), fonts_(makeFonts())
     {
     }
 
@@ -64,21 +64,14 @@ public:
     void test(const FieldSheetPage &page, const QString &running);
 
 private:
-    double lineHeight(const QFont &f) const { return QFontMetricsF(f, &writer_).height(); }
+    double lineHeight(const QFont &f) const { return canvas_.lineHeight(f); }
     void text(const QFont &f, const QRectF &r, int flags, const QString &s, const QColor &c = kInk)
     {
-        if (!p_ || s.isEmpty())
-            return;
-        p_->setFont(f);
-        p_->setPen(c);
-        p_->drawText(r, flags, s);
+        canvas_.text(f, r, flags, s, c);
     }
     void line(double x1, double y1, double x2, double y2, const QColor &c = kRule, double width = 0.75)
     {
-        if (!p_)
-            return;
-        p_->setPen(QPen(c, width));
-        p_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        canvas_.line(x1, y1, x2, y2, c, width);
     }
     void startPage(const QString &running);
     double footTop() const { return kBottom - lineHeight(fonts_.small) - 8; }
@@ -91,6 +84,7 @@ private:
 
     QPdfWriter &writer_;
     QPainter *p_;
+    const Canvas canvas_;
     const int total_;
     const QDate printDate_;
     const Fonts fonts_;
@@ -140,10 +134,7 @@ void Painter::paragraph(const QFont &f, const QString &s, const QColor &c)
 
 double Painter::headerHeight(const std::vector<Column> &columns) const
 {
-    qsizetype lines = 1;
-    for (const Column &c : columns)
-        lines = std::max(lines, c.header.count(u'\n') + 1);
-    return double(lines) * lineHeight(fonts_.label) + 6;
+    return canvas_.headerHeight(fonts_.label, columns);
 }
 
 void Painter::table(double x, double top, const std::vector<Column> &columns, const std::vector<QStringList> &rows,
@@ -155,18 +146,11 @@ void Painter::table(double x, double top, const std::vector<Column> &columns, co
     for (const Column &c : columns)
         width += c.width;
     const double headH = headerHeight(columns);
-    p_->fillRect(QRectF(x, top, width, headH), kShade);
-    double cx = x;
-    for (const Column &c : columns) {
-        text(fonts_.label, QRectF(cx + 3, top + 3, c.width - 6, headH - 6), Qt::AlignHCenter | Qt::AlignBottom,
-             c.header);
-        cx += c.width;
-    }
-    line(x, top, x + width, top, kInk);
+    canvas_.header(fonts_.label, x, top, headH, columns);
     double ry = top + headH;
     const QFont &font = rowH < lineHeight(fonts_.body) + 2 ? fonts_.label : fonts_.body;
     for (const QStringList &row : rows) {
-        cx = x;
+        double cx = x;
         for (size_t c = 0; c < columns.size(); ++c) {
             const QRectF cell(cx, ry, columns[c].width, rowH);
             if (columns[c].box) {

@@ -83,7 +83,8 @@ class Pages {
 public:
     Pages(QPdfWriter &writer, QPainter *painter, const TDataModuleDorvo &data, const ReportSettings &settings,
           int total)
-        : writer_(writer), p_(painter), data_(data), settings_(settings), total_(total), fonts_(makeFonts())
+        : writer_(writer), p_(painter), canvas_(writer, painter), data_(data), settings_(settings), total_(total),
+          fonts_(makeFonts())
     {
     }
 
@@ -102,12 +103,18 @@ private:
     void chrome();
 
     // Measuring and drawing.
-    QFontMetricsF metrics(const QFont &f) const { return QFontMetricsF(f, &writer_); }
-    double lineHeight(const QFont &f) const { return metrics(f).height(); }
+    QFontMetricsF metrics(const QFont &f) const { return canvas_.metrics(f); }
+    double lineHeight(const QFont &f) const { return canvas_.lineHeight(f); }
     double textWidth(const QFont &f, const QString &s) const { return metrics(f).horizontalAdvance(s); }
     double wrappedHeight(const QFont &f, double width, const QString &s) const;
-    void text(const QFont &f, const QRectF &r, int flags, const QString &s, const QColor &c = kInk);
-    void line(double x1, double y1, double x2, double y2, const QColor &c = kRule, double width = 0.75);
+    void text(const QFont &f, const QRectF &r, int flags, const QString &s, const QColor &c = kInk)
+    {
+        canvas_.text(f, r, flags, s, c);
+    }
+    void line(double x1, double y1, double x2, double y2, const QColor &c = kRule, double width = 0.75)
+    {
+        canvas_.line(x1, y1, x2, y2, c, width);
+    }
 
     // Blocks.
     QString value(int field) const { return data_.displayText(*rec_, field); }
@@ -139,6 +146,7 @@ private:
 
     QPdfWriter &writer_;
     QPainter *p_;
+    const Canvas canvas_;
     const TDataModuleDorvo &data_;
     const ReportSettings &settings_;
     const int total_;
@@ -155,23 +163,6 @@ double Pages::wrappedHeight(const QFont &f, double width, const QString &s) cons
     if (s.isEmpty())
         return lineHeight(f);
     return metrics(f).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, s).height();
-}
-
-void Pages::text(const QFont &f, const QRectF &r, int flags, const QString &s, const QColor &c)
-{
-    if (!p_ || s.isEmpty())
-        return;
-    p_->setFont(f);
-    p_->setPen(c);
-    p_->drawText(r, flags, s);
-}
-
-void Pages::line(double x1, double y1, double x2, double y2, const QColor &c, double width)
-{
-    if (!p_)
-        return;
-    p_->setPen(QPen(c, width));
-    p_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
 void Pages::startPage()
@@ -299,10 +290,7 @@ void Pages::paragraph(const QFont &f, const QString &s, const QColor &c, double 
 
 double Pages::tableHeight(const std::vector<Column> &columns, size_t rows) const
 {
-    qsizetype lines = 1;
-    for (const Column &c : columns)
-        lines = std::max(lines, c.header.count(u'\n') + 1);
-    return double(lines) * lineHeight(fonts_.label) + 6 + double(rows) * (lineHeight(fonts_.body) + 4);
+    return canvas_.headerHeight(fonts_.label, columns) + double(rows) * (lineHeight(fonts_.body) + 4);
 }
 
 void Pages::table(double x, double top, const std::vector<Column> &columns, const std::vector<QStringList> &rows)
@@ -310,27 +298,17 @@ void Pages::table(double x, double top, const std::vector<Column> &columns, cons
     if (!p_)
         return;
     double width = 0;
-    qsizetype lines = 1;
-    for (const Column &c : columns) {
+    for (const Column &c : columns)
         width += c.width;
-        lines = std::max(lines, c.header.count(u'\n') + 1);
-    }
-    const double headH = double(lines) * lineHeight(fonts_.label) + 6;
+    const double headH = canvas_.headerHeight(fonts_.label, columns);
     const double rowH = lineHeight(fonts_.body) + 4;
-    p_->fillRect(QRectF(x, top, width, headH), kShade);
-    double cx = x;
-    for (const Column &c : columns) {
-        text(fonts_.label, QRectF(cx + 3, top + 3, c.width - 6, headH - 6), Qt::AlignHCenter | Qt::AlignBottom,
-             c.header);
-        cx += c.width;
-    }
-    line(x, top, x + width, top, kInk);
+    canvas_.header(fonts_.label, x, top, headH, columns);
     line(x, top + headH, x + width, top + headH, kInk);
     double ry = top + headH;
     for (size_t r = 0; r < rows.size(); ++r) {
         if (r % 2 == 1)
             p_->fillRect(QRectF(x, ry, width, rowH), QColor(246, 246, 246));
-        cx = x;
+        double cx = x;
         for (size_t c = 0; c < columns.size(); ++c) {
             const QString cell = c < size_t(rows[r].size()) ? rows[r][qsizetype(c)] : QString();
             text(fonts_.body, QRectF(cx + 6, ry, columns[c].width - 12, rowH), columns[c].align | Qt::AlignVCenter,

@@ -206,7 +206,7 @@ std::vector<Template> templates(const Table &demo)
         const Record rec = demo.recordOf(r);
         if (rec.asString(tf.LoadScheduleName).isEmpty())
             continue;
-        out.push_back({r->stored, rec.asString(tf.TestSubject) == QLatin1String("Ground Anchor")});
+        out.push_back({r->stored(), rec.asString(tf.TestSubject) == QLatin1String("Ground Anchor")});
     }
     return out;
 }
@@ -413,7 +413,7 @@ GeneratedFile writeRealisticFile(const QString &path, int n, unsigned seed)
         const Project p = makeProject(r, ++projectNumber);
         ++made.projects;
         auto base = table.newRow();
-        Record head(s, &base->stored, nullptr);
+        Record head(s, &base->writable(), nullptr);
         head.setString(tf.ProjectShortName, p.shortName);
         head.setString(tf.ProjectID, p.id);
         head.setString(tf.ProjectDescription, p.description);
@@ -427,8 +427,8 @@ GeneratedFile writeRealisticFile(const QString &path, int n, unsigned seed)
             const Wall w = makeWall(r, p, ++wallNumber);
             ++made.walls;
             auto wallRow = table.newRow();
-            wallRow->stored = base->stored;
-            Record wr(s, &wallRow->stored, nullptr);
+            wallRow->writable() = base->stored();
+            Record wr(s, &wallRow->writable(), nullptr);
             wr.setString(tf.WallID, w.id);
             wr.setString(tf.WallName, w.name);
             wr.setString(tf.WallPostMile, w.postMile);
@@ -450,8 +450,8 @@ GeneratedFile writeRealisticFile(const QString &path, int n, unsigned seed)
             for (int i = 0; i < wallTests && written < n; ++i) {
                 const Template &shape = *kinds[size_t(r.below(int(kinds.size())))];
                 auto row = table.newRow();
-                row->stored = shape.row;
-                Record rec(s, &row->stored, nullptr);
+                row->writable() = shape.row;
+                Record rec(s, &row->writable(), nullptr);
                 for (int f : {tf.ProjectShortName, tf.ProjectID, tf.ProjectDescription, tf.WallID, tf.WallName,
                               tf.WallPostMile, tf.WallBegNorthing, tf.WallBegEasting, tf.WallEndNorthing,
                               tf.WallEndEasting, tf.WallBegLatitude, tf.WallBegLongitude, tf.WallEndLatitude,

@@ -43,7 +43,7 @@ int main(int argc, char **argv)
         DataPacket::readFile(generated.ClientDataSetDorvo, path);
         for (const Row *r : generated.ClientDataSetDorvo.rowsInOrder(std::vector<int>())) {
             rows.push_back(table.newRow());
-            rows.back()->stored = r->stored;
+            rows.back()->writable() = r->stored();
         }
     }
     for (RowData &c : calc) {
@@ -59,14 +59,14 @@ int main(int argc, char **argv)
         for (int round = 0; round < 5; ++round) {
             const double start = cpuMicros();
             for (int i = 0; i < n; ++i) {
-                Record rec(schema, &rows[static_cast<size_t>(i)]->stored, &calc[static_cast<size_t>(i)]);
+                Record rec(schema, &rows[static_cast<size_t>(i)]->writable(), &calc[static_cast<size_t>(i)]);
                 session.calculate(rec, thou);
             }
             const double us = cpuMicros() - start;
             best = std::min(best, us / n);
         }
         for (int i = 0; i < n; ++i) {
-            Record rec(schema, &rows[static_cast<size_t>(i)]->stored, &calc[static_cast<size_t>(i)]);
+            Record rec(schema, &rows[static_cast<size_t>(i)]->writable(), &calc[static_cast<size_t>(i)]);
             conclusions += rec.asString(testFields().CalcSummaryConclusion) == QLatin1String("OK");
         }
         std::printf("calculation pass, %s: %.2f us CPU per record (%d records, best of 5)\n", thou ? "thou" : "inches",
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<Row>> copies;
     for (const auto &r : rows) {
         copies.push_back(table.newRow());
-        copies.back()->stored = r->stored;
+        copies.back()->writable() = r->stored();
     }
     table.createDataSet();
     table.loadRows(std::move(copies));

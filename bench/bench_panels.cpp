@@ -36,15 +36,15 @@ void writeFile(const QString &path, int n)
     const Table &d = demo.ClientDataSetDorvo;
     for (const Row *r : d.rowsInOrder(std::vector<int>()))
         if (!d.recordOf(r).asString(testFields().LoadScheduleName).isEmpty())
-            samples.push_back(r->stored);
+            samples.push_back(r->stored());
     TDataModuleDorvo out;
     out.setEvaluation(false);
     Table &t = out.ClientDataSetDorvo;
     std::vector<std::unique_ptr<Row>> rows;
     for (int i = 0; i < n; ++i) {
         auto row = t.newRow();
-        row->stored = samples[static_cast<size_t>(i) % samples.size()];
-        RowData &s = row->stored;
+        row->writable() = samples[static_cast<size_t>(i) % samples.size()];
+        RowData &s = row->writable();
         const Schema &sc = t.schema();
         auto text = [&](int f) -> QString & { return s.text[static_cast<size_t>(sc.field(f).slot)]; };
         const int wall = i < kTestsOnWall ? 21 : 1000 + i / 50;

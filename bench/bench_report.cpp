@@ -36,8 +36,8 @@ void fillTests(Table &table, const std::vector<const Row *> &tests, int n)
     std::vector<std::unique_ptr<Row>> rows;
     for (int i = 0; i < n; ++i) {
         auto row = table.newRow();
-        row->stored = tests[size_t(i) % tests.size()]->stored;
-        Record rec(table.schema(), &row->stored, nullptr);
+        row->writable() = tests[size_t(i) % tests.size()]->stored();
+        Record rec(table.schema(), &row->writable(), nullptr);
         rec.setString(f.WallID, QStringLiteral("01E-0999"));
         rec.setString(f.TestID, QStringLiteral("A_%1").arg(i + 1, 3, 10, QLatin1Char('0')));
         rows.push_back(std::move(row));

@@ -33,15 +33,15 @@ void writeTests(const QString &path, int n)
     const Schema &s = demo.ClientDataSetDorvo.schema();
     std::vector<RowData> samples;
     for (const Row *r : demo.ClientDataSetDorvo.rowsInOrder(std::vector<int>()))
-        if (!r->stored.text[size_t(s.field(tf.TestID).slot)].isEmpty())
-            samples.push_back(r->stored);
+        if (!r->stored().text[size_t(s.field(tf.TestID).slot)].isEmpty())
+            samples.push_back(r->stored());
     TDataModuleDorvo gen;
     Table &t = gen.ClientDataSetDorvo;
     std::vector<std::unique_ptr<Row>> rows;
     for (int i = 0; i < n; ++i) {
         auto row = t.newRow();
-        row->stored = samples[size_t(i) % samples.size()];
-        Record rec(s, &row->stored, nullptr);
+        row->writable() = samples[size_t(i) % samples.size()];
+        Record rec(s, &row->writable(), nullptr);
         const int wall = i / 20;
         rec.setString(tf.ProjectShortName, QStringLiteral("04-%1").arg(i / 1000, 5, 10, QChar(u'0')));
         rec.setString(tf.ProjectID, QStringLiteral("04%1").arg(i / 1000, 8, 10, QChar(u'0')));

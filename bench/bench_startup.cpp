@@ -27,15 +27,15 @@ void writeBenchFile(const QString &path, int n)
     const Table &d = demo.ClientDataSetDorvo;
     std::vector<RowData> samples;
     for (const Row *r : d.rowsInOrder(std::vector<int>()))
-        samples.push_back(r->stored);
+        samples.push_back(r->stored());
     TDataModuleDorvo gen;
     Table &t = gen.ClientDataSetDorvo;
     const TestFields &tf = testFields();
     std::vector<std::unique_ptr<Row>> rows;
     for (int i = 0; i < n; ++i) {
         auto row = t.newRow();
-        row->stored = samples[static_cast<size_t>(i) % samples.size()];
-        Record rec(t.schema(), &row->stored, nullptr);
+        row->writable() = samples[static_cast<size_t>(i) % samples.size()];
+        Record rec(t.schema(), &row->writable(), nullptr);
         rec.setString(tf.ProjectShortName, QStringLiteral("04-%1").arg(i / 1000, 5, 10, QChar(u'0')));
         rec.setString(tf.WallID, QStringLiteral("53E-%1").arg(i / 50, 4, 10, QChar(u'0')));
         rec.setString(tf.TestID, QStringLiteral("%1_%2").arg(QChar(u'A' + i % 5)).arg(i % 1000, 3, 10, QChar(u'0')));

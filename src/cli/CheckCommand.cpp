@@ -65,7 +65,7 @@ int checkCommand(const QStringList &args)
     const QDate today = QDate::currentDate();
     std::string out;
     const bool read = eachRecord(data, file, [&](const Row &row) {
-        const Record rec(schema, const_cast<RowData *>(&row.stored), nullptr);
+        const Record rec(schema, const_cast<RowData *>(&row.stored()), nullptr);
         const std::vector<PlausibilityFinding> findings = checkPlausibility(rec, thou, today);
         if (findings.empty())
             return;

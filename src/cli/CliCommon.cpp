@@ -103,9 +103,9 @@ bool readMatching(TDataModuleDorvo &data, const QString &path, const std::functi
             return false;
         std::vector<std::unique_ptr<Row>> kept;
         for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
-            if (keep(Record(table.schema(), const_cast<RowData *>(&row->stored), nullptr))) {
+            if (keep(Record(table.schema(), const_cast<RowData *>(&row->stored()), nullptr))) {
                 kept.push_back(table.newRow());
-                kept.back()->stored = row->stored;
+                kept.back()->writable() = row->stored();
             }
         }
         table.loadRows(std::move(kept));
@@ -113,9 +113,9 @@ bool readMatching(TDataModuleDorvo &data, const QString &path, const std::functi
     }
     std::vector<std::unique_ptr<Row>> kept;
     const bool read = eachRecord(data, path, [&](const Row &row) {
-        if (keep(Record(table.schema(), const_cast<RowData *>(&row.stored), nullptr))) {
+        if (keep(Record(table.schema(), const_cast<RowData *>(&row.stored()), nullptr))) {
             kept.push_back(table.newRow());
-            kept.back()->stored = row.stored;
+            kept.back()->writable() = row.stored();
         }
     });
     if (!read)

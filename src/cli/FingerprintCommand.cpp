@@ -48,13 +48,13 @@ int fingerprintCommand(const QStringList &args)
     std::string out;
     bool any = false;
     const bool read = eachRecord(data, file, [&](const Row &row) {
-        const QString &wall = row.stored.text[static_cast<size_t>(schema.field(t.WallID).slot)];
-        const QString &test = row.stored.text[static_cast<size_t>(schema.field(t.TestID).slot)];
+        const QString &wall = row.stored().text[static_cast<size_t>(schema.field(t.WallID).slot)];
+        const QString &test = row.stored().text[static_cast<size_t>(schema.field(t.TestID).slot)];
         // Placeholder records of a project or wall without tests are not tests.
         if (test.isEmpty() || (options.wall && wall != *options.wall) || (options.test && test != *options.test))
             return;
         any = true;
-        out += (wall + u'\t' + test + u'\t' + testFingerprint(schema, row.stored) + u'\n').toStdString();
+        out += (wall + u'\t' + test + u'\t' + testFingerprint(schema, row.stored()) + u'\n').toStdString();
         if (out.size() >= (size_t(1) << 16)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();

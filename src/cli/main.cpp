@@ -78,9 +78,9 @@ int convertToCsv(const Table &table, const QString &in, const QString &out)
     QString text;
     try {
         DataPacket::forEachRow(table, in, [&](const Row &row) {
-            const Record rec(schema, const_cast<RowData *>(&row.stored), nullptr);
+            const Record rec(schema, const_cast<RowData *>(&row.stored()), nullptr);
             text.clear();
-            appendCsvLine(schema, row.stored, text);
+            appendCsvLine(schema, row.stored(), text);
             Line line{{}, text.toUtf8()};
             for (int f : order)
                 line.keys << rec.asString(f);

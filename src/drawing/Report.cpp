@@ -850,7 +850,7 @@ std::vector<const Row *> reportRows(const Table &table, const std::vector<int> &
     std::vector<const Row *> rows;
     for (const Row *row : table.rowsInOrder(order)) {
         // Stored fields only: choosing the tests evaluates none of them.
-        const Record rec(table.schema(), const_cast<RowData *>(&row->stored), nullptr);
+        const Record rec(table.schema(), const_cast<RowData *>(&row->stored()), nullptr);
         if (rec.asString(f.TestID).isEmpty())
             continue;
         if (!wallId.isEmpty() && rec.asString(f.WallID) != wallId)
@@ -873,7 +873,7 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     writer.setCreator(QStringLiteral("Dorvo"));
     const Table &table = data.ClientDataSetDorvo;
     const auto repositoryLinesOf = [&](const Row *row) {
-        return settings.repositoryLines ? settings.repositoryLines(table.schema(), row->stored) : QStringList();
+        return settings.repositoryLines ? settings.repositoryLines(table.schema(), row->stored()) : QStringList();
     };
 
     // First the pages are only counted, so every footer can say how many there are.
@@ -897,7 +897,7 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     {
         Pages pages(writer, &painter, data, settings, result.pages);
         for (const Row *row : rows)
-            pages.test(table.recordOf(row), testFingerprint(table.schema(), row->stored), repositoryLinesOf(row));
+            pages.test(table.recordOf(row), testFingerprint(table.schema(), row->stored()), repositoryLinesOf(row));
     }
     painter.end();
     if (out.failed())

@@ -37,7 +37,7 @@ std::unordered_map<QString, std::vector<RowData>> byKey(const Table &table, int 
 {
     std::unordered_map<QString, std::vector<RowData>> out;
     for (const Row *row : table.rowsInOrder(std::vector<int>{}))
-        out[table.recordOf(row).asString(key)].push_back(row->stored);
+        out[table.recordOf(row).asString(key)].push_back(row->stored());
     return out;
 }
 

@@ -44,7 +44,7 @@ QStringList NavigatorLists::wallsOf(const QString &project) const
     QStringList list;
     QSet<QString> seen;
     for (const Row *row : table_->rowsInOrder(std::vector<int>{})) {
-        const Record rec(schema, const_cast<RowData *>(&row->stored), nullptr);
+        const Record rec(schema, const_cast<RowData *>(&row->stored()), nullptr);
         if (rec.textView(t.ProjectShortName) != project)
             continue;
         const QString v = rec.asString(t.WallID);

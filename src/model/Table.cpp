@@ -225,8 +225,8 @@ Table::~Table() = default;
 std::unique_ptr<Row> Table::newRow() const
 {
     auto r = std::make_unique<Row>();
-    r->stored.num.assign(static_cast<size_t>(schema_->storedNumSlots()), kEmpty);
-    r->stored.text.resize(static_cast<size_t>(schema_->storedTextSlots()));
+    r->values->num.assign(static_cast<size_t>(schema_->storedNumSlots()), kEmpty);
+    r->values->text.resize(static_cast<size_t>(schema_->storedTextSlots()));
     return r;
 }
 
@@ -354,7 +354,7 @@ void Table::ensureCalc(const Row &row) const
     row.calc->text.assign(static_cast<size_t>(schema_->calcTextSlots()), QString());
     row.calcGeneration = calcGeneration_;
     if (calcEnabled_ && calc_) {
-        Record rec(*schema_, const_cast<RowData *>(&row.stored), row.calc.get());
+        Record rec(*schema_, const_cast<RowData *>(&row.stored()), row.calc.get());
         calc_(rec);
     }
 }
@@ -364,9 +364,9 @@ Record Table::recordOf(const Row *row) const
     if (!row)
         return Record(*schema_, nullptr, nullptr);
     if (schema_->calculatedFields().empty())
-        return Record(*schema_, const_cast<RowData *>(&row->stored), nullptr);
+        return Record(*schema_, const_cast<RowData *>(&row->stored()), nullptr);
     ensureCalc(*row);
-    return Record(*schema_, const_cast<RowData *>(&row->stored), row->calc.get());
+    return Record(*schema_, const_cast<RowData *>(&row->stored()), row->calc.get());
 }
 
 Record Table::currentRecord() const
@@ -401,7 +401,7 @@ void Table::requireWritable() const
     requireEditing();                                                                                      \
     if (schema_->field(f).calculated)                                                                      \
         return;                                                                                            \
-    Record rec(*schema_, &buffer_->stored, nullptr);                                                       \
+    Record rec(*schema_, &buffer_->writable(), nullptr);                                                       \
     expr;                                                                                                  \
     buffer_->calcGeneration = 0;
 
@@ -533,7 +533,7 @@ void Table::edit()
         return;
     }
     buffer_ = newRow();
-    buffer_->stored = r->stored;
+    buffer_->values = r->values; // shared until the first write
     buffer_->id = r->id;
     editTarget_ = r;
     editCaption_.clear();
@@ -614,12 +614,12 @@ void Table::post()
     int field = TableChange::kNoField;
     if (st == State::Edit) {
         row = editTarget_;
-        field = changedField(*schema_, row->stored, buf->stored);
+        field = changedField(*schema_, row->stored(), buf->stored());
         if (field != TableChange::kNoField) {
             ++storedGeneration_;
             journalEdit(*row);
         }
-        row->stored = std::move(buf->stored);
+        row->values = std::move(buf->values);
         row->calcGeneration = 0;
         row->version = Table::nextVersion();
         mendOrders(row);
@@ -692,12 +692,12 @@ bool Table::lessThan(const Row *a, const Row *b, const std::vector<int> &fields)
         if (d.calculated)
             continue;
         if (isTextType(d.type)) {
-            const int c = a->stored.text[static_cast<size_t>(d.slot)].compare(b->stored.text[static_cast<size_t>(d.slot)]);
+            const int c = a->stored().text[static_cast<size_t>(d.slot)].compare(b->stored().text[static_cast<size_t>(d.slot)]);
             if (c != 0)
                 return c < 0;
         } else {
-            const double x = a->stored.num[static_cast<size_t>(d.slot)];
-            const double y = b->stored.num[static_cast<size_t>(d.slot)];
+            const double x = a->stored().num[static_cast<size_t>(d.slot)];
+            const double y = b->stored().num[static_cast<size_t>(d.slot)];
             const bool nx = std::isnan(x), ny = std::isnan(y);
             if (nx != ny)
                 return nx; // empty sorts first
@@ -712,7 +712,7 @@ bool Table::passesFilter(const Row &row) const
 {
     if (!filtered_ || conditions_.empty())
         return true;
-    const Record rec(*schema_, const_cast<RowData *>(&row.stored), nullptr);
+    const Record rec(*schema_, const_cast<RowData *>(&row.stored()), nullptr);
     for (const auto &c : conditions_) {
         const FieldType type = schema_->field(c.first).type;
         // Texts are compared where they stand: a filter walks every record.
@@ -881,7 +881,7 @@ bool Table::locate(const QStringList &fields, const QStringList &values)
     ++disabled_;
     int found = -1;
     for (size_t i = 0; i < view_.size() && found < 0; ++i) {
-        const Record rec(*schema_, &view_[i]->stored, nullptr);
+        const Record rec(*schema_, const_cast<RowData *>(&view_[i]->stored()), nullptr);
         bool all = true;
         for (size_t k = 0; k < idx.size() && all; ++k)
             all = rec.asString(idx[k]) == values.value(static_cast<int>(k));
@@ -988,7 +988,7 @@ Record Table::storedVisibleRecord(int i) const
 {
     if (i < 0 || i >= static_cast<int>(view_.size()))
         return Record(*schema_, nullptr, nullptr);
-    return Record(*schema_, &view_[static_cast<size_t>(i)]->stored, nullptr);
+    return Record(*schema_, const_cast<RowData *>(&view_[static_cast<size_t>(i)]->stored()), nullptr);
 }
 
 // ---- clone ----
@@ -1042,7 +1042,7 @@ Record TableClone::storedRecord(int i) const
 {
     if (i < 0 || i >= recordCount())
         return Record(table_->schema(), nullptr, nullptr);
-    return Record(table_->schema(), const_cast<RowData *>(&view_[static_cast<size_t>(i)]->stored), nullptr);
+    return Record(table_->schema(), const_cast<RowData *>(&view_[static_cast<size_t>(i)]->stored()), nullptr);
 }
 
 bool TableClone::locate(const QStringList &fields, const QStringList &values)

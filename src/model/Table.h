@@ -25,7 +25,16 @@ struct RowData {
 
 struct Row {
     quint64 id = 0;
-    RowData stored;
+    // The stored values. A save running on another thread may share them: whoever writes
+    // takes them through writable(), which copies them first while they are shared.
+    std::shared_ptr<RowData> values = std::make_shared<RowData>();
+    const RowData &stored() const { return *values; }
+    RowData &writable()
+    {
+        if (values.use_count() > 1)
+            values = std::make_shared<RowData>(*values);
+        return *values;
+    }
     mutable std::unique_ptr<RowData> calc;
     mutable quint64 calcGeneration = 0; // 0: not computed
     quint64 version = 0;                // changes whenever a post rewrites the stored values

@@ -17,7 +17,7 @@ void Table::journalEdit(const Row &row)
     if (at != journaledEdits_.end() && *at == row.id)
         return;
     journaledEdits_.insert(at, row.id);
-    journal_.push_back({JournalEntry::Kind::Edited, row.id, row.stored, nullptr, 0});
+    journal_.push_back({JournalEntry::Kind::Edited, row.id, row.stored(), nullptr, 0});
 }
 
 void Table::editEach(const std::function<bool(const Record &)> &match, const std::function<void(Record &)> &change)
@@ -34,15 +34,15 @@ void Table::editEach(const std::function<bool(const Record &)> &match, const std
     };
     try {
         for (auto &row : rows_) {
-            if (!match(Record(*schema_, &row->stored, nullptr)))
+            if (!match(Record(*schema_, const_cast<RowData *>(&row->stored()), nullptr)))
                 continue;
-            RowData after = row->stored;
+            RowData after = row->stored();
             Record rec(*schema_, &after, nullptr);
             change(rec);
-            if (changedField(*schema_, row->stored, after) == TableChange::kNoField)
+            if (changedField(*schema_, row->stored(), after) == TableChange::kNoField)
                 continue;
             journalEdit(*row);
-            row->stored = std::move(after);
+            row->values = std::make_shared<RowData>(std::move(after));
             row->calcGeneration = 0;
             row->version = nextVersion();
             ++storedGeneration_;
@@ -95,7 +95,7 @@ void Table::rollBackJournal()
             break;
         case JournalEntry::Kind::Edited:
             if (auto it = find(e->id); it != rows_.end()) {
-                (*it)->stored = std::move(e->old);
+                (*it)->values = std::make_shared<RowData>(std::move(e->old));
                 (*it)->calcGeneration = 0;
                 (*it)->version = Table::nextVersion();
             }
@@ -147,7 +147,7 @@ TableStep Table::takeJournal()
         else if (e.kind == JournalEntry::Kind::Inserted)
             added.insert(e.id);
         else
-            removedAs.emplace(e.id, &e.row->stored);
+            removedAs.emplace(e.id, &e.row->stored());
     }
     for (const JournalEntry &e : journal_) {
         if (e.kind == JournalEntry::Kind::Edited)
@@ -159,12 +159,12 @@ TableStep Table::takeJournal()
         if (e.kind == JournalEntry::Kind::Inserted) {
             op.kind = TableStep::Structural::Kind::Add;
             const Row *r = now[e.id];
-            values = r ? &r->stored : removedAs[e.id];
+            values = r ? &r->stored() : removedAs[e.id];
         } else {
             op.kind = TableStep::Structural::Kind::Remove;
             // A record that was there before comes back as it was then.
             const auto b = before.find(e.id);
-            values = b != before.end() && !added.count(e.id) ? b->second : &e.row->stored;
+            values = b != before.end() && !added.count(e.id) ? b->second : &e.row->stored();
         }
         op.num = values->num;
         op.text = values->text;
@@ -184,15 +184,15 @@ TableStep Table::takeJournal()
             TableStep::FieldChange c;
             c.field = fi;
             if (isTextType(f.type)) {
-                if (e.old.text[slot] == r->stored.text[slot])
+                if (e.old.text[slot] == r->stored().text[slot])
                     continue;
                 c.oldText = e.old.text[slot];
-                c.newText = r->stored.text[slot];
+                c.newText = r->stored().text[slot];
             } else {
-                if (sameValue(e.old.num[slot], r->stored.num[slot]))
+                if (sameValue(e.old.num[slot], r->stored().num[slot]))
                     continue;
                 c.oldNum = e.old.num[slot];
-                c.newNum = r->stored.num[slot];
+                c.newNum = r->stored().num[slot];
             }
             edit.fields.push_back(std::move(c));
         }
@@ -228,8 +228,8 @@ void Table::applyStep(const TableStep &step, bool forward)
             throw missing();
         auto row = std::make_unique<Row>();
         row->id = op.id;
-        row->stored.num = op.num;
-        row->stored.text = op.text;
+        row->writable().num = op.num;
+        row->writable().text = op.text;
         row->version = nextVersion();
         const size_t place = std::min(op.place, rows_.size());
         if (journaling_)
@@ -278,9 +278,9 @@ void Table::applyStep(const TableStep &step, bool forward)
                 const FieldDef &f = schema_->field(c.field);
                 const size_t slot = static_cast<size_t>(f.slot);
                 if (isTextType(f.type))
-                    row.stored.text[slot] = forward ? c.newText : c.oldText;
+                    row.writable().text[slot] = forward ? c.newText : c.oldText;
                 else
-                    row.stored.num[slot] = forward ? c.newNum : c.oldNum;
+                    row.writable().num[slot] = forward ? c.newNum : c.oldNum;
             }
             row.calcGeneration = 0;
             row.version = nextVersion();

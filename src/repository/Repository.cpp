@@ -89,7 +89,7 @@ PublishResult publish(Connection &db, const Table &table, const QString &dataFil
     std::vector<Item> items;
     QHash<QString, size_t> byKey;
     for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
-        TestId id = idOf(schema, row->stored);
+        TestId id = idOf(schema, row->stored());
         if (id.test.isEmpty())
             continue; // a project or wall without tests
         const QString key = keyOf(id);
@@ -97,7 +97,7 @@ PublishResult publish(Connection &db, const Table &table, const QString &dataFil
             throw RepositoryError(db.server(), QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
                                                    .arg(id.test, id.wall, id.project));
         byKey.insert(key, items.size());
-        items.push_back({row, std::move(id), contentHash(schema, row->stored)});
+        items.push_back({row, std::move(id), contentHash(schema, row->stored())});
     }
 
     const FileState state = loadFileState(dataFile);
@@ -194,10 +194,10 @@ PublishResult publish(Connection &db, const Table &table, const QString &dataFil
                     else
                         appendCopyNull(buf);
                     buf += '\t';
-                    appendCopyValue(buf, schema.field(t.TestDate), item.row->stored);
+                    appendCopyValue(buf, schema.field(t.TestDate), item.row->stored());
                     for (int f : columns.fields) {
                         buf += '\t';
-                        appendCopyValue(buf, schema.field(f), item.row->stored);
+                        appendCopyValue(buf, schema.field(f), item.row->stored());
                     }
                     buf += '\n';
                     if (progress && (k + 1) % 256 == 0)
@@ -280,8 +280,8 @@ PullResult pull(Connection &db, Table &into, const std::optional<QString> &proje
         for (int i = 0; i < r.rows(); ++i) {
             std::unique_ptr<Row> row = into.newRow();
             for (size_t c = 0; c < columns.fields.size(); ++c)
-                setFromColumn(schema.field(columns.fields[c]), row->stored, r, i, static_cast<int>(c) + 3);
-            const QString key = keyOf(idOf(schema, row->stored));
+                setFromColumn(schema.field(columns.fields[c]), row->writable(), r, i, static_cast<int>(c) + 3);
+            const QString key = keyOf(idOf(schema, row->stored()));
             keyOfTest.insert(r.integer(i, 0), key);
             result.state.tests.insert(key, Base{static_cast<int>(r.integer(i, 1)), r.text(i, 2), {}, false});
             rows.push_back(std::move(row));

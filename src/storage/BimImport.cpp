@@ -122,7 +122,7 @@ void applyBimLines(Table &table, const BimFile &bim, const FieldValues &wall)
     // applied: a search per line through the whole file would dominate large imports.
     QHash<QString, QList<Table::Bookmark>> records;
     for (const Row *row : table.rowsInOrder(std::vector<int>())) {
-        const Record rec(table.schema(), const_cast<RowData *>(&row->stored), nullptr);
+        const Record rec(table.schema(), const_cast<RowData *>(&row->stored()), nullptr);
         records[wallTestKey(rec.asString(t.WallID), rec.asString(t.TestID))].append(row->id);
     }
     for (qsizetype i = 0; i < bim.lines.size(); ++i) {

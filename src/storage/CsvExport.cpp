@@ -47,7 +47,7 @@ QByteArray csvExportBytes(const Table &table)
     QString text;
     for (const Row *row : table.rowsInOrder(order)) {
         text.clear();
-        appendCsvLine(schema, row->stored, text);
+        appendCsvLine(schema, row->stored(), text);
         out += text.toUtf8();
     }
     return out;

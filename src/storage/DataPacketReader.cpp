@@ -243,7 +243,7 @@ void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
         const char *v = a.value();
         const size_t len = std::strlen(v);
         if (isTextType(f.type)) {
-            QString &slot = row.stored.text[static_cast<size_t>(f.slot)];
+            QString &slot = row.values->text[static_cast<size_t>(f.slot)];
             Binding::Last &last = b.last[k];
             if (len > 0 && len == last.raw.size() && std::memcmp(v, last.raw.data(), len) == 0) {
                 slot = last.text;
@@ -303,7 +303,7 @@ void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
             throw DorvoError(QStringLiteral("Value \"%1\" of field '%2' is not %3.")
                                  .arg(shown, f.name, QLatin1String(kind)));
         }
-        row.stored.num[static_cast<size_t>(f.slot)] = x;
+        row.values->num[static_cast<size_t>(f.slot)] = x;
     }
 }
 
@@ -668,7 +668,7 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
     std::unique_ptr<Row> scratchRow = table.newRow();
     const std::unique_ptr<Row> blank = table.newRow();
     auto reuse = [&]() -> Row * {
-        scratchRow->stored = blank->stored;
+        scratchRow->writable() = blank->stored();
         return scratchRow.get();
     };
     bool plain = false;

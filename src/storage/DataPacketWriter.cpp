@@ -182,10 +182,10 @@ void appendRow(const Schema &schema, const Layout &layout, const Row &row, OutBu
     out += "<ROW";
     for (size_t k = 0; k < stored.size(); ++k) {
         const FieldDef &f = schema.field(stored[k]);
-        if (!holdsValue(f, row.stored))
+        if (!holdsValue(f, row.stored()))
             continue;
         out += layout.attrNames[k];
-        appendValue(f, row.stored, out);
+        appendValue(f, row.stored(), out);
         out += '"';
     }
     out += "/>\n";

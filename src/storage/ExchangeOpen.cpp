@@ -119,7 +119,7 @@ void setFromText(Record &rec, Row &row, int f, const QString &text)
 {
     const FieldDef &d = rec.schema().field(f);
     if (isTextType(d.type))
-        row.stored.text[static_cast<size_t>(d.slot)] = text;
+        row.writable().text[static_cast<size_t>(d.slot)] = text;
     else
         rec.setString(f, text);
 }
@@ -164,7 +164,7 @@ std::unique_ptr<Row> jsonRecord(const Table &table, const QJsonValue &element)
 {
     static const QString kStars = QStringLiteral("***");
     auto row = table.newRow();
-    Record rec(table.schema(), &row->stored, nullptr);
+    Record rec(table.schema(), &row->writable(), nullptr);
     for (const JsonField &m : jsonMapping()) {
         const int f = table.fieldIndex(m.field);
         if (m.kind == JsonKind::Stars) {
@@ -255,7 +255,7 @@ void readCsvRecords(Table &table, const QByteArray &bytes)
         if (cells.size() < header.size())
             fail(QStringLiteral("Line %1 is short").arg(i + 1));
         auto row = table.newRow();
-        Record rec(schema, &row->stored, nullptr);
+        Record rec(schema, &row->writable(), nullptr);
         for (size_t j = 0; j < fields.size(); ++j) {
             const int f = fields[j];
             const QString &cell = cells[static_cast<qsizetype>(j)];

@@ -59,7 +59,7 @@ bool anyRecordWith(const Table &table, const FieldValues &values)
 {
     for (const Row *r : table.rowsInOrder(std::vector<int>())) {
         // Stored fields only: no calculation pass for a search.
-        const Record rec(table.schema(), const_cast<RowData *>(&r->stored), nullptr);
+        const Record rec(table.schema(), const_cast<RowData *>(&r->stored()), nullptr);
         bool all = true;
         for (const auto &v : values)
             all = all && rec.asString(v.first) == v.second;

@@ -198,7 +198,7 @@ void TestSameOutputsCli::reportAsksBeforeEvaluating()
                   [&](const QString &wall, const QString &, int tests) -> std::optional<ReportScope> {
                       wallTests = tests;
                       for (const Row *row : table.rowsInOrder(std::vector<int>{}))
-                          if (row->calc && Record(table.schema(), const_cast<RowData *>(&row->stored), nullptr)
+                          if (row->calc && Record(table.schema(), const_cast<RowData *>(&row->stored()), nullptr)
                                                    .asString(testFields().WallID) != wall)
                               ++evaluatedElsewhere;
                       return std::nullopt;

@@ -917,8 +917,8 @@ void TEvaluation::passIsRepeatable()
     calc.num.assign(static_cast<size_t>(source.schema().calcNumSlots()), 12345.0);
     calc.text.assign(static_cast<size_t>(source.schema().calcTextSlots()), QStringLiteral("stale"));
     for (int f : source.schema().storedFields())
-        Record(source.schema(), &row->stored, nullptr).setString(f, source.asString(f));
-    Record rec(source.schema(), &row->stored, &calc);
+        Record(source.schema(), &row->writable(), nullptr).setString(f, source.asString(f));
+    Record rec(source.schema(), &row->writable(), &calc);
     data.session.calculate(rec, false);
     for (int f : source.schema().calculatedFields())
         QVERIFY2(rec.asString(f) == source.asString(f), qPrintable(source.schema().field(f).name));
@@ -995,7 +995,7 @@ void TEvaluation::randomRecordsStaySane()
     Test::DataWithPass data;
     for (int n = 0; n < 4000; ++n) {
         std::unique_ptr<Row> row = data.ClientDataSetDorvo.newRow();
-        Record stored(schema, &row->stored, nullptr);
+        Record stored(schema, &row->writable(), nullptr);
         for (const QString &f : bases[n % std::size(bases)]) {
             const qsizetype eq = f.indexOf(u'=');
             stored.setString(schema.require(f.left(eq)), f.mid(eq + 1));
@@ -1016,7 +1016,7 @@ void TEvaluation::randomRecordsStaySane()
         RowData calc;
         calc.num.assign(static_cast<size_t>(schema.calcNumSlots()), std::numeric_limits<double>::quiet_NaN());
         calc.text.assign(static_cast<size_t>(schema.calcTextSlots()), QString());
-        Record rec(schema, &row->stored, &calc);
+        Record rec(schema, &row->writable(), &calc);
         data.session.calculate(rec, n % 2 == 1);
         checkSane(rec);
         if (QTest::currentTestFailed()) {

@@ -38,12 +38,12 @@ void writeReference(const QString &path, int copies)
     std::vector<std::unique_ptr<Row>> rows;
     for (int c = 0; c < copies; ++c)
         for (const Row *row : source.ClientDataSetDorvo.rowsInOrder(std::vector<int>{})) {
-            if (row->stored.text[size_t(schema.field(testId).slot)].isEmpty())
+            if (row->stored().text[size_t(schema.field(testId).slot)].isEmpty())
                 continue;
             auto copy = table.newRow();
-            copy->stored = row->stored;
+            copy->writable() = row->stored();
             if (c > 0) // another contract for each copy
-                copy->stored.text[size_t(schema.field(project).slot)] = QStringLiteral("07-%1").arg(c, 5, 10, QChar(u'0'));
+                copy->writable().text[size_t(schema.field(project).slot)] = QStringLiteral("07-%1").arg(c, 5, 10, QChar(u'0'));
             rows.push_back(std::move(copy));
         }
     table.loadRows(std::move(rows));

@@ -616,7 +616,7 @@ void TestDataPacket::rowByRowHandsEveryRecord()
     DataPacket::forEachRow(t, path, [&](const Row &row) {
         Test::addRecord(t, {});
         t.edit();
-        const Record from(t.schema(), const_cast<RowData *>(&row.stored), nullptr);
+        const Record from(t.schema(), const_cast<RowData *>(&row.stored()), nullptr);
         for (int f : t.schema().storedFields())
             t.setString(f, from.asString(f));
         t.post();

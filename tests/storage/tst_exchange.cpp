@@ -56,7 +56,7 @@ QList<QStringList> storedValues(const Table &table)
 {
     QList<QStringList> out;
     for (const Row *row : table.rowsInOrder(std::vector<int>())) {
-        const Record rec(table.schema(), const_cast<RowData *>(&row->stored), nullptr);
+        const Record rec(table.schema(), const_cast<RowData *>(&row->stored()), nullptr);
         QStringList values;
         for (int f : table.schema().storedFields())
             values << rec.asString(f);
@@ -727,7 +727,7 @@ void TestExchange::bimImport()
         QStringList got;
         int kept = 0;
         for (const Row *row : p.t.rowsInOrder(std::vector<int>())) {
-            const Record rec(p.t.schema(), const_cast<RowData *>(&row->stored), nullptr);
+            const Record rec(p.t.schema(), const_cast<RowData *>(&row->stored()), nullptr);
             got << rec.asString(p.t.fieldIndex("ProjectShortName")) + "/" + rec.asString(p.t.fieldIndex("WallID")) +
                        "/" + rec.asString(p.t.fieldIndex("TestID")) + " " +
                        rec.asString(p.t.fieldIndex("TestStation"));

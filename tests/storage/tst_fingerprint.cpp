@@ -34,7 +34,7 @@ QString printOfCurrent(const Table &t)
 {
     for (const Row *row : t.rowsInOrder(std::vector<int>()))
         if (row->id == t.bookmark())
-            return testFingerprint(t.schema(), row->stored);
+            return testFingerprint(t.schema(), row->stored());
     return {};
 }
 

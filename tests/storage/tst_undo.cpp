@@ -304,7 +304,7 @@ void TestUndo::stepsKeepOnlyWhatChanged()
     size_t oneRecord = 0;
     {
         const Row *row = f.table.rowsInOrder().front();
-        oneRecord = row->stored.num.size() * sizeof(double) + row->stored.text.size() * sizeof(QString);
+        oneRecord = row->stored().num.size() * sizeof(double) + row->stored().text.size() * sizeof(QString);
     }
     QVERIFY2(wall > 400 * oneRecord && wall < 400 * (oneRecord + 512),
              qPrintable(QString("%1 bytes for 400 records of %2").arg(wall).arg(oneRecord)));

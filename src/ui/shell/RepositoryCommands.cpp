@@ -216,11 +216,11 @@ void TFormDorvoMain::MenuItemDataTestSignInRepositoryClick()
         // The test's stored fields as the file holds them.
         const Schema &schema = table.schema();
         const TestFields &t = testFields();
-        const auto textOf = [&](const Row *row, int f) { return row->stored.text[static_cast<size_t>(schema.field(f).slot)]; };
+        const auto textOf = [&](const Row *row, int f) { return row->stored().text[static_cast<size_t>(schema.field(f).slot)]; };
         std::optional<QString> hash;
         for (const Row *row : table.rowsInOrder(std::vector<int>{}))
             if (textOf(row, t.ProjectShortName) == project && textOf(row, t.WallID) == wall && textOf(row, t.TestID) == test)
-                hash = Repo::contentHash(schema, row->stored);
+                hash = Repo::contentHash(schema, row->stored());
         signedAs = Repo::sign(db, wall, test, project, login->role, hash);
         // The report of this file prints the signature from now on.
         if (!file_->fileName().isEmpty()) {

@@ -41,6 +41,10 @@ QString notSavedMark()
 {
     return QStringLiteral(" (not saved)");
 }
+QString savingMark()
+{
+    return QStringLiteral(" (saving...)");
+}
 QString unsavedChangesQuestion(const QString &path)
 {
     return QStringLiteral("Your latest changes could not be saved to ") + path +
@@ -78,19 +82,137 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
 {
     lastOpenSpec_ = openDialogSpec();
     caption_ = kAppTitle;
-    // A slice of about a megabyte takes a few milliseconds, so input is never held up.
-    checker_.setInterval(0);
-    connect(&checker_, &QTimer::timeout, this, [this] {
-        if (!saved_.check(table_, qint64(1) << 20))
-            checker_.stop();
-    });
+    worker_.setMaxThreadCount(1);
+    // An idle worker keeps no thread.
+    worker_.setExpiryTimeout(2000);
     data_.setCommitter(
         [this](const std::function<void()> &change, const QString &caption) { return commit(change, caption); });
 }
 
+// A save written on the worker: its rows, and what the writing found.
+struct DataFile::Flight {
+    std::shared_ptr<DataPacket::SavedFile::Job> job;
+    quint64 generation = 0; // the stored generation the rows are
+    bool failed = false;
+    QString message;
+};
+
 DataFile::~DataFile()
 {
     data_.setCommitter(nullptr);
+    if (check_)
+        check_->stop = true;
+    worker_.waitForDone();
+}
+
+void DataFile::setBackgroundSaves(bool on)
+{
+    waitForSaves();
+    backgroundSaves_ = on;
+}
+
+bool DataFile::checkingRows() const
+{
+    return check_ && !check_->done;
+}
+
+void DataFile::startChecking()
+{
+    auto run = std::make_shared<CheckRun>();
+    check_ = run;
+    worker_.start([this, run] {
+        saved_.checkAll(run->stop);
+        run->done = true;
+    });
+}
+
+void DataFile::stopWorker()
+{
+    if (check_)
+        check_->stop = true;
+    worker_.waitForDone();
+    check_.reset();
+}
+
+void DataFile::waitForSaves()
+{
+    if (check_)
+        check_->stop = true;
+    if (saving()) {
+        Busy busy(prompter_);
+        // A landing may ask for the next save; the loop ends when none is left.
+        while (flight_ || saveAgain_) {
+            worker_.waitForDone();
+            if (flight_)
+                landed(flight_);
+            else
+                startSave();
+        }
+    }
+    stopWorker();
+}
+
+void DataFile::requestSave()
+{
+    if (flight_) {
+        saveAgain_ = true;
+        return;
+    }
+    startSave();
+}
+
+void DataFile::startSave()
+{
+    saveAgain_ = false;
+    if (fileName_.isEmpty() || !table_.active() || changeUnresolved_)
+        return;
+    // Nothing but a check is on the worker now, and a check leaves the file's identity alone.
+    if (changedOnDisk()) {
+        resolveChange();
+        return;
+    }
+    auto flight = std::make_shared<Flight>();
+    flight->job = DataPacket::SavedFile::prepare(table_, fileName_);
+    flight->generation = table_.storedGeneration();
+    flight_ = flight;
+    emit captionChanged(caption());
+    worker_.start([this, flight] {
+        try {
+            saved_.run(*flight->job);
+        } catch (const DorvoError &e) {
+            flight->failed = true;
+            flight->message = e.message();
+        } catch (const std::exception &e) {
+            flight->failed = true;
+            flight->message = QString::fromLocal8Bit(e.what());
+        }
+        // The values go back to the records now, so that posts need not copy them.
+        flight->job.reset();
+        QMetaObject::invokeMethod(this, [this, flight] { landed(flight); }, Qt::QueuedConnection);
+    });
+}
+
+void DataFile::landed(const std::shared_ptr<Flight> &flight)
+{
+    // A wait took it in already.
+    if (flight_ != flight)
+        return;
+    flight_.reset();
+    if (flight->failed) {
+        if (!notSaved_)
+            setNotSaved(true);
+        else
+            emit captionChanged(caption());
+        prompter_->error(flight->message);
+    } else {
+        savedGeneration_ = flight->generation;
+        if (notSaved_)
+            setNotSaved(false);
+        else
+            emit captionChanged(caption());
+    }
+    if (saveAgain_)
+        startSave();
 }
 
 EditResult DataFile::commit(const std::function<void()> &change, const QString &caption)
@@ -116,6 +238,10 @@ EditResult DataFile::commit(const std::function<void()> &change, const QString &
     if (record) {
         const QString named = name.isEmpty() ? stepCaption(table_, step) : name;
         undo_.push(named, std::move(step));
+    }
+    if (backgroundSaves_) {
+        requestSave();
+        return r;
     }
     try {
         save();
@@ -206,6 +332,7 @@ bool DataFile::finishPending()
 
 void DataFile::offerUnsavedChanges()
 {
+    waitForSaves();
     if (fileName_.isEmpty() || !unsavedChanges())
         return;
     // A last try: the cause (a full disk, a removed stick) may be gone. A file another
@@ -243,6 +370,7 @@ DataFile::Connection DataFile::connection() const
 
 void DataFile::save()
 {
+    waitForSaves();
     if (fileName_.isEmpty() || !table_.active() || changeUnresolved_)
         return;
     if (changedOnDisk()) {
@@ -251,8 +379,6 @@ void DataFile::save()
     }
     saved_.save(table_, fileName_);
     written();
-    // What the save wrote is known; rows still unchecked were written anew.
-    checker_.stop();
 }
 
 void DataFile::written()
@@ -322,8 +448,8 @@ void DataFile::prepareRead(std::unique_ptr<FileLock> lock)
     if (!table_.active())
         table_.createDataSet();
     finishPending();
+    waitForSaves();
     fileName_.clear();
-    checker_.stop();
     lock_ = std::move(lock);
 }
 
@@ -360,7 +486,10 @@ void DataFile::setReadOnly(bool on)
 
 QString DataFile::caption() const
 {
-    return notSaved_ ? caption_ + Messages::notSavedMark() : caption_;
+    QString c = notSaved_ ? caption_ + Messages::notSavedMark() : caption_;
+    if (flight_)
+        c += Messages::savingMark();
+    return c;
 }
 
 void DataFile::setCaption(const QString &c)
@@ -380,7 +509,7 @@ void DataFile::setNotSaved(bool on)
 void DataFile::disconnectAndClose()
 {
     finishPending();
-    offerUnsavedChanges();
+    offerUnsavedChanges(); // after the saves asked for
     setNotSaved(false);
     fileName_.clear();
     lock_.reset();
@@ -498,7 +627,7 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         emit opened();
         setCaption(captionFor(path));
         emit commandFinished();
-        checker_.start();
+        startChecking();
     } catch (const DorvoError &e) {
         closeFile();
         if (messages)
@@ -539,6 +668,7 @@ void DataFile::saveAs()
 
 bool DataFile::saveAsPath(const QString &path)
 {
+    waitForSaves();
     // A file another program has open is not replaced.
     std::unique_ptr<FileLock> lock = lockFor(path, nullptr);
     if (!lock)
@@ -554,7 +684,6 @@ bool DataFile::saveAsPath(const QString &path)
         return false;
     }
     lock_ = std::move(lock);
-    checker_.stop();
     fileName_ = path;
     written();
     emit reconnected();
@@ -572,10 +701,10 @@ void DataFile::closeFile()
     offerUnsavedChanges();
     setNotSaved(false);
     // Disconnect first: emptying the table must never reach the file.
+    waitForSaves();
     fileName_.clear();
     lock_.reset();
     changeUnresolved_ = false;
-    checker_.stop();
     saved_.forget();
     if (table_.active())
         table_.emptyDataSet();
@@ -713,6 +842,7 @@ void DataFile::saveInNewFile(bool project)
 
 void DataFile::connectWorkingCopy()
 {
+    waitForSaves();
     // The working copy is this program's own file: no lock, nothing known of it yet.
     lock_.reset();
     saved_.forget();
@@ -737,6 +867,7 @@ void DataFile::connectWorkingCopy(const QString &openedPath)
 
 void DataFile::importFinished()
 {
+    waitForSaves();
     table_.first();
     rebuildNavigator(QString());
     table_.sortByColumns(workingOrder_);

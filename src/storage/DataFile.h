@@ -11,7 +11,10 @@
 #include "storage/Prompter.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 #include <functional>
 
 namespace Dorvo {
@@ -98,9 +101,20 @@ public:
     // failure. A data file that another program replaced since it was read or written is
     // not overwritten: the user saves the changes under another name or reloads the file.
     void save();
-    // After an open, rows read are compared with what the writer gives them in idle time,
-    // so the first save can copy them; true until that is done.
-    bool checkingRows() const { return checker_.isActive(); }
+    // With background saves on, an action's save is written on another thread from the
+    // records as they stood after the action, so the window never waits for the disk; a
+    // failure is shown when it is known (message and mark, as for a save at once).
+    // Actions that follow while one is written are saved together after it. Off (the
+    // default), every action waits for its save.
+    void setBackgroundSaves(bool on);
+    bool backgroundSaves() const { return backgroundSaves_; }
+    // Whether a save is being written, or waits for the one being written.
+    bool saving() const { return flight_ != nullptr || saveAgain_; }
+    // Waits until every save asked for is on disk (or failed and was shown).
+    void waitForSaves();
+    // After an open, rows read are compared with what the writer gives them on another
+    // thread, so the first save can copy them; true until that is done.
+    bool checkingRows() const;
     // Whether the last save took rows from the file it replaced.
     bool lastSaveWasPartial() const { return saved_.lastSaveWasPartial(); }
 
@@ -141,6 +155,14 @@ private:
     void setNotSaved(bool on);
     // The file now holds the records as they are.
     void written();
+    // Background saves: one is written at a time; what it found is taken in on this thread.
+    struct Flight;
+    void requestSave();
+    void startSave();
+    void landed(const std::shared_ptr<Flight> &flight);
+    // The rows just read are checked on the worker; a wait stops that.
+    void startChecking();
+    void stopWorker();
     // Posts a pending edit as an action of its own before a command; false when it failed
     // and its change is not in the records (the failure was shown).
     bool finishPending();
@@ -172,7 +194,17 @@ private:
     DataPacket::SavedFile saved_;
     std::unique_ptr<FileLock> lock_;
     bool changeUnresolved_ = false; // the file was replaced by another program; a reload is on its way
-    QTimer checker_;
+    // Saves and the check of rows just read run here, one after another, never two at once.
+    // While either runs, saved_ belongs to it.
+    QThreadPool worker_;
+    bool backgroundSaves_ = false;
+    std::shared_ptr<Flight> flight_; // the save being written
+    bool saveAgain_ = false;         // actions came after it
+    struct CheckRun {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<CheckRun> check_;
     FileDialogSpec lastOpenSpec_;
     QStringList workingOrder_{QStringLiteral("TestID"), QStringLiteral("TestSubject"), QStringLiteral("TestType")};
 };
@@ -190,6 +222,8 @@ QString openWorkingCopyQuestion(const QString &path, const QString &holder);
 // A data file replaced by another program since this one read or wrote it.
 QString changedByAnotherProgram(const QString &path);
 QString notSavedMark();
+// While a save is being written.
+QString savingMark();
 // Closing with changes a failed save left out of the file.
 QString unsavedChangesQuestion(const QString &path);
 inline const QString saveAsButton = QStringLiteral("Save As...");

@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,23 @@ public:
     ~SavedFile();
     // Throws DorvoError as writeFile does; the file then stays as it was.
     void save(const Table &table, const QString &path);
+
+    // The same save in two halves, so that the writing can run on another thread:
+    // prepare takes the records as they stand (in the table's order, sharing their
+    // values) on the table's thread; run writes them and throws as save does. Nothing
+    // else may use this SavedFile while run works.
+    struct Job {
+        struct Entry {
+            quint64 id;
+            quint64 version;
+            std::shared_ptr<const RowData> values;
+        };
+        QString path;
+        const Schema *schema = nullptr;
+        std::vector<Entry> rows;
+    };
+    static std::shared_ptr<Job> prepare(const Table &table, const QString &path);
+    void run(const Job &job);
     // The next save writes everything.
     void forget();
     // Whether the last save took any row from the file it replaced.
@@ -66,10 +84,13 @@ public:
     // Checks the next rows read, about `budget` bytes of them; true while rows remain.
     // A row changed since the read is left to the next save.
     bool check(const Table &table, qint64 budget);
+    // Checks every row read, unless stop is set first; like run, on any thread.
+    void checkAll(const std::atomic<bool> &stop);
 
 private:
     // reuse: rows unchanged since the last save may be copied from the file.
-    void saveRows(const Table &table, const QString &path, bool reuse);
+    void saveRows(const Job &job, bool reuse);
+    bool checkSlice(qint64 budget);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ struct SavedFile::State {
     // Rows as read, in file order, not yet checked against what the writer gives them.
     // Only checked rows go into spans.
     struct Unchecked {
-        const Row *row; // valid while the table's change count is `changes`
+        std::shared_ptr<const RowData> values; // as read: a later post copies them first
         quint64 id;
         quint64 version;
         qint64 offset;
@@ -70,7 +71,6 @@ struct SavedFile::State {
     std::vector<Unchecked> unchecked;
     size_t nextUnchecked = 0;
     const Table *table = nullptr;
-    quint64 changes = 0;
     Layout layout; // of schema, for encoding the rows checked
     std::vector<char> bytes;
     OutBuf encoded;
@@ -92,17 +92,35 @@ bool SavedFile::lastSaveWasPartial() const
 
 void SavedFile::save(const Table &table, const QString &path)
 {
+    const std::shared_ptr<Job> job = prepare(table, path);
+    run(*job);
+}
+
+std::shared_ptr<SavedFile::Job> SavedFile::prepare(const Table &table, const QString &path)
+{
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->schema = &table.schema();
+    const std::vector<const Row *> rows = table.rowsInOrder();
+    job->rows.reserve(rows.size());
+    for (const Row *row : rows)
+        job->rows.push_back({row->id, row->version, row->values});
+    return job;
+}
+
+void SavedFile::run(const Job &job)
+{
     try {
-        saveRows(table, path, true);
+        saveRows(job, true);
     } catch (const SpanMismatch &) {
-        saveRows(table, path, false);
+        saveRows(job, false);
     }
 }
 
-void SavedFile::saveRows(const Table &table, const QString &path, bool reuse)
+void SavedFile::saveRows(const Job &job, bool reuse)
 {
-    const Schema &schema = table.schema();
-    const std::vector<const Row *> rows = table.rowsInOrder();
+    const Schema &schema = *job.schema;
+    const QString &path = job.path;
     const QByteArray encoded = QFile::encodeName(path);
     // The bytes of the file last written, when it is still that file.
     int old = -1;
@@ -126,7 +144,7 @@ void SavedFile::saveRows(const Table &table, const QString &path, bool reuse)
     auto next = std::make_unique<State>();
     next->path = path;
     next->schema = &schema;
-    next->spans.reserve(rows.size());
+    next->spans.reserve(job.rows.size());
     bool copied = false;
     FileIdentity written;
     saveDurably(
@@ -179,26 +197,26 @@ void SavedFile::saveRows(const Table &table, const QString &path, bool reuse)
                 run.clear();
                 runLength = 0;
             };
-            for (const Row *row : rows) {
+            for (const Job::Entry &row : job.rows) {
                 if (old >= 0) {
-                    auto it = state_->spans.find(row->id);
-                    if (it != state_->spans.end() && it->second.version == row->version) {
+                    auto it = state_->spans.find(row.id);
+                    if (it != state_->spans.end() && it->second.version == row.version) {
                         const State::Span &s = it->second;
                         if (!run.empty() && run.back()->offset + run.back()->length != s.offset)
                             copyRun();
                         const qint64 pos = at() + runLength;
                         run.push_back(&s);
                         runLength += s.length;
-                        next->spans.emplace(row->id, State::Span{pos, s.length, row->version, s.ends});
+                        next->spans.emplace(row.id, State::Span{pos, s.length, row.version, s.ends});
                         continue;
                     }
                 }
                 copyRun();
                 const qint64 pos = at();
                 one.clear();
-                appendRow(schema, layout, *row, one);
+                appendRow(schema, layout, *row.values, one);
                 out.append(one.data(), one.size());
-                next->spans.emplace(row->id, State::Span{pos, static_cast<qint64>(one.size()), row->version,
+                next->spans.emplace(row.id, State::Span{pos, static_cast<qint64>(one.size()), row.version,
                                                          RowEnds::of(one.data(), one.size())});
             }
             copyRun();
@@ -229,10 +247,9 @@ void SavedFile::read(Table &table, const QString &path, const Progress &progress
     s->stamp = identity;
     s->table = &table;
     s->layout = layoutOf(table.schema());
-    s->changes = table.changeCount();
     s->unchecked.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        s->unchecked.push_back({rows[i], rows[i]->id, rows[i]->version, spans[i].first, spans[i].second});
+        s->unchecked.push_back({rows[i]->values, rows[i]->id, rows[i]->version, spans[i].first, spans[i].second});
     state_ = std::move(s);
 }
 
@@ -240,24 +257,24 @@ bool SavedFile::check(const Table &table, qint64 budget)
 {
     if (!state_ || state_->nextUnchecked >= state_->unchecked.size())
         return false;
-    State &s = *state_;
-    if (s.table != &table || s.schema != &table.schema()) {
-        s.unchecked.clear();
+    if (state_->table != &table || state_->schema != &table.schema()) {
+        state_->unchecked.clear();
         return false;
     }
-    // Records came, went or changed since the rows were seen: find them again by id.
-    if (table.changeCount() != s.changes) {
-        std::unordered_map<quint64, const Row *> byId;
-        const std::vector<const Row *> all = table.rowsInOrder();
-        byId.reserve(all.size());
-        for (const Row *r : all)
-            byId.emplace(r->id, r);
-        for (size_t i = s.nextUnchecked; i < s.unchecked.size(); ++i) {
-            auto it = byId.find(s.unchecked[i].id);
-            s.unchecked[i].row = it == byId.end() ? nullptr : it->second;
-        }
-        s.changes = table.changeCount();
+    return checkSlice(budget);
+}
+
+void SavedFile::checkAll(const std::atomic<bool> &stop)
+{
+    while (!stop.load(std::memory_order_relaxed) && checkSlice(qint64(1) << 20)) {
     }
+}
+
+bool SavedFile::checkSlice(qint64 budget)
+{
+    if (!state_ || state_->nextUnchecked >= state_->unchecked.size())
+        return false;
+    State &s = *state_;
     // Only the file read counts: anything else there and the next save writes everything.
     const int fd = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -288,15 +305,15 @@ bool SavedFile::check(const Table &table, qint64 budget)
     }
     ::close(fd);
     for (size_t i = first; i < last; ++i) {
+        // The values as read: a row changed since has another version, which the next
+        // save writes anyway.
         const State::Unchecked &u = s.unchecked[i];
-        if (!u.row || u.row->version != u.version)
-            continue; // changed since the read: the next save writes it anyway
         const qint64 at = u.offset - from;
         const qint64 length = u.length + 1; // with its line break, as the writer ends a row
         if (at + length > got)
             continue;
         s.encoded.clear();
-        appendRow(*s.schema, s.layout, *u.row, s.encoded);
+        appendRow(*s.schema, s.layout, *u.values, s.encoded);
         if (static_cast<qint64>(s.encoded.size()) == length &&
             std::memcmp(s.encoded.data(), s.bytes.data() + at, static_cast<size_t>(length)) == 0)
             s.spans.emplace(u.id, State::Span{u.offset, length, u.version,

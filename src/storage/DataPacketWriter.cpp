@@ -176,16 +176,16 @@ void appendValue(const FieldDef &f, const RowData &stored, OutBuf &out)
 
 } // namespace
 
-void appendRow(const Schema &schema, const Layout &layout, const Row &row, OutBuf &out)
+void appendRow(const Schema &schema, const Layout &layout, const RowData &row, OutBuf &out)
 {
     const std::vector<int> &stored = schema.storedFields();
     out += "<ROW";
     for (size_t k = 0; k < stored.size(); ++k) {
         const FieldDef &f = schema.field(stored[k]);
-        if (!holdsValue(f, row.stored()))
+        if (!holdsValue(f, row))
             continue;
         out += layout.attrNames[k];
-        appendValue(f, row.stored(), out);
+        appendValue(f, row, out);
         out += '"';
     }
     out += "/>\n";
@@ -202,7 +202,7 @@ void serialise(const Table &table, OutBuf &out)
     const Layout layout = layoutOf(table.schema());
     out += layout.header;
     for (const Row *row : table.rowsInOrder())
-        appendRow(table.schema(), layout, *row, out);
+        appendRow(table.schema(), layout, row->stored(), out);
     out.append(kTrailer.data(), kTrailer.size());
 }
 
@@ -246,7 +246,7 @@ RowWriter::~RowWriter() = default;
 
 void RowWriter::add(const Row &row)
 {
-    appendRow(*d_->schema, d_->layout, row, d_->out);
+    appendRow(*d_->schema, d_->layout, row.stored(), d_->out);
 }
 
 void RowWriter::finish()

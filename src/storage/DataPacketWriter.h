@@ -104,7 +104,7 @@ Layout layoutOf(const Schema &schema);
 inline constexpr std::string_view kTrailer = "</ROWDATA></DATAPACKET>\n";
 
 // One row as the packet holds it, with the line break after it.
-void appendRow(const Schema &schema, const Layout &layout, const Row &row, OutBuf &out);
+void appendRow(const Schema &schema, const Layout &layout, const RowData &row, OutBuf &out);
 
 } // namespace detail
 } // namespace DataPacket

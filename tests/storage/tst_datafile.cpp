@@ -547,7 +547,8 @@ void TestDataFile::postsAfterOpenKeepTheFileWhole()
         tests.push_back({"P", "W" + QString::number(i % 3), QStringLiteral("T%1").arg(39 - i, 2, 10, QChar(u'0'))});
     const QString path = s.makeFile("posts.dorvo", tests);
     QVERIFY(s.file.openDataFile(path, true));
-    QVERIFY(s.file.checkingRows());
+    // The rows are checked on another thread from the open on: a post at once may find
+    // any part of them checked.
     if (idle)
         QTRY_VERIFY(!s.file.checkingRows());
     for (const char *value : {"first", "second", "third"}) {
@@ -557,8 +558,9 @@ void TestDataFile::postsAfterOpenKeepTheFileWhole()
             s.t.post();
         }).ok);
         QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));
-        // Rows read are copied only once checked; every later save copies.
-        QCOMPARE(s.file.lastSaveWasPartial(), idle || qstrcmp(value, "first") != 0);
+        // Rows read are copied once checked; every later save copies.
+        if (idle || qstrcmp(value, "first") != 0)
+            QVERIFY(s.file.lastSaveWasPartial());
     }
     QVERIFY(!s.file.checkingRows());
     s.t.deleteRecord();

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <charconv>
@@ -221,14 +222,10 @@ int main(int argc, char **argv)
     const double steadyPost = median(7, post);
     // Opened again, the window idle until the rows read are checked, then the first post.
     file.openDataFile(path, false);
-    double checking = 0, longestSlice = 0;
-    int slices = 0;
-    while (file.checkingRows()) {
-        const double slice = timed([] { QCoreApplication::processEvents(); });
-        checking += slice;
-        longestSlice = std::max(longestSlice, slice);
-        ++slices;
-    }
+    const double checking = timed([&] {
+        while (file.checkingRows())
+            QThread::msleep(1);
+    });
     const double firstPostChecked = timed(post);
     const bool copiedAfterChecks = file.lastSaveWasPartial();
     double postWithView = 0;
@@ -240,6 +237,38 @@ int main(int argc, char **argv)
             (void)view.recordCount();
         });
     }
+    // As the program posts: the save written on the worker. The window waits for the action
+    // and the snapshot of the records only; the save lands later.
+    double bgFirstFreeze = 0, bgFirstLanded = 0;
+    std::vector<double> bgFreeze, bgLanded;
+    {
+        file.setBackgroundSaves(true);
+        file.openDataFile(path, false);
+        auto landed = [&] {
+            while (file.saving()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(1);
+            }
+        };
+        QElapsedTimer clock;
+        clock.start();
+        post();
+        bgFirstFreeze = clock.nsecsElapsed() / 1e9;
+        landed();
+        bgFirstLanded = clock.nsecsElapsed() / 1e9;
+        for (int i = 0; i < 7; ++i) {
+            clock.restart();
+            post();
+            bgFreeze.push_back(clock.nsecsElapsed() / 1e9);
+            landed();
+            bgLanded.push_back(clock.nsecsElapsed() / 1e9);
+        }
+        file.setBackgroundSaves(false);
+    }
+    auto middle = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     {
         // The changed-row saves must have left what a full write gives.
         QFile saved(path);
@@ -347,12 +376,17 @@ int main(int argc, char **argv)
     std::printf("open (read, parse, convert, index, sort, lists): %8.3f s  = %.2f x baseline\n", open, open / bare);
     std::printf("first post straight after the open (every row written): %8.3f s  = %.2f x copy\n", firstPost,
                 firstPost / copy);
-    std::printf("idle time checking the rows read: %8.3f s in %d slices, longest %.4f s\n", checking, slices,
-                longestSlice);
+    std::printf("checking the rows read (on the worker, after the open): %8.3f s\n", checking);
     std::printf("first post after the checks%s: %8.3f s  = %.2f x copy\n",
                 copiedAfterChecks ? "" : " (NOTHING COPIED)", firstPostChecked, firstPostChecked / copy);
     std::printf("one post with its save (window freeze per post): %8.3f s  = %.2f x copy\n", steadyPost,
                 steadyPost / copy);
+    std::printf("saves on the worker, first post after an open: window freeze %8.4f s, on disk after %8.3f s\n",
+                bgFirstFreeze, bgFirstLanded);
+    std::printf("saves on the worker, one post: window freeze %8.4f s (longest %8.4f s), on disk after %8.3f s "
+                "= %.2f x copy\n",
+                middle(bgFreeze), *std::max_element(bgFreeze.begin(), bgFreeze.end()), middle(bgLanded),
+                middle(bgLanded) / copy);
     std::printf("rename of a project (one save): %8.3f s  = %.2f x one post with its save\n", rename,
                 rename / steadyPost);
     std::printf("  of which the edit of the records: %8.3f s\n", renameEdit);

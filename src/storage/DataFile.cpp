@@ -143,8 +143,8 @@ void DataFile::waitForSaves()
         // A landing may ask for the next save; the loop ends when none is left.
         while (flight_ || saveAgain_) {
             worker_.waitForDone();
-            if (flight_)
-                landed(flight_);
+            if (const std::shared_ptr<Flight> f = flight_)
+                landed(f);
             else
                 startSave();
         }

@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -78,6 +79,9 @@ private slots:
     void librariesCopiedAsOneAction_data();
     void librariesCopiedAsOneAction();
     void killedRenamesLeaveWholeFiles();
+    void backgroundSaves_data();
+    void backgroundSaves();
+    void backgroundSaveWritesTheRecordsOfItsAction();
 };
 
 void TestCommits::oneSavePerAction_data()
@@ -272,6 +276,120 @@ void TestCommits::killedRenamesLeaveWholeFiles()
     }
     // The renames did reach the file between the kills.
     QVERIFY(renamed > 0);
+}
+
+// Saves on the worker thread: the action returns with the save in flight, actions that
+// follow are saved together after it, a failure is shown when it is known, and Close
+// waits for the file to hold everything.
+void TestCommits::backgroundSaves_data()
+{
+    QTest::addColumn<int>("actions");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("closeAtOnce");
+    QTest::newRow("one typed value") << 1 << false << false;
+    QTest::newRow("five values in a row: two saves") << 5 << false << false;
+    QTest::newRow("closed with the save in flight") << 3 << false << true;
+    QTest::newRow("the save fails") << 1 << true << false;
+    QTest::newRow("saves of several values fail") << 4 << true << false;
+}
+
+void TestCommits::backgroundSaves()
+{
+    QFETCH(int, actions);
+    QFETCH(bool, fails);
+    QFETCH(bool, closeAtOnce);
+    Fixture f(20);
+    f.file->setBackgroundSaves(true);
+    const QByteArray before = readAll(f.path);
+    QByteArray expected;
+    {
+        std::unique_ptr<FailingSaves> failing;
+        if (fails)
+            failing = std::make_unique<FailingSaves>(100);
+        for (int i = 0; i < actions; ++i) {
+            const EditResult r = f.data.commit([&] {
+                f.table.edit();
+                f.table.setString("TestComments", QStringLiteral("Reading %1").arg(i));
+                f.table.post();
+            });
+            // Whatever the disk does, the action itself is done.
+            QVERIFY(r.ok);
+            QVERIFY(f.file->saving());
+            QVERIFY(f.file->caption().endsWith(" (saving...)"));
+        }
+        expected = QByteArray::fromStdString(DataPacket::write(f.table));
+        if (closeAtOnce) {
+            f.file->closeFile();
+            QVERIFY(f.prompter.questions.isEmpty());
+            QCOMPARE(readAll(f.path), expected);
+            QCOMPARE(f.saves, 2);
+            return;
+        }
+        QTRY_VERIFY(!f.file->saving());
+    }
+    if (!fails) {
+        QCOMPARE(readAll(f.path), expected);
+        // The first action's save, then one for all that came while it was written.
+        QCOMPARE(f.saves, actions == 1 ? 1 : 2);
+        QCOMPARE(f.file->caption(), QString("Dorvo - walls.dorvo"));
+        QVERIFY(!f.file->unsavedChanges());
+        QVERIFY(f.prompter.errors.isEmpty());
+        return;
+    }
+    QCOMPARE(readAll(f.path), before);
+    QCOMPARE(f.saves, 0);
+    QCOMPARE(f.prompter.errors.size(), actions == 1 ? 1 : 2);
+    QCOMPARE(f.prompter.errors[0], QString("Cannot write file \"%1\". No space left on device").arg(f.path));
+    QVERIFY(f.file->notSaved());
+    QCOMPARE(f.file->caption(), QString("Dorvo - walls.dorvo (not saved)"));
+    // The disk takes writes again: the next action writes everything and clears the mark.
+    QVERIFY(f.data.commit([&] {
+                 f.table.edit();
+                 f.table.setString("TestComments", QStringLiteral("again"));
+                 f.table.post();
+             }).ok);
+    QTRY_VERIFY(!f.file->saving());
+    QCOMPARE(readAll(f.path), QByteArray::fromStdString(DataPacket::write(f.table)));
+    QCOMPARE(f.file->caption(), QString("Dorvo - walls.dorvo"));
+}
+
+// The save in flight writes the records as its action left them, whatever the actions
+// after it change, delete or add meanwhile.
+void TestCommits::backgroundSaveWritesTheRecordsOfItsAction()
+{
+    Fixture f(20);
+    f.file->setBackgroundSaves(true);
+    QSemaphore started, go;
+    QByteArray firstWritten;
+    int opened = 0;
+    setSaveSeam([&](SavePoint at, const QString &target) {
+        if (at == SavePoint::TemporaryOpened && ++opened == 1) {
+            started.release();
+            go.acquire();
+        }
+        if (at == SavePoint::Done) {
+            ++f.saves;
+            if (firstWritten.isEmpty())
+                firstWritten = readAll(target);
+        }
+    });
+    QVERIFY(act(f, "typed value").ok);
+    const QByteArray afterFirst = QByteArray::fromStdString(DataPacket::write(f.table));
+    QVERIFY(started.tryAcquire(1, 10000));
+    // The same record changed again, another wall renamed, this wall deleted, a test added.
+    QVERIFY(f.data.commit([&] {
+                 f.table.edit();
+                 f.table.setString("TestComments", QStringLiteral("changed while written"));
+                 f.table.post();
+             }).ok);
+    QVERIFY(act(f, "rename wall").ok);
+    QVERIFY(act(f, "delete wall").ok);
+    QVERIFY(act(f, "new test").ok);
+    go.release();
+    QTRY_VERIFY(!f.file->saving());
+    QCOMPARE(firstWritten, afterFirst);
+    QCOMPARE(readAll(f.path), QByteArray::fromStdString(DataPacket::write(f.table)));
+    QCOMPARE(f.saves, 2);
 }
 
 QTEST_MAIN(TestCommits)

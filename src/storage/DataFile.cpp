@@ -9,6 +9,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
 
 namespace Dorvo {
 
@@ -453,9 +456,47 @@ void DataFile::prepareRead(std::unique_ptr<FileLock> lock)
     lock_ = std::move(lock);
 }
 
-std::function<void(qint64, qint64)> DataFile::progressTo(const QString &path)
+namespace {
+// Thrown through the reader when the user cancels.
+struct ReadCancelled {};
+} // namespace
+
+std::optional<DataPacket::LoadedRows> DataFile::readApart(const QString &path)
 {
-    return [this, path](qint64 done, qint64 total) { emit readProgress(path, done, total); };
+    Prompter::Work work;
+    work.text = QStringLiteral("Reading ") + QFileInfo(path).fileName() + QStringLiteral(" ...");
+    work.total = QFileInfo(path).size();
+    std::optional<DataPacket::LoadedRows> result;
+    std::exception_ptr failure;
+    // Not on the worker: the open file's saves may still be written there.
+    std::thread reader([&] {
+        try {
+            // Only the schema and new rows are taken from the table, which stays in use.
+            result = DataPacket::readRows(table_, path, [&work](qint64 done, qint64 total) {
+                work.done = done;
+                work.total = total;
+                if (work.cancelled)
+                    throw ReadCancelled{};
+            });
+        } catch (const ReadCancelled &) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        work.finished = true;
+    });
+    QTimer progress;
+    connect(&progress, &QTimer::timeout, this, [&] { emit readProgress(path, work.done, work.total); });
+    progress.start(100);
+    prompter_->wait(work);
+    progress.stop();
+    reader.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    openCancelled_ = work.cancelled;
+    if (work.cancelled)
+        return std::nullopt;
+    emit readProgress(path, work.total, work.total);
+    return result;
 }
 
 bool DataFile::openHeldFile(const QString &path, const QString &holder)
@@ -463,10 +504,15 @@ bool DataFile::openHeldFile(const QString &path, const QString &holder)
     if (!prompter_->askOkCancel(Messages::openWorkingCopyQuestion(path, holder)))
         return false;
     try {
+        std::optional<DataPacket::LoadedRows> loaded = readApart(path);
+        if (!loaded)
+            return false;
         Busy busy(prompter_);
+        if (table_.active())
+            closeFile();
         prepareRead(nullptr);
         saved_.forget();
-        DataPacket::readFile(table_, path, progressTo(path));
+        table_.loadRows(std::move(loaded->rows));
         connectWorkingCopy(path);
     } catch (const std::exception &e) {
         closeFile();
@@ -584,11 +630,16 @@ void DataFile::fileOpen()
     if (path.isEmpty())
         return;
     rememberedPath_ = path;
-    closeFile();
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("dorvo"))
-        openDataFile(path, true);
-    else if ((ext == QLatin1String("json") || ext == QLatin1String("csv")) && workingCopyOpener_)
+    // A data file is read before the open one is closed, so a Cancel leaves it open; a
+    // file that cannot be opened closes it, as the open of any other file does.
+    if (ext == QLatin1String("dorvo")) {
+        if (!openDataFile(path, true) && !openCancelled_ && table_.active())
+            closeFile();
+        return;
+    }
+    closeFile();
+    if ((ext == QLatin1String("json") || ext == QLatin1String("csv")) && workingCopyOpener_)
         workingCopyOpener_(path, true);
 }
 
@@ -601,6 +652,7 @@ bool DataFile::openAtStartup(const QString &path, bool messages)
 
 bool DataFile::openDataFile(const QString &path, bool messages)
 {
+    openCancelled_ = false;
     if (!QFileInfo(path).isFile()) {
         if (messages)
             prompter_->error(Messages::fileDoesNotExist(path));
@@ -610,11 +662,36 @@ bool DataFile::openDataFile(const QString &path, bool messages)
     std::unique_ptr<FileLock> lock = lockFor(path, &holder);
     if (!lock)
         return openHeldFile(path, holder);
+    // The file is read in full on another thread before the table takes it: a bad file
+    // leaves nothing half-read, and a Cancel leaves the file open before as it was.
+    std::optional<DataPacket::LoadedRows> loaded;
+    try {
+        loaded = readApart(path);
+    } catch (const DorvoError &e) {
+        closeFile();
+        if (messages)
+            prompter_->errorDetail(Messages::couldNotOpen(path), e.message());
+        return false;
+    } catch (const std::exception &) {
+        closeFile();
+        if (messages)
+            prompter_->error(Messages::couldNotOpen(path));
+        return false;
+    }
+    if (!loaded) {
+        // The lock of the file still open goes back to it.
+        if (!lock_ && !fileName_.isEmpty() &&
+            FileLock::lockFilePath(lock->path()) == FileLock::lockFilePath(fileName_))
+            lock_ = std::move(lock);
+        return false;
+    }
     try {
         Busy busy(prompter_);
-        // The file is read in full before the table takes it: a bad file leaves nothing half-read.
+        if (table_.active())
+            closeFile();
         prepareRead(std::move(lock));
-        saved_.read(table_, path, progressTo(path));
+        saved_.adopt(table_, std::move(*loaded), path);
+        loaded.reset();
         written();
         fileName_ = path;
         setReadOnly(false);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <functional>
+#include <optional>
 
 namespace Dorvo {
 
@@ -145,7 +146,9 @@ private:
     bool openHeldFile(const QString &path, const QString &holder);
     // Before either open reads: a table to read into, nothing connected, the given lock held.
     void prepareRead(std::unique_ptr<FileLock> lock);
-    std::function<void(qint64, qint64)> progressTo(const QString &path);
+    // Reads a data file on a thread of its own while the prompter waits; none when the
+    // user cancelled. Throws what the reader throws.
+    std::optional<DataPacket::LoadedRows> readApart(const QString &path);
     bool changedOnDisk() const;
     void resolveChange();
     bool saveAsPath(const QString &path);
@@ -193,6 +196,7 @@ private:
     bool readOnly_ = false;
     DataPacket::SavedFile saved_;
     std::unique_ptr<FileLock> lock_;
+    bool openCancelled_ = false; // the last open was cancelled while the file was read
     bool changeUnresolved_ = false; // the file was replaced by another program; a reload is on its way
     // Saves and the check of rows just read run here, one after another, never two at once.
     // While either runs, saved_ belongs to it.

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Dorvo {
 
@@ -37,8 +39,20 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// Hears (bytes read, file size) while a file is read.
+// Hears (bytes read, file size) while a file is read. It may throw to stop the read.
 using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// A file's records read apart from any table, with where each row's tag stands in the file
+// (offset, length; empty when the file was not read row by row) and the file's identity.
+struct LoadedRows {
+    std::vector<std::unique_ptr<Row>> rows;
+    std::vector<std::pair<qint64, qint64>> spans;
+    FileIdentity identity;
+};
+// Reads a file as readFile does, but touches nothing of the table except its schema, so
+// it may run on another thread while the table is in use; SavedFile::adopt hands the
+// records to the table.
+LoadedRows readRows(const Table &table, const QString &path, const Progress &progress = {});
 
 // Saves a table again and again to one file. The bytes of rows that did not change
 // since the last save are taken from the file as it stands, so a save after one post
@@ -81,6 +95,8 @@ public:
     // time (the caller spends idle time on it), and the next save takes the rows found
     // alike from the file and writes the others.
     void read(Table &table, const QString &path, const Progress &progress = {});
+    // The same in two halves: the table takes records readRows gave for path.
+    void adopt(Table &table, LoadedRows loaded, const QString &path);
     // Checks the next rows read, about `budget` bytes of them; true while rows remain.
     // A row changed since the read is left to the next save.
     bool check(const Table &table, qint64 budget);

@@ -617,32 +617,28 @@ void readBuffer(Table &table, char *data, size_t size)
 
 namespace {
 
-// Reads an open file into the table. For the plain form, `read` gets the rows in file
-// order and `spans` where each row's tag stands; both stay empty when the file was read whole.
-void readOpenFile(Table &table, const OpenFile &file, const Progress &progress,
-                  std::vector<std::pair<qint64, qint64>> *spans = nullptr, std::vector<const Row *> *read = nullptr)
+// Reads an open file's records without touching the table (its schema and new rows only).
+// For the plain form, `spans` gets where each row's tag stands; it stays empty when the
+// file was read whole.
+std::vector<std::unique_ptr<Row>> readOpenRows(const Table &table, const OpenFile &file, const Progress &progress,
+                                               std::vector<std::pair<qint64, qint64>> *spans = nullptr)
 {
     {
         Window w(file.fd, file.size);
         Collector c{table, {}};
-        if (readPlain(table.schema(), w, c.fn(), progress, spans)) {
-            if (read) {
-                read->reserve(c.rows.size());
-                for (const auto &r : c.rows)
-                    read->push_back(r.get());
-            }
-            table.loadRows(std::move(c.rows));
-            return;
-        }
+        if (readPlain(table.schema(), w, c.fn(), progress, spans))
+            return std::move(c.rows);
     }
     if (spans)
         spans->clear();
     // Not in the plain form, or refused: read it whole, which gives the reason.
     std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
-    readTreeBuffer(table, buf.get(), static_cast<size_t>(file.size));
+    Collector c{table, {}};
+    readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
     buf.reset();
     // The parse tree is gone; give its pages back.
     malloc_trim(0);
+    return std::move(c.rows);
 }
 
 } // namespace
@@ -650,15 +646,16 @@ void readOpenFile(Table &table, const OpenFile &file, const Progress &progress,
 void readFile(Table &table, const QString &path, const Progress &progress)
 {
     OpenFile file(path);
-    readOpenFile(table, file, progress);
+    table.loadRows(readOpenRows(table, file, progress));
 }
 
-FileIdentity detail::readFileWithSpans(Table &table, const QString &path, const Progress &progress,
-                                       std::vector<std::pair<qint64, qint64>> &spans, std::vector<const Row *> &rows)
+LoadedRows readRows(const Table &table, const QString &path, const Progress &progress)
 {
     OpenFile file(path);
-    readOpenFile(table, file, progress, &spans, &rows);
-    return fileIdentity(file.st);
+    LoadedRows loaded;
+    loaded.rows = readOpenRows(table, file, progress, &loaded.spans);
+    loaded.identity = fileIdentity(file.st);
+    return loaded;
 }
 
 void forEachRow(const Table &table, const QString &path, const std::function<void(const Row &)> &take)

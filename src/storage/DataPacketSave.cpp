@@ -232,19 +232,28 @@ void SavedFile::saveRows(const Job &job, bool reuse)
 
 void SavedFile::read(Table &table, const QString &path, const Progress &progress)
 {
+    adopt(table, readRows(table, path, progress), path);
+}
+
+void SavedFile::adopt(Table &table, LoadedRows loaded, const QString &path)
+{
     state_.reset();
     known_ = {};
     partial_ = false;
-    std::vector<std::pair<qint64, qint64>> spans;
+    // The rows as read, in file order, before the table takes them.
     std::vector<const Row *> rows;
-    const FileIdentity identity = readFileWithSpans(table, path, progress, spans, rows);
-    known_ = identity;
+    rows.reserve(loaded.rows.size());
+    for (const auto &r : loaded.rows)
+        rows.push_back(r.get());
+    table.loadRows(std::move(loaded.rows));
+    known_ = loaded.identity;
+    const auto &spans = loaded.spans;
     if (rows.empty() || rows.size() != spans.size())
         return;
     auto s = std::make_unique<State>();
     s->path = path;
     s->schema = &table.schema();
-    s->stamp = identity;
+    s->stamp = loaded.identity;
     s->table = &table;
     s->layout = layoutOf(table.schema());
     s->unchecked.reserve(rows.size());

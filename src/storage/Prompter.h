@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -47,6 +48,19 @@ public:
     virtual QString openFileName(const FileDialogSpec &spec) = 0;
     virtual QString saveFileName(const FileDialogSpec &spec) = 0;
     virtual void setBusy(bool) {}
+
+    // Work on another thread that a command waits for: what it says it has done of its
+    // whole, whether it is finished, and whether the user asked it to stop.
+    struct Work {
+        QString text; // "Reading name.dorvo ..."
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{0};
+        std::atomic<bool> finished{false};
+        std::atomic<bool> cancelled{false};
+    };
+    // Returns once the work is finished. The windows keep painting meanwhile and offer a
+    // Cancel that sets cancelled. Without windows it just waits.
+    virtual void wait(Work &work);
 
     // Runs a command of a window: what it throws is shown as an error instead of
     // escaping into the event loop.

@@ -2,6 +2,7 @@
 #include "model/DataDorvo.h"
 #include "storage/DataFile.h"
 #include "storage/DataPacket.h"
+#include "storage/FileLock.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -59,6 +60,8 @@ private slots:
     void openDispatchByExtension_data();
     void openDispatchByExtension();
     void openMissingFile();
+    void openCancelledLeavesTheOpenFile_data();
+    void openCancelledLeavesTheOpenFile();
     void openBadFileLeavesItUntouched();
     void startupOpenIsQuiet();
     void closeKeepsFile();
@@ -566,6 +569,60 @@ void TestDataFile::postsAfterOpenKeepTheFileWhole()
     s.t.deleteRecord();
     s.file.save();
     QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));
+}
+
+// The file is read on a thread of its own while the prompter waits; a Cancel then leaves
+// the file open before as it was: records, name, caption, lock and no event.
+void TestDataFile::openCancelledLeavesTheOpenFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("another file") << "b.dorvo";
+    QTest::newRow("the same file again") << "a.dorvo";
+}
+
+void TestDataFile::openCancelledLeavesTheOpenFile()
+{
+    QFETCH(QString, name);
+    Session s;
+    const QString a = s.makeFile("a.dorvo", {{"P", "W", "T1"}, {"P", "W", "T2"}});
+    const QString b = s.makeFile("b.dorvo", {{"Q", "V", "X1"}});
+    s.open(a);
+    QVERIFY(s.t.locate({"TestID"}, {"T2"}));
+    QVERIFY(s.data.commit([&] {
+        s.t.edit();
+        s.t.setString("TestComments", "kept");
+        s.t.post();
+    }).ok);
+    const QByteArray onDisk = readAll(a);
+    QCOMPARE(s.prompter.waits, QStringList{"Reading a.dorvo ..."});
+    s.prompter.waits.clear();
+    s.recordEvents();
+    s.prompter.cancelWork = true;
+    s.open(s.dir.file(name));
+    QCOMPARE(s.prompter.waits, QStringList{"Reading " + name + " ..."});
+    QCOMPARE(s.events, QStringList());
+    QCOMPARE(s.file.fileName(), a);
+    QCOMPARE(s.file.caption(), QString("Dorvo - a.dorvo"));
+    QCOMPARE(s.t.recordCount(), 2);
+    QCOMPARE(s.t.asString("TestID"), QString("T2"));
+    QCOMPARE(s.t.asString("TestComments"), QString("kept"));
+    QVERIFY(QFile::exists(FileLock::lockFilePath(a)));
+    QVERIFY(!QFile::exists(FileLock::lockFilePath(b)));
+    QVERIFY(s.prompter.errors.isEmpty());
+    // The file still open takes actions as before.
+    QVERIFY(s.data.commit([&] {
+        s.t.edit();
+        s.t.setString("TestComments", "after");
+        s.t.post();
+    }).ok);
+    QVERIFY(readAll(a) != onDisk);
+    QCOMPARE(readAll(a), QByteArray::fromStdString(DataPacket::write(s.t)));
+    // Not cancelled, the other file opens.
+    s.prompter.cancelWork = false;
+    s.open(b);
+    QCOMPARE(s.file.fileName(), b);
+    QCOMPARE(s.t.recordCount(), 1);
+    QVERIFY(!QFile::exists(FileLock::lockFilePath(a)));
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

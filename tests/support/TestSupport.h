@@ -30,6 +30,16 @@ public:
     }
     QString openFileName(const FileDialogSpec &spec) override;
     QString saveFileName(const FileDialogSpec &spec) override;
+    // Work waited for (its text), and whether the user cancels it at once.
+    QStringList waits;
+    bool cancelWork = false;
+    void wait(Work &work) override
+    {
+        waits << work.text;
+        if (cancelWork)
+            work.cancelled = true;
+        Prompter::wait(work);
+    }
 };
 
 // A fresh folder, also set as the user data folder for the test's life.

@@ -3,11 +3,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace Dorvo {
 
@@ -137,6 +142,44 @@ void QtPrompter::setBusy(bool on)
     if (on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtPrompter::wait(Work &work)
+{
+    if (work.finished)
+        return;
+    QProgressDialog dlg(work.text, QStringLiteral("Cancel"), 0, 1000, parent_);
+    dlg.setWindowTitle(kAppTitle);
+    dlg.setWindowModality(Qt::WindowModal);
+    // Quick work ends before the dialog would flash up.
+    dlg.setMinimumDuration(400);
+    dlg.setAutoClose(false);
+    dlg.setAutoReset(false);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (work.finished) {
+            loop.quit();
+            return;
+        }
+        const qint64 total = work.total;
+        if (total > 0)
+            dlg.setValue(static_cast<int>(std::min<qint64>(999, work.done * 1000 / total)));
+    });
+    QObject::connect(&dlg, &QProgressDialog::canceled, &loop, [&] {
+        work.cancelled = true;
+        dlg.setLabelText(QStringLiteral("Cancelling..."));
+        dlg.setCancelButton(nullptr);
+    });
+    // The busy cursor of the command would hide that Cancel can be pressed.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    poll.start(20);
+    dlg.setValue(0);
+    loop.exec();
+    if (busy)
         QApplication::restoreOverrideCursor();
 }
 

@@ -28,6 +28,8 @@ public:
     QString openFileName(const FileDialogSpec &spec) override;
     QString saveFileName(const FileDialogSpec &spec) override;
     void setBusy(bool on) override;
+    // A progress dialog with Cancel, shown when the work lasts; the windows keep painting.
+    void wait(Work &work) override;
 
 private:
     QString runDialog(const FileDialogSpec &spec, bool save);

@@ -26,7 +26,8 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
     if (shown_)
         return;
     shown_ = true;
-    // A big data file is read with its progress in the help bar; the window repaints meanwhile.
+    // A big data file is read with its progress in the help bar (the read runs on a thread
+    // of its own; the window repaints meanwhile).
     // The file's name is shown as it stands, never taken for markup (every help-bar text is plain).
     PanelHelpBar->setTextFormat(Qt::PlainText);
     connect(file_.get(), &DataFile::readProgress, this, [this](const QString &path, qint64 done, qint64 total) {
@@ -35,7 +36,6 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
         PanelHelpBar->setText(QStringLiteral("    Reading %1 ... %2 %")
                                   .arg(QFileInfo(path).fileName())
                                   .arg(total > 0 ? done * 100 / total : 0));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QString later;
     guard([this, &later] {

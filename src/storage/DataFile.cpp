@@ -490,12 +490,12 @@ std::optional<DataPacket::LoadedRows> DataFile::readApart(const QString &path)
     prompter_->wait(work);
     progress.stop();
     reader.join();
+    emit readEnded();
     if (failure)
         std::rethrow_exception(failure);
     openCancelled_ = work.cancelled;
     if (work.cancelled)
         return std::nullopt;
-    emit readProgress(path, work.total, work.total);
     return result;
 }
 

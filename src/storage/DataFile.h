@@ -137,6 +137,8 @@ signals:
     void commandFinished();
     // Reading a data file: bytes read so far of its size, about every megabyte.
     void readProgress(const QString &path, qint64 done, qint64 total);
+    // The read is over: read whole, failed or cancelled.
+    void readEnded();
 
 private:
     // The lock of path: the one held when it is the same file, else a new one; null when

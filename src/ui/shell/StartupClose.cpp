@@ -37,6 +37,7 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
                                   .arg(QFileInfo(path).fileName())
                                   .arg(total > 0 ? done * 100 / total : 0));
     });
+    connect(file_.get(), &DataFile::readEnded, PanelHelpBar, &QLabel::clear);
     QString later;
     guard([this, &later] {
         readSettingsFile();

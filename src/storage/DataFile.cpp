@@ -487,7 +487,10 @@ std::optional<DataPacket::LoadedRows> DataFile::readApart(const QString &path)
     QTimer progress;
     connect(&progress, &QTimer::timeout, this, [&] { emit readProgress(path, work.done, work.total); });
     progress.start(100);
+    reading_ = &work;
+    emit readProgress(path, 0, work.total);
     prompter_->wait(work);
+    reading_ = nullptr;
     progress.stop();
     reader.join();
     emit readEnded();
@@ -954,6 +957,9 @@ void DataFile::importFinished()
 
 void DataFile::endOfProgram()
 {
+    // A file being read is never opened after the end.
+    if (reading_)
+        reading_->cancelled = true;
     finishPending();
     table_.cancel();
     offerUnsavedChanges();

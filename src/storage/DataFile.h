@@ -199,6 +199,7 @@ private:
     DataPacket::SavedFile saved_;
     std::unique_ptr<FileLock> lock_;
     bool openCancelled_ = false; // the last open was cancelled while the file was read
+    Prompter::Work *reading_ = nullptr; // the read waited for now
     bool changeUnresolved_ = false; // the file was replaced by another program; a reload is on its way
     // Saves and the check of rows just read run here, one after another, never two at once.
     // While either runs, saved_ belongs to it.

@@ -68,6 +68,9 @@ void TFormDorvoMain::showEvent(QShowEvent *e)
             file_->openAtStartup(later, !startupFile_.isEmpty());
             refresh();
         });
+        // Closed while the file was read: the program has ended.
+        if (ended_)
+            return;
         // The libraries follow the data file, as when it is opened at once.
         TimerStartup->start();
     });

@@ -131,22 +131,33 @@ void Connection::run(const QString &sql)
 
 void Connection::copyIn(const char *sql, const std::function<bool(QByteArray &)> &fill)
 {
+    copyInRows(sql, [&](QByteArray &buf, const std::function<void()> &rowDone) {
+        while (fill(buf))
+            rowDone();
+    });
+}
+
+void Connection::copyInRows(const char *sql,
+                            const std::function<void(QByteArray &buf, const std::function<void()> &rowDone)> &produce)
+{
     {
         Result r(PQexec(c_, sql));
         if (static_cast<ExecStatusType>(r.status()) != PGRES_COPY_IN)
             fail(trimmed(PQerrorMessage(c_)));
     }
     QByteArray buf;
-    bool more = true;
+    const auto send = [&] {
+        if (PQputCopyData(c_, buf.constData(), static_cast<int>(buf.size())) != 1)
+            fail(trimmed(PQerrorMessage(c_)));
+        buf.clear();
+    };
     try {
-        while (more) {
-            more = fill(buf);
-            if (buf.size() >= (1 << 20) || (!more && !buf.isEmpty())) {
-                if (PQputCopyData(c_, buf.constData(), static_cast<int>(buf.size())) != 1)
-                    fail(trimmed(PQerrorMessage(c_)));
-                buf.clear();
-            }
-        }
+        produce(buf, [&] {
+            if (buf.size() >= (1 << 20))
+                send();
+        });
+        if (!buf.isEmpty())
+            send();
     } catch (...) {
         // The server drops the rows sent; the caller's transaction is then failed.
         PQputCopyEnd(c_, "abandoned by the client");

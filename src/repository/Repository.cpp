@@ -2,13 +2,16 @@
 
 #include "model/TestRecord.h"
 #include "repository/Schema.h"
+#include "storage/CsvExport.h"
 #include "storage/DataPacket.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <openssl/evp.h>
+#include <string_view>
 #include <map>
 
 namespace Dorvo::Repo {
@@ -62,43 +65,91 @@ const char *kChangedAfterSigning =
 
 } // namespace
 
+namespace {
+
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions where it has them.
+QString sha256Hex(std::string_view bytes)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1)
+        throw DorvoError(QStringLiteral("SHA-256 is not available."));
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString out(static_cast<qsizetype>(len) * 2, Qt::Uninitialized);
+    QChar *o = out.data();
+    for (unsigned int i = 0; i < len; ++i) {
+        *o++ = QLatin1Char(kHex[md[i] >> 4]);
+        *o++ = QLatin1Char(kHex[md[i] & 15]);
+    }
+    return out;
+}
+
+// One COPY text value: \N for an empty text.
+void appendCopyTextOrNull(QByteArray &buf, const QString &text)
+{
+    if (text.isEmpty())
+        appendCopyNull(buf);
+    else
+        appendCopyText(buf, utf8(text));
+}
+
+const char *kChangedFile = "The file changed while it was read.";
+
+} // namespace
+
 QString contentHash(const Schema &schema, const RowData &stored)
 {
-    const std::string form = DataPacket::canonicalFields(schema, stored);
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArrayView(form.data(), static_cast<qsizetype>(form.size())),
-                                 QCryptographicHash::Sha256)
-            .toHex());
+    DataPacket::CanonicalFields form;
+    return sha256Hex(form(schema, stored));
 }
 
 PublishResult publish(Connection &db, const Table &table, const QString &dataFile, bool force,
                       const Progress &progress)
 {
+    const RecordReader records = [&table](const std::function<void(const Row &)> &take, const std::function<void()> &) {
+        for (const Row *row : table.rowsInOrder(std::vector<int>{}))
+            take(*row);
+    };
+    return publish(db, table, records, dataFile, force, progress);
+}
+
+PublishResult publish(Connection &db, const Table &table, const RecordReader &records, const QString &dataFile,
+                      bool force, const Progress &progress)
+{
     const Schema &schema = table.schema();
     const Columns columns = columnsOf(schema);
     const TestFields &t = testFields();
     const RepositoryInfo info = checkSchema(db);
+    DataPacket::CanonicalFields form;
 
     struct Item {
-        const Row *row;
         TestId id;
         QString hash;
+        qlonglong test = 0;  // the test's row in the repository; 0: a new test
         int newRevision = 0; // 0: nothing to write
         int currentRevision = 0;
+        bool same = false;   // the current revision holds these fields
     };
+    // The file's tests and their hashes: all a publish of unchanged tests needs.
     std::vector<Item> items;
     QHash<QString, size_t> byKey;
-    for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
-        TestId id = idOf(schema, row->stored);
-        if (id.test.isEmpty())
-            continue; // a project or wall without tests
-        const QString key = keyOf(id);
-        if (byKey.contains(key))
-            throw RepositoryError(db.server(), QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
-                                                   .arg(id.test, id.wall, id.project));
-        byKey.insert(key, items.size());
-        items.push_back({row, std::move(id), contentHash(schema, row->stored)});
-    }
+    records(
+        [&](const Row &row) {
+            TestId id = idOf(schema, row.stored);
+            if (id.test.isEmpty())
+                return; // a project or wall without tests
+            const QString key = keyOf(id);
+            if (byKey.contains(key))
+                throw RepositoryError(db.server(),
+                                      QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
+                                          .arg(id.test, id.wall, id.project));
+            byKey.insert(key, items.size());
+            items.push_back({std::move(id), sha256Hex(form(schema, row.stored))});
+        },
+        [&] {
+            items.clear();
+            byKey.clear();
+        });
 
     const FileState state = loadFileState(dataFile);
     const bool sameRepository = state.repository == info.id;
@@ -108,113 +159,181 @@ PublishResult publish(Connection &db, const Table &table, const QString &dataFil
         db.run(QStringLiteral("BEGIN"));
         // Publishes one at a time; a role that may not publish is refused here.
         db.run(QStringLiteral("LOCK TABLE dorvo.test IN SHARE ROW EXCLUSIVE MODE"));
-        db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text) ON COMMIT DROP"));
+        db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text, hash text) ON COMMIT DROP"));
         size_t sent = 0;
         db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {
             for (; sent < items.size() && buf.size() < (1 << 20); ++sent) {
+                const Item &item = items[sent];
                 buf += QByteArray::number(qulonglong(sent));
                 buf += '\t';
-                appendCopyText(buf, utf8(items[sent].id.project));
+                appendCopyText(buf, utf8(item.id.project));
                 buf += '\t';
-                appendCopyText(buf, utf8(items[sent].id.wall));
+                appendCopyText(buf, utf8(item.id.wall));
                 buf += '\t';
-                appendCopyText(buf, utf8(items[sent].id.test));
+                appendCopyText(buf, utf8(item.id.test));
+                buf += '\t';
+                buf += item.hash.toLatin1();
                 buf += '\n';
             }
             return sent < items.size();
         });
+        // Tests already in the repository, and whether their current revision is the file's.
         const Result current = db.exec(
-            "SELECT k.n, s.current_revision, r.content_hash, r.author, "
-            "to_char(r.created_at, 'YYYY-MM-DD HH24:MI:SS') || ' UTC' "
-            "FROM pub_keys k JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t "
-            "JOIN dorvo.revision r ON r.test = s.id AND r.revision = s.current_revision");
+            "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash FROM pub_keys k "
+            "JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t");
         for (auto &item : items)
             item.newRevision = 1;
+        std::vector<size_t> conflicting;
         for (int i = 0; i < current.rows(); ++i) {
             Item &item = items[static_cast<size_t>(current.integer(i, 0))];
-            const int rev = static_cast<int>(current.integer(i, 1));
+            const int rev = static_cast<int>(current.integer(i, 2));
+            item.test = current.integer(i, 1);
             item.currentRevision = rev;
-            if (current.text(i, 2) == item.hash) {
+            if (current.value(i, 3)[0] == 't') {
+                item.same = true;
                 item.newRevision = 0;
                 ++result.unchanged;
                 continue;
             }
             const Base base = sameRepository ? state.tests.value(keyOf(item.id)) : Base{};
             if (base.revision != rev && !force) {
-                result.conflicts.push_back({item.id, rev, current.text(i, 3), current.text(i, 4)});
                 item.newRevision = 0;
+                conflicting.push_back(static_cast<size_t>(current.integer(i, 0)));
                 continue;
             }
             item.newRevision = rev + 1;
         }
-        if (!result.conflicts.empty()) {
+        if (!conflicting.empty()) {
+            // Who wrote each conflicting revision, listed in file order.
+            std::sort(conflicting.begin(), conflicting.end());
+            QByteArray tests = "{", revisions = "{";
+            for (size_t k = 0; k < conflicting.size(); ++k) {
+                if (k > 0) {
+                    tests += ',';
+                    revisions += ',';
+                }
+                tests += QByteArray::number(items[conflicting[k]].test);
+                revisions += QByteArray::number(items[conflicting[k]].currentRevision);
+            }
+            tests += '}';
+            revisions += '}';
+            const Result who = db.exec("SELECT c.test, r.author, to_char(r.created_at, 'YYYY-MM-DD HH24:MI:SS') || ' UTC' "
+                                       "FROM unnest($1::bigint[], $2::integer[]) AS c(test, rev) "
+                                       "JOIN dorvo.revision r ON r.test = c.test AND r.revision = c.rev",
+                                       {tests, revisions});
+            QHash<qlonglong, std::pair<QString, QString>> byTest;
+            for (int i = 0; i < who.rows(); ++i)
+                byTest.insert(who.integer(i, 0), {who.text(i, 1), who.text(i, 2)});
+            for (size_t n : conflicting) {
+                const Item &item = items[n];
+                const auto w = byTest.value(item.test);
+                result.conflicts.push_back({item.id, item.currentRevision, w.first, w.second});
+            }
             db.rollback();
             return result;
         }
 
-        std::vector<const Item *> changed;
-        for (const Item &item : items)
+        qint64 total = 0;
+        bool anyNew = false;
+        for (const Item &item : items) {
             if (item.newRevision > 0)
-                changed.push_back(&item);
-        const qint64 total = static_cast<qint64>(changed.size());
+                ++total;
+            anyNew = anyNew || item.test == 0;
+        }
         if (progress)
             progress(0, total);
-        if (!changed.empty()) {
-            db.run(QStringLiteral("CREATE TEMP TABLE pub_rows ON COMMIT DROP AS SELECT NULL::text AS p, "
-                                  "NULL::text AS w, NULL::text AS t, 0 AS rev, NULL::text AS hash, "
-                                  "NULL::text AS conclusion, 0 AS county, NULL::date AS test_date, %1 "
-                                  "FROM dorvo.revision r WITH NO DATA")
-                       .arg(columns.list(QStringLiteral("r."))));
-            size_t k = 0;
-            const QByteArray copy = QStringLiteral("COPY pub_rows (p, w, t, rev, hash, conclusion, county, test_date, %1) "
-                                                   "FROM STDIN")
+        if (anyNew) {
+            // New tests get their row now, so their revisions can name it.
+            const Result ids = db.exec(
+                "WITH ins AS (INSERT INTO dorvo.test (project_short_name, wall_id, test_id, current_revision) "
+                "SELECT k.p, k.w, k.t, 0 FROM pub_keys k WHERE NOT EXISTS (SELECT 1 FROM dorvo.test s WHERE "
+                "s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t) "
+                "RETURNING id, project_short_name, wall_id, test_id) "
+                "SELECT k.n, ins.id FROM ins JOIN pub_keys k ON k.p = ins.project_short_name AND k.w = ins.wall_id "
+                "AND k.t = ins.test_id");
+            for (int i = 0; i < ids.rows(); ++i)
+                items[static_cast<size_t>(ids.integer(i, 0))].test = ids.integer(i, 1);
+        }
+        if (total > 0) {
+            // The changed tests' rows go straight into the revision table; what the test
+            // table keeps of them follows.
+            QByteArray tests;
+            const QByteArray copy = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, "
+                                                   "csv_line, %1) FROM STDIN")
                                         .arg(columns.list())
                                         .toUtf8();
-            db.copyIn(copy.constData(), [&](QByteArray &buf) {
-                for (; k < changed.size() && buf.size() < (1 << 20); ++k) {
-                    const Item &item = *changed[k];
-                    appendCopyText(buf, utf8(item.id.project));
-                    buf += '\t';
-                    appendCopyText(buf, utf8(item.id.wall));
-                    buf += '\t';
-                    appendCopyText(buf, utf8(item.id.test));
-                    buf += '\t';
-                    buf += QByteArray::number(item.newRevision);
-                    buf += '\t';
-                    buf += item.hash.toLatin1();
-                    buf += '\t';
-                    const QString conclusion = table.recordOf(item.row).asString(t.CalcSummaryConclusion);
-                    if (conclusion.isEmpty())
-                        appendCopyNull(buf);
-                    else
-                        appendCopyText(buf, utf8(conclusion));
-                    buf += '\t';
-                    if (const auto county = countyOf(item.id.wall))
-                        buf += QByteArray::number(*county);
-                    else
-                        appendCopyNull(buf);
-                    buf += '\t';
-                    appendCopyValue(buf, schema.field(t.TestDate), item.row->stored);
-                    for (int f : columns.fields) {
+            db.copyInRows(copy.constData(), [&](QByteArray &buf, const std::function<void()> &rowDone) {
+                size_t n = 0;
+                qint64 done = 0;
+                QString line;
+                records(
+                    [&](const Row &row) {
+                        const TestId id = idOf(schema, row.stored);
+                        if (id.test.isEmpty())
+                            return;
+                        if (n >= items.size())
+                            throw DorvoError(QString::fromLatin1(kChangedFile));
+                        const Item &item = items[n++];
+                        if (item.newRevision == 0)
+                            return;
+                        if (item.id.project != id.project || item.id.wall != id.wall || item.id.test != id.test ||
+                            sha256Hex(form(schema, row.stored)) != item.hash)
+                            throw DorvoError(QString::fromLatin1(kChangedFile));
+                        const QString conclusion = table.recordOf(&row).asString(t.CalcSummaryConclusion);
+                        const QByteArray testRow = QByteArray::number(item.test);
+                        const QByteArray revision = QByteArray::number(item.newRevision);
+                        const QByteArray hash = item.hash.toLatin1();
+                        buf += testRow;
                         buf += '\t';
-                        appendCopyValue(buf, schema.field(f), item.row->stored);
-                    }
-                    buf += '\n';
-                    if (progress && (k + 1) % 256 == 0)
-                        progress(static_cast<qint64>(k + 1), total);
-                }
-                return k < changed.size();
+                        buf += revision;
+                        buf += '\t';
+                        buf += hash;
+                        buf += '\t';
+                        appendCopyTextOrNull(buf, conclusion);
+                        buf += '\t';
+                        line.clear();
+                        appendCsvLine(schema, row.stored, line);
+                        line.chop(2); // CR LF
+                        appendCopyText(buf, utf8(line));
+                        for (int f : columns.fields) {
+                            buf += '\t';
+                            appendCopyValue(buf, schema.field(f), row.stored);
+                        }
+                        buf += '\n';
+                        tests += testRow;
+                        tests += '\t';
+                        tests += revision;
+                        tests += '\t';
+                        tests += hash;
+                        tests += '\t';
+                        appendCopyTextOrNull(tests, conclusion);
+                        tests += '\t';
+                        if (const auto county = countyOf(id.wall))
+                            tests += QByteArray::number(*county);
+                        else
+                            appendCopyNull(tests);
+                        tests += '\t';
+                        appendCopyValue(tests, schema.field(t.TestDate), row.stored);
+                        tests += '\n';
+                        ++done;
+                        if (progress && done % 256 == 0)
+                            progress(done, total);
+                        rowDone();
+                    },
+                    [&] {
+                        // What was sent cannot be taken back: only a file that changed reads otherwise.
+                        if (n > 0)
+                            throw DorvoError(QString::fromLatin1(kChangedFile));
+                    });
+                if (n != items.size())
+                    throw DorvoError(QString::fromLatin1(kChangedFile));
             });
-            db.run(QStringLiteral(
-                "INSERT INTO dorvo.test (project_short_name, wall_id, test_id, current_revision, county, conclusion, "
-                "test_date) SELECT p, w, t, rev, county, conclusion, test_date FROM pub_rows "
-                "ON CONFLICT (project_short_name, wall_id, test_id) DO UPDATE SET current_revision = "
-                "EXCLUDED.current_revision, county = EXCLUDED.county, conclusion = EXCLUDED.conclusion, "
-                "test_date = EXCLUDED.test_date"));
-            db.run(QStringLiteral("INSERT INTO dorvo.revision (test, revision, content_hash, conclusion, %1) "
-                                  "SELECT s.id, x.rev, x.hash, x.conclusion, %2 FROM pub_rows x JOIN dorvo.test s ON "
-                                  "s.project_short_name = x.p AND s.wall_id = x.w AND s.test_id = x.t")
-                       .arg(columns.list(), columns.list(QStringLiteral("x."))));
+            db.run(QStringLiteral("CREATE TEMP TABLE pub_tests (id bigint, rev integer, hash text, conclusion text, "
+                                  "county integer, test_date date) ON COMMIT DROP"));
+            db.copyInRows("COPY pub_tests FROM STDIN", [&](QByteArray &buf, const std::function<void()> &) { buf = tests; });
+            db.run(QStringLiteral("UPDATE dorvo.test s SET current_revision = u.rev, content_hash = u.hash, "
+                                  "conclusion = u.conclusion, county = u.county, test_date = u.test_date "
+                                  "FROM pub_tests u WHERE s.id = u.id"));
         }
         if (progress)
             progress(total, total);
@@ -426,30 +545,64 @@ SignResult sign(Connection &db, const QString &wall, const QString &test, const 
 }
 
 void query(Connection &db, const Schema &schema, const QueryFilter &filter,
-           const std::function<void(const RowData &stored, const QString &conclusion)> &take)
+           const std::function<void(QByteArrayView csvLine, QByteArrayView conclusion)> &take)
 {
-    const Columns columns = columnsOf(schema);
     checkSchema(db);
-    const QByteArray sql =
-        QStringLiteral("SELECT s.conclusion, %1 FROM dorvo.test s JOIN dorvo.revision r "
-                       "ON r.test = s.id AND r.revision = s.current_revision "
-                       "WHERE ($1::integer IS NULL OR s.county = $1) AND ($2::text IS NULL OR s.conclusion = $2) "
-                       "AND ($3::date IS NULL OR s.test_date >= $3) AND ($4::date IS NULL OR s.test_date <= $4) "
-                       "ORDER BY r.\"ProjectID\" COLLATE \"C\", s.wall_id COLLATE \"C\", s.test_id COLLATE \"C\"")
-            .arg(columns.list(QStringLiteral("r.")))
-            .toUtf8();
     const auto date = [](const std::optional<QDate> &d) {
         return d ? Param(d->toString(Qt::ISODate).toLatin1()) : Param();
     };
-    const Result r = db.exec(sql.constData(), {filter.county ? Param(QByteArray::number(*filter.county)) : Param(),
-                                               optionalText(filter.result), date(filter.from), date(filter.to)});
-    RowData stored;
-    stored.num.assign(static_cast<size_t>(schema.storedNumSlots()), std::nan(""));
-    stored.text.resize(static_cast<size_t>(schema.storedTextSlots()));
+    // Each revision keeps its line of the export: the matching tests' lines are all a
+    // query reads, not their whole revisions.
+    const Result r = db.exec(
+        "SELECT s.conclusion, r.csv_line, s.id, s.current_revision FROM dorvo.test s JOIN dorvo.revision r "
+        "ON r.test = s.id AND r.revision = s.current_revision "
+        "WHERE ($1::integer IS NULL OR s.county = $1) AND ($2::text IS NULL OR s.conclusion = $2) "
+        "AND ($3::date IS NULL OR s.test_date >= $3) AND ($4::date IS NULL OR s.test_date <= $4) "
+        "ORDER BY r.\"ProjectID\" COLLATE \"C\", s.wall_id COLLATE \"C\", s.test_id COLLATE \"C\"",
+        {filter.county ? Param(QByteArray::number(*filter.county)) : Param(), optionalText(filter.result),
+         date(filter.from), date(filter.to)});
+    // Revisions written before lines were kept: their lines are made from the columns.
+    QHash<int, QByteArray> made;
+    QByteArray tests = "{", revisions = "{", rows = "{";
     for (int i = 0; i < r.rows(); ++i) {
-        for (size_t c = 0; c < columns.fields.size(); ++c)
-            setFromColumn(schema.field(columns.fields[c]), stored, r, i, static_cast<int>(c) + 1);
-        take(stored, r.text(i, 0));
+        if (!r.isNull(i, 1))
+            continue;
+        if (rows.size() > 1) {
+            tests += ',';
+            revisions += ',';
+            rows += ',';
+        }
+        tests += r.value(i, 2);
+        revisions += r.value(i, 3);
+        rows += QByteArray::number(i);
+    }
+    if (rows.size() > 1) {
+        const Columns columns = columnsOf(schema);
+        const QByteArray sql = QStringLiteral("SELECT c.i, %1 FROM unnest($1::bigint[], $2::integer[], $3::integer[]) "
+                                              "AS c(test, rev, i) JOIN dorvo.revision r ON r.test = c.test AND "
+                                              "r.revision = c.rev")
+                                   .arg(columns.list(QStringLiteral("r.")))
+                                   .toUtf8();
+        const Result old = db.exec(sql.constData(), {tests + '}', revisions + '}', rows + '}'});
+        RowData stored;
+        stored.num.assign(static_cast<size_t>(schema.storedNumSlots()), std::nan(""));
+        stored.text.resize(static_cast<size_t>(schema.storedTextSlots()));
+        QString line;
+        for (int i = 0; i < old.rows(); ++i) {
+            for (size_t c = 0; c < columns.fields.size(); ++c)
+                setFromColumn(schema.field(columns.fields[c]), stored, old, i, static_cast<int>(c) + 1);
+            line.clear();
+            appendCsvLine(schema, stored, line);
+            line.chop(2); // CR LF
+            made.insert(static_cast<int>(old.integer(i, 0)), line.toUtf8());
+        }
+    }
+    for (int i = 0; i < r.rows(); ++i) {
+        const QByteArrayView conclusion(r.value(i, 0), r.length(i, 0));
+        if (r.isNull(i, 1))
+            take(made.value(i), conclusion);
+        else
+            take(QByteArrayView(r.value(i, 1), r.length(i, 1)), conclusion);
     }
 }
 

@@ -103,6 +103,19 @@ CREATE INDEX test_date ON dorvo.test (test_date);
 )");
 }
 
+// Version 3: what a publish compares and a query prints without reading whole revisions:
+// the current revision's hash beside each test, and each revision's line of the CSV
+// export. Revisions written before have no line; the query then builds it from the columns.
+QString migration3()
+{
+    return QStringLiteral(R"(
+ALTER TABLE dorvo.test ADD COLUMN content_hash text;
+UPDATE dorvo.test s SET content_hash = r.content_hash FROM dorvo.revision r
+  WHERE r.test = s.id AND r.revision = s.current_revision;
+ALTER TABLE dorvo.revision ADD COLUMN csv_line text;
+)");
+}
+
 // The group roles and what they may do; applied after every migration, idempotent.
 QString grantsCore()
 {
@@ -153,7 +166,7 @@ int migrate(Connection &db, int target)
                                                  "(version %2).")
                                       .arg(found)
                                       .arg(kSchemaVersion));
-        const QString steps[] = {migration1(schema), migration2()};
+        const QString steps[] = {migration1(schema), migration2(), migration3()};
         for (int v = found + 1; v <= target && v <= kSchemaVersion; ++v) {
             db.run(steps[v - 1]);
             db.exec("UPDATE dorvo.repository SET schema_version = $1", {QByteArray::number(v)});

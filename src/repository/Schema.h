@@ -11,7 +11,7 @@
 namespace Dorvo::Repo {
 
 // The schema version this program writes and reads.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // The group roles repo init creates: inspectors publish and sign, viewers only read.
 inline const QString kInspectorRole = QStringLiteral("dorvo_inspector");

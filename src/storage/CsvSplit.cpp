@@ -2,6 +2,7 @@
 #include "model/Common.h"
 
 #include <QStringDecoder>
+#include <charconv>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,14 +114,18 @@ QString unguardFormula(const QString &cell)
 
 QString csvNumber(double value)
 {
+    // to_chars with a precision writes what printf's %.*g writes, many times faster; the
+    // export and the repository's query format a great many numbers.
     char buf[40];
     for (int digits = 15; digits < 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-        if (std::strtod(buf, nullptr) == value)
-            return QString::fromLatin1(buf);
+        const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+        double back = 0;
+        const auto read = std::from_chars(buf, written.ptr, back);
+        if (read.ec == std::errc() && back == value)
+            return QString::fromLatin1(buf, written.ptr - buf);
     }
-    std::snprintf(buf, sizeof buf, "%.17g", value);
-    return QString::fromLatin1(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
+    return QString::fromLatin1(buf, written.ptr - buf);
 }
 
 namespace {

@@ -257,9 +257,10 @@ void RowWriter::finish()
 
 // ---- the canonical form of one record ----
 
-std::string canonicalFields(const Schema &schema, const RowData &stored)
+namespace {
+
+void appendCanonical(const Schema &schema, const RowData &stored, OutBuf &out)
 {
-    OutBuf out;
     for (int fi : schema.storedFields()) {
         const FieldDef &f = schema.field(fi);
         if (!holdsValue(f, stored))
@@ -271,7 +272,26 @@ std::string canonicalFields(const Schema &schema, const RowData &stored)
         appendValue(f, stored, out);
         out += '\n';
     }
+}
+
+} // namespace
+
+std::string canonicalFields(const Schema &schema, const RowData &stored)
+{
+    OutBuf out;
+    appendCanonical(schema, stored, out);
     return std::string(out.data(), out.size());
+}
+
+CanonicalFields::CanonicalFields() : buf_(std::make_unique<OutBuf>()) {}
+
+CanonicalFields::~CanonicalFields() = default;
+
+std::string_view CanonicalFields::operator()(const Schema &schema, const RowData &stored)
+{
+    buf_->clear();
+    appendCanonical(schema, stored, *buf_);
+    return {buf_->data(), buf_->size()};
 }
 
 } // namespace DataPacket

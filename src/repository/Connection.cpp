@@ -146,10 +146,11 @@ void Connection::copyInRows(const char *sql,
             fail(trimmed(PQerrorMessage(c_)));
     }
     QByteArray buf;
+    buf.reserve((1 << 20) + (1 << 18));
     const auto send = [&] {
         if (PQputCopyData(c_, buf.constData(), static_cast<int>(buf.size())) != 1)
             fail(trimmed(PQerrorMessage(c_)));
-        buf.clear();
+        buf.resize(0); // keeps its room
     };
     try {
         produce(buf, [&] {
@@ -185,14 +186,23 @@ void Connection::rollback() noexcept
 
 void appendCopyText(QByteArray &row, const QByteArray &utf8)
 {
-    for (char ch : utf8) {
-        switch (ch) {
+    // Runs without a character to escape go in whole.
+    const char *p = utf8.constData();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        const char *q = p;
+        while (q < end && *q != '\\' && *q != '\t' && *q != '\n' && *q != '\r')
+            ++q;
+        row.append(p, q - p);
+        if (q == end)
+            break;
+        switch (*q) {
         case '\\': row += "\\\\"; break;
         case '\t': row += "\\t"; break;
         case '\n': row += "\\n"; break;
-        case '\r': row += "\\r"; break;
-        default: row += ch;
+        default: row += "\\r"; break;
         }
+        p = q + 1;
     }
 }
 

@@ -9,10 +9,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <openssl/evp.h>
-#include <string_view>
+#include <future>
 #include <map>
+#include <string_view>
+
+#include <openssl/evp.h>
 
 namespace Dorvo::Repo {
 
@@ -68,21 +71,44 @@ const char *kChangedAfterSigning =
 namespace {
 
 // SHA-256 through OpenSSL, which uses the processor's SHA instructions where it has them.
-QString sha256Hex(std::string_view bytes)
-{
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1)
-        throw DorvoError(QStringLiteral("SHA-256 is not available."));
-    static constexpr char kHex[] = "0123456789abcdef";
-    QString out(static_cast<qsizetype>(len) * 2, Qt::Uninitialized);
-    QChar *o = out.data();
-    for (unsigned int i = 0; i < len; ++i) {
-        *o++ = QLatin1Char(kHex[md[i] >> 4]);
-        *o++ = QLatin1Char(kHex[md[i] & 15]);
+// The algorithm is fetched once: looking it up again for every test costs more than the hash.
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new())
+    {
+        if (!md() || !ctx_)
+            throw DorvoError(QStringLiteral("SHA-256 is not available."));
     }
-    return out;
-}
+    ~Sha256() { EVP_MD_CTX_free(ctx_); }
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    // The lowercase hex of the bytes' hash.
+    QString hex(std::string_view bytes)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        if (EVP_DigestInit_ex(ctx_, md(), nullptr) != 1 || EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) != 1 ||
+            EVP_DigestFinal_ex(ctx_, digest, &len) != 1)
+            throw DorvoError(QStringLiteral("SHA-256 is not available."));
+        static constexpr char kHex[] = "0123456789abcdef";
+        QString out(static_cast<qsizetype>(len) * 2, Qt::Uninitialized);
+        QChar *o = out.data();
+        for (unsigned int i = 0; i < len; ++i) {
+            *o++ = QLatin1Char(kHex[digest[i] >> 4]);
+            *o++ = QLatin1Char(kHex[digest[i] & 15]);
+        }
+        return out;
+    }
+
+private:
+    static EVP_MD *md()
+    {
+        static EVP_MD *const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched;
+    }
+    EVP_MD_CTX *ctx_;
+};
 
 // One COPY text value: \N for an empty text.
 void appendCopyTextOrNull(QByteArray &buf, const QString &text)
@@ -100,27 +126,22 @@ const char *kChangedFile = "The file changed while it was read.";
 QString contentHash(const Schema &schema, const RowData &stored)
 {
     DataPacket::CanonicalFields form;
-    return sha256Hex(form(schema, stored));
+    Sha256 sha;
+    return sha.hex(form(schema, stored));
 }
 
-PublishResult publish(Connection &db, const Table &table, const QString &dataFile, bool force,
-                      const Progress &progress)
-{
-    const RecordReader records = [&table](const std::function<void(const Row &)> &take, const std::function<void()> &) {
-        for (const Row *row : table.rowsInOrder(std::vector<int>{}))
-            take(*row);
-    };
-    return publish(db, table, records, dataFile, force, progress);
-}
+namespace {
 
-PublishResult publish(Connection &db, const Table &table, const RecordReader &records, const QString &dataFile,
-                      bool force, const Progress &progress)
+// recordsStay: the records handed on live as long as the publish (a table's rows).
+PublishResult publishRecords(Connection &db, const Table &table, const RecordReader &records, bool recordsStay,
+                             const QString &dataFile, bool force, const Progress &progress)
 {
     const Schema &schema = table.schema();
     const Columns columns = columnsOf(schema);
     const TestFields &t = testFields();
     const RepositoryInfo info = checkSchema(db);
     DataPacket::CanonicalFields form;
+    Sha256 sha;
 
     struct Item {
         TestId id;
@@ -128,59 +149,111 @@ PublishResult publish(Connection &db, const Table &table, const RecordReader &re
         qlonglong test = 0;  // the test's row in the repository; 0: a new test
         int newRevision = 0; // 0: nothing to write
         int currentRevision = 0;
-        bool same = false;   // the current revision holds these fields
+        bool known = false;  // the repository has the test
     };
-    // The file's tests and their hashes: all a publish of unchanged tests needs.
+    // The state file is read beside the data file.
+    std::future<FileState> stateLoad =
+        std::async(std::launch::async, [dataFile] { return loadFileState(dataFile); });
+    // The file's tests and their hashes: all a publish of unchanged tests needs. They go
+    // to the server as they are read.
     std::vector<Item> items;
     QHash<QString, size_t> byKey;
-    records(
-        [&](const Row &row) {
-            TestId id = idOf(schema, row.stored);
-            if (id.test.isEmpty())
-                return; // a project or wall without tests
-            const QString key = keyOf(id);
-            if (byKey.contains(key))
-                throw RepositoryError(db.server(),
-                                      QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
-                                          .arg(id.test, id.wall, id.project));
-            byKey.insert(key, items.size());
-            items.push_back({std::move(id), sha256Hex(form(schema, row.stored))});
-        },
-        [&] {
-            items.clear();
-            byKey.clear();
-        });
-
-    const FileState state = loadFileState(dataFile);
-    const bool sameRepository = state.repository == info.id;
+    const auto appendKey = [&](QByteArray &buf, size_t n) {
+        const Item &item = items[n];
+        buf += QByteArray::number(qulonglong(n));
+        buf += '\t';
+        appendCopyText(buf, utf8(item.id.project));
+        buf += '\t';
+        appendCopyText(buf, utf8(item.id.wall));
+        buf += '\t';
+        appendCopyText(buf, utf8(item.id.test));
+        buf += '\t';
+        buf += item.hash.toLatin1();
+        buf += '\n';
+    };
     PublishResult result;
-    FileState next{info.id, db.server(), {}};
+    FileState state, next{info.id, db.server(), {}};
+    bool sameRepository = false, stateLoaded = false;
+    // The rows of the tests that will likely get a new revision are kept from the first
+    // reading, so that most publishes read the file once: the tests a file has not
+    // published to this repository with these contents. Until the state file is read,
+    // every test is kept.
+    std::vector<const Row *> kept; // by item; null: read again when needed
+    std::vector<std::unique_ptr<Row>> owned;
+    const auto likelyChanged = [&](const QString &key, const QString &hash) {
+        if (!stateLoaded) {
+            if (stateLoad.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return true;
+            state = stateLoad.get();
+            stateLoaded = true;
+        }
+        if (state.repository != info.id)
+            return true;
+        const auto it = state.tests.constFind(key);
+        return it == state.tests.constEnd() || it->hash != hash;
+    };
     try {
         db.run(QStringLiteral("BEGIN"));
         // Publishes one at a time; a role that may not publish is refused here.
         db.run(QStringLiteral("LOCK TABLE dorvo.test IN SHARE ROW EXCLUSIVE MODE"));
         db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text, hash text) ON COMMIT DROP"));
-        size_t sent = 0;
-        db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {
-            for (; sent < items.size() && buf.size() < (1 << 20); ++sent) {
-                const Item &item = items[sent];
-                buf += QByteArray::number(qulonglong(sent));
-                buf += '\t';
-                appendCopyText(buf, utf8(item.id.project));
-                buf += '\t';
-                appendCopyText(buf, utf8(item.id.wall));
-                buf += '\t';
-                appendCopyText(buf, utf8(item.id.test));
-                buf += '\t';
-                buf += item.hash.toLatin1();
-                buf += '\n';
-            }
-            return sent < items.size();
+        bool restarted = false;
+        db.copyInRows("COPY pub_keys FROM STDIN", [&](QByteArray &buf, const std::function<void()> &rowDone) {
+            records(
+                [&](const Row &row) {
+                    TestId id = idOf(schema, row.stored);
+                    if (id.test.isEmpty())
+                        return; // a project or wall without tests
+                    const QString key = keyOf(id);
+                    if (byKey.contains(key))
+                        throw RepositoryError(db.server(),
+                                              QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
+                                                  .arg(id.test, id.wall, id.project));
+                    byKey.insert(key, items.size());
+                    items.push_back({std::move(id), sha.hex(form(schema, row.stored))});
+                    kept.push_back(nullptr);
+                    if (likelyChanged(key, items.back().hash)) {
+                        if (recordsStay) {
+                            kept.back() = &row;
+                        } else {
+                            owned.push_back(table.newRow());
+                            owned.back()->stored = row.stored;
+                            kept.back() = owned.back().get();
+                        }
+                    }
+                    if (!restarted) {
+                        appendKey(buf, items.size() - 1);
+                        rowDone();
+                    }
+                },
+                [&] {
+                    items.clear();
+                    byKey.clear();
+                    kept.clear();
+                    owned.clear();
+                    buf.clear();
+                    restarted = true;
+                });
         });
+        if (restarted) {
+            // Keys already sent belong to a reading that was dropped.
+            db.run(QStringLiteral("TRUNCATE pub_keys"));
+            size_t sent = 0;
+            db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {
+                for (; sent < items.size() && buf.size() < (1 << 20); ++sent)
+                    appendKey(buf, sent);
+                return sent < items.size();
+            });
+        }
+        if (!stateLoaded)
+            state = stateLoad.get();
+        sameRepository = state.repository == info.id;
         // Tests already in the repository, and whether their current revision is the file's.
         const Result current = db.exec(
-            "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash FROM pub_keys k "
+            "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash, "
+            "EXISTS (SELECT 1 FROM dorvo.signature g WHERE g.test = s.id) FROM pub_keys k "
             "JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t");
+        QHash<qlonglong, size_t> signedTests; // test row -> item
         for (auto &item : items)
             item.newRevision = 1;
         std::vector<size_t> conflicting;
@@ -189,8 +262,10 @@ PublishResult publish(Connection &db, const Table &table, const RecordReader &re
             const int rev = static_cast<int>(current.integer(i, 2));
             item.test = current.integer(i, 1);
             item.currentRevision = rev;
+            if (current.value(i, 4)[0] == 't')
+                signedTests.insert(item.test, static_cast<size_t>(current.integer(i, 0)));
+            item.known = true;
             if (current.value(i, 3)[0] == 't') {
-                item.same = true;
                 item.newRevision = 0;
                 ++result.unchanged;
                 continue;
@@ -234,38 +309,100 @@ PublishResult publish(Connection &db, const Table &table, const RecordReader &re
         }
 
         qint64 total = 0;
-        bool anyNew = false;
+        int newTests = 0;
         for (const Item &item : items) {
             if (item.newRevision > 0)
                 ++total;
-            anyNew = anyNew || item.test == 0;
+            if (!item.known)
+                ++newTests;
         }
+        const bool anyNew = newTests > 0;
         if (progress)
             progress(0, total);
         if (anyNew) {
-            // New tests get their row now, so their revisions can name it.
-            const Result ids = db.exec(
-                "WITH ins AS (INSERT INTO dorvo.test (project_short_name, wall_id, test_id, current_revision) "
-                "SELECT k.p, k.w, k.t, 0 FROM pub_keys k WHERE NOT EXISTS (SELECT 1 FROM dorvo.test s WHERE "
-                "s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t) "
-                "RETURNING id, project_short_name, wall_id, test_id) "
-                "SELECT k.n, ins.id FROM ins JOIN pub_keys k ON k.p = ins.project_short_name AND k.w = ins.wall_id "
-                "AND k.t = ins.test_id");
-            for (int i = 0; i < ids.rows(); ++i)
-                items[static_cast<size_t>(ids.integer(i, 0))].test = ids.integer(i, 1);
+            // New tests' rows are written after their revisions, with what those hold.
+            db.run(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
+            const Result ids = db.exec("SELECT nextval('dorvo.test_id_seq') FROM generate_series(1, $1)",
+                                       {QByteArray::number(newTests)});
+            int k = 0;
+            for (Item &item : items)
+                if (!item.known)
+                    item.test = ids.integer(k++, 0);
         }
         if (total > 0) {
             // The changed tests' rows go straight into the revision table; what the test
             // table keeps of them follows.
-            QByteArray tests;
+            QByteArray newRows, changedRows; // what the test table keeps of them
             const QByteArray copy = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, "
                                                    "csv_line, %1) FROM STDIN")
                                         .arg(columns.list())
                                         .toUtf8();
             db.copyInRows(copy.constData(), [&](QByteArray &buf, const std::function<void()> &rowDone) {
-                size_t n = 0;
                 qint64 done = 0;
-                QString line;
+                QByteArray line;
+                const auto send = [&](const Item &item, const Row &row) {
+                    const QString conclusion = table.recordOf(&row).asString(t.CalcSummaryConclusion);
+                    const QByteArray testRow = QByteArray::number(item.test);
+                    const QByteArray revision = QByteArray::number(item.newRevision);
+                    const QByteArray hash = item.hash.toLatin1();
+                    buf += testRow;
+                    buf += '\t';
+                    buf += revision;
+                    buf += '\t';
+                    buf += hash;
+                    buf += '\t';
+                    appendCopyTextOrNull(buf, conclusion);
+                    buf += '\t';
+                    line.resize(0);
+                    appendCsvLineUtf8(schema, row.stored, line);
+                    appendCopyText(buf, line);
+                    for (int f : columns.fields) {
+                        buf += '\t';
+                        appendCopyValue(buf, schema.field(f), row.stored);
+                    }
+                    buf += '\n';
+                    QByteArray &tests = item.known ? changedRows : newRows;
+                    tests += testRow;
+                    tests += '\t';
+                    if (!item.known) {
+                        appendCopyText(tests, utf8(item.id.project));
+                        tests += '\t';
+                        appendCopyText(tests, utf8(item.id.wall));
+                        tests += '\t';
+                        appendCopyText(tests, utf8(item.id.test));
+                        tests += '\t';
+                    }
+                    tests += revision;
+                    tests += '\t';
+                    tests += hash;
+                    tests += '\t';
+                    appendCopyTextOrNull(tests, conclusion);
+                    tests += '\t';
+                    if (const auto county = countyOf(item.id.wall))
+                        tests += QByteArray::number(*county);
+                    else
+                        appendCopyNull(tests);
+                    tests += '\t';
+                    appendCopyValue(tests, schema.field(t.TestDate), row.stored);
+                    tests += '\n';
+                    ++done;
+                    if (progress && done % 256 == 0)
+                        progress(done, total);
+                    rowDone();
+                };
+                bool again = false;
+                for (size_t n = 0; n < items.size(); ++n) {
+                    if (items[n].newRevision == 0)
+                        continue;
+                    if (kept[n])
+                        send(items[n], *kept[n]);
+                    else
+                        again = true;
+                }
+                if (!again)
+                    return;
+                // The rest are read from the file again, and must be what was read the first time.
+                size_t n = 0;
                 records(
                     [&](const Row &row) {
                         const TestId id = idOf(schema, row.stored);
@@ -273,52 +410,14 @@ PublishResult publish(Connection &db, const Table &table, const RecordReader &re
                             return;
                         if (n >= items.size())
                             throw DorvoError(QString::fromLatin1(kChangedFile));
-                        const Item &item = items[n++];
-                        if (item.newRevision == 0)
+                        const size_t k = n++;
+                        const Item &item = items[k];
+                        if (item.newRevision == 0 || kept[k])
                             return;
                         if (item.id.project != id.project || item.id.wall != id.wall || item.id.test != id.test ||
-                            sha256Hex(form(schema, row.stored)) != item.hash)
+                            sha.hex(form(schema, row.stored)) != item.hash)
                             throw DorvoError(QString::fromLatin1(kChangedFile));
-                        const QString conclusion = table.recordOf(&row).asString(t.CalcSummaryConclusion);
-                        const QByteArray testRow = QByteArray::number(item.test);
-                        const QByteArray revision = QByteArray::number(item.newRevision);
-                        const QByteArray hash = item.hash.toLatin1();
-                        buf += testRow;
-                        buf += '\t';
-                        buf += revision;
-                        buf += '\t';
-                        buf += hash;
-                        buf += '\t';
-                        appendCopyTextOrNull(buf, conclusion);
-                        buf += '\t';
-                        line.clear();
-                        appendCsvLine(schema, row.stored, line);
-                        line.chop(2); // CR LF
-                        appendCopyText(buf, utf8(line));
-                        for (int f : columns.fields) {
-                            buf += '\t';
-                            appendCopyValue(buf, schema.field(f), row.stored);
-                        }
-                        buf += '\n';
-                        tests += testRow;
-                        tests += '\t';
-                        tests += revision;
-                        tests += '\t';
-                        tests += hash;
-                        tests += '\t';
-                        appendCopyTextOrNull(tests, conclusion);
-                        tests += '\t';
-                        if (const auto county = countyOf(id.wall))
-                            tests += QByteArray::number(*county);
-                        else
-                            appendCopyNull(tests);
-                        tests += '\t';
-                        appendCopyValue(tests, schema.field(t.TestDate), row.stored);
-                        tests += '\n';
-                        ++done;
-                        if (progress && done % 256 == 0)
-                            progress(done, total);
-                        rowDone();
+                        send(item, row);
                     },
                     [&] {
                         // What was sent cannot be taken back: only a file that changed reads otherwise.
@@ -328,12 +427,19 @@ PublishResult publish(Connection &db, const Table &table, const RecordReader &re
                 if (n != items.size())
                     throw DorvoError(QString::fromLatin1(kChangedFile));
             });
-            db.run(QStringLiteral("CREATE TEMP TABLE pub_tests (id bigint, rev integer, hash text, conclusion text, "
-                                  "county integer, test_date date) ON COMMIT DROP"));
-            db.copyInRows("COPY pub_tests FROM STDIN", [&](QByteArray &buf, const std::function<void()> &) { buf = tests; });
-            db.run(QStringLiteral("UPDATE dorvo.test s SET current_revision = u.rev, content_hash = u.hash, "
-                                  "conclusion = u.conclusion, county = u.county, test_date = u.test_date "
-                                  "FROM pub_tests u WHERE s.id = u.id"));
+            if (!newRows.isEmpty())
+                db.copyInRows("COPY dorvo.test (id, project_short_name, wall_id, test_id, current_revision, content_hash, "
+                              "conclusion, county, test_date) FROM STDIN",
+                              [&](QByteArray &buf, const std::function<void()> &) { buf = newRows; });
+            if (!changedRows.isEmpty()) {
+                db.run(QStringLiteral("CREATE TEMP TABLE pub_tests (id bigint, rev integer, hash text, conclusion text, "
+                                      "county integer, test_date date) ON COMMIT DROP"));
+                db.copyInRows("COPY pub_tests FROM STDIN",
+                              [&](QByteArray &buf, const std::function<void()> &) { buf = changedRows; });
+                db.run(QStringLiteral("UPDATE dorvo.test s SET current_revision = u.rev, content_hash = u.hash, "
+                                      "conclusion = u.conclusion, county = u.county, test_date = u.test_date "
+                                      "FROM pub_tests u WHERE s.id = u.id"));
+            }
         }
         if (progress)
             progress(total, total);
@@ -341,22 +447,30 @@ PublishResult publish(Connection &db, const Table &table, const RecordReader &re
         for (const Item &item : items)
             next.tests.insert(keyOf(item.id),
                               Base{item.newRevision > 0 ? item.newRevision : item.currentRevision, item.hash, {}, false});
-        const Result sigs = db.exec(
-            (QByteArray(kSignaturesOfCurrent).replace("SELECT s.id,", "SELECT k.n,") +
-             ", pub_keys k WHERE s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t "
-             "ORDER BY g.signed_at, g.role")
-                .constData());
-        for (int i = 0; i < sigs.rows(); ++i) {
-            const Item &item = items[static_cast<size_t>(sigs.integer(i, 0))];
-            next.tests[keyOf(item.id)].signatures.push_back({sigs.text(i, 1), sigs.text(i, 2), sigs.text(i, 3)});
+        // Signatures and signing state, of the tests that have any signature.
+        if (!signedTests.isEmpty()) {
+            QByteArray ids = "{";
+            for (auto it = signedTests.cbegin(); it != signedTests.cend(); ++it) {
+                if (ids.size() > 1)
+                    ids += ',';
+                ids += QByteArray::number(it.key());
+            }
+            ids += '}';
+            const Result sigs =
+                db.exec((QByteArray(kSignaturesOfCurrent) + "WHERE s.id = ANY($1::bigint[]) ORDER BY g.signed_at, g.role")
+                            .constData(),
+                        {ids});
+            for (int i = 0; i < sigs.rows(); ++i) {
+                const Item &item = items[signedTests.value(sigs.integer(i, 0))];
+                next.tests[keyOf(item.id)].signatures.push_back({sigs.text(i, 1), sigs.text(i, 2), sigs.text(i, 3)});
+            }
+            const Result after = db.exec(
+                (QByteArray("SELECT s.id FROM dorvo.test s WHERE s.id = ANY($1::bigint[]) AND ") + kChangedAfterSigning)
+                    .constData(),
+                {ids});
+            for (int i = 0; i < after.rows(); ++i)
+                next.tests[keyOf(items[signedTests.value(after.integer(i, 0))].id)].changedAfterSigning = true;
         }
-        const Result after = db.exec(
-            (QByteArray("SELECT k.n FROM pub_keys k JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w "
-                        "AND s.test_id = k.t WHERE ") +
-             kChangedAfterSigning)
-                .constData());
-        for (int i = 0; i < after.rows(); ++i)
-            next.tests[keyOf(items[static_cast<size_t>(after.integer(i, 0))].id)].changedAfterSigning = true;
         db.run(QStringLiteral("COMMIT"));
     } catch (...) {
         db.rollback();
@@ -374,6 +488,24 @@ PublishResult publish(Connection &db, const Table &table, const RecordReader &re
         result.stateError = e.message();
     }
     return result;
+}
+
+} // namespace
+
+PublishResult publish(Connection &db, const Table &table, const QString &dataFile, bool force,
+                      const Progress &progress)
+{
+    const RecordReader records = [&table](const std::function<void(const Row &)> &take, const std::function<void()> &) {
+        for (const Row *row : table.rowsInOrder(std::vector<int>{}))
+            take(*row);
+    };
+    return publishRecords(db, table, records, true, dataFile, force, progress);
+}
+
+PublishResult publish(Connection &db, const Table &table, const RecordReader &records, const QString &dataFile,
+                      bool force, const Progress &progress)
+{
+    return publishRecords(db, table, records, false, dataFile, force, progress);
 }
 
 PullResult pull(Connection &db, Table &into, const std::optional<QString> &project, const std::optional<QString> &wall)
@@ -551,53 +683,78 @@ void query(Connection &db, const Schema &schema, const QueryFilter &filter,
     const auto date = [](const std::optional<QDate> &d) {
         return d ? Param(d->toString(Qt::ISODate).toLatin1()) : Param();
     };
-    // Each revision keeps its line of the export: the matching tests' lines are all a
-    // query reads, not their whole revisions.
-    const Result r = db.exec(
-        "SELECT s.conclusion, r.csv_line, s.id, s.current_revision FROM dorvo.test s JOIN dorvo.revision r "
-        "ON r.test = s.id AND r.revision = s.current_revision "
-        "WHERE ($1::integer IS NULL OR s.county = $1) AND ($2::text IS NULL OR s.conclusion = $2) "
-        "AND ($3::date IS NULL OR s.test_date >= $3) AND ($4::date IS NULL OR s.test_date <= $4) "
-        "ORDER BY r.\"ProjectID\" COLLATE \"C\", s.wall_id COLLATE \"C\", s.test_id COLLATE \"C\"",
-        {filter.county ? Param(QByteArray::number(*filter.county)) : Param(), optionalText(filter.result),
-         date(filter.from), date(filter.to)});
-    // Revisions written before lines were kept: their lines are made from the columns.
-    QHash<int, QByteArray> made;
-    QByteArray tests = "{", revisions = "{", rows = "{";
-    for (int i = 0; i < r.rows(); ++i) {
-        if (!r.isNull(i, 1))
-            continue;
+    std::optional<Result> found;
+    QHash<int, QByteArray> made; // lines of revisions written before lines were kept
+    db.run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    try {
+        // Each revision keeps its line of the export: the matching tests' lines are all a
+        // query reads, not their whole revisions. They are put in order below: the server
+        // would sort the long lines along with their keys. Parallel workers would only
+        // pass the long lines on to the one that sends them.
+        db.run(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
+        found.emplace(db.exec(
+            "SELECT s.conclusion, r.csv_line, s.id, s.current_revision, r.\"ProjectID\", s.wall_id, s.test_id, "
+            "s.project_short_name FROM dorvo.test s JOIN dorvo.revision r "
+            "ON r.test = s.id AND r.revision = s.current_revision "
+            "WHERE ($1::integer IS NULL OR s.county = $1) AND ($2::text IS NULL OR s.conclusion = $2) "
+            "AND ($3::date IS NULL OR s.test_date >= $3) AND ($4::date IS NULL OR s.test_date <= $4)",
+            {filter.county ? Param(QByteArray::number(*filter.county)) : Param(), optionalText(filter.result),
+             date(filter.from), date(filter.to)}));
+        const Result &r = *found;
+        // Revisions written before lines were kept: their lines are made from the columns.
+        QByteArray tests = "{", revisions = "{", rows = "{";
+        for (int i = 0; i < r.rows(); ++i) {
+            if (!r.isNull(i, 1))
+                continue;
+            if (rows.size() > 1) {
+                tests += ',';
+                revisions += ',';
+                rows += ',';
+            }
+            tests += r.value(i, 2);
+            revisions += r.value(i, 3);
+            rows += QByteArray::number(i);
+        }
         if (rows.size() > 1) {
-            tests += ',';
-            revisions += ',';
-            rows += ',';
+            const Columns columns = columnsOf(schema);
+            const QByteArray sql = QStringLiteral("SELECT c.i, %1 FROM unnest($1::bigint[], $2::integer[], $3::integer[]) "
+                                                  "AS c(test, rev, i) JOIN dorvo.revision r ON r.test = c.test AND "
+                                                  "r.revision = c.rev")
+                                       .arg(columns.list(QStringLiteral("r.")))
+                                       .toUtf8();
+            const Result old = db.exec(sql.constData(), {tests + '}', revisions + '}', rows + '}'});
+            RowData stored;
+            stored.num.assign(static_cast<size_t>(schema.storedNumSlots()), std::nan(""));
+            stored.text.resize(static_cast<size_t>(schema.storedTextSlots()));
+            for (int i = 0; i < old.rows(); ++i) {
+                for (size_t c = 0; c < columns.fields.size(); ++c)
+                    setFromColumn(schema.field(columns.fields[c]), stored, old, i, static_cast<int>(c) + 1);
+                QByteArray line;
+                appendCsvLineUtf8(schema, stored, line);
+                made.insert(static_cast<int>(old.integer(i, 0)), line);
+            }
         }
-        tests += r.value(i, 2);
-        revisions += r.value(i, 3);
-        rows += QByteArray::number(i);
+        db.run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        db.rollback();
+        throw;
     }
-    if (rows.size() > 1) {
-        const Columns columns = columnsOf(schema);
-        const QByteArray sql = QStringLiteral("SELECT c.i, %1 FROM unnest($1::bigint[], $2::integer[], $3::integer[]) "
-                                              "AS c(test, rev, i) JOIN dorvo.revision r ON r.test = c.test AND "
-                                              "r.revision = c.rev")
-                                   .arg(columns.list(QStringLiteral("r.")))
-                                   .toUtf8();
-        const Result old = db.exec(sql.constData(), {tests + '}', revisions + '}', rows + '}'});
-        RowData stored;
-        stored.num.assign(static_cast<size_t>(schema.storedNumSlots()), std::nan(""));
-        stored.text.resize(static_cast<size_t>(schema.storedTextSlots()));
-        QString line;
-        for (int i = 0; i < old.rows(); ++i) {
-            for (size_t c = 0; c < columns.fields.size(); ++c)
-                setFromColumn(schema.field(columns.fields[c]), stored, old, i, static_cast<int>(c) + 1);
-            line.clear();
-            appendCsvLine(schema, stored, line);
-            line.chop(2); // CR LF
-            made.insert(static_cast<int>(old.integer(i, 0)), line.toUtf8());
-        }
-    }
-    for (int i = 0; i < r.rows(); ++i) {
+    const Result &r = *found;
+    // ProjectID, WallID, TestID as their bytes compare ("C" order), a test without ProjectID
+    // last; tests alike in all three (in different projects) by ProjectShortName.
+    std::vector<int> order(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        order[static_cast<size_t>(i)] = i;
+    const auto bytes = [&r](int row, int col) { return std::string_view(r.value(row, col), size_t(r.length(row, col))); };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (r.isNull(a, 4) != r.isNull(b, 4))
+            return r.isNull(b, 4);
+        for (int col = 4; col <= 7; ++col)
+            if (const int c = bytes(a, col).compare(bytes(b, col)); c != 0)
+                return c < 0;
+        return false;
+    });
+    for (const int i : order) {
         const QByteArrayView conclusion(r.value(i, 0), r.length(i, 0));
         if (r.isNull(i, 1))
             take(made.value(i), conclusion);

@@ -106,6 +106,8 @@ CREATE INDEX test_date ON dorvo.test (test_date);
 // Version 3: what a publish compares and a query prints without reading whole revisions:
 // the current revision's hash beside each test, and each revision's line of the CSV
 // export. Revisions written before have no line; the query then builds it from the columns.
+// A revision with its line is kept whole in its row (compressing it costs a publish more
+// than it saves), and a publish may write revisions of tests whose rows follow.
 QString migration3()
 {
     return QStringLiteral(R"(
@@ -113,6 +115,8 @@ ALTER TABLE dorvo.test ADD COLUMN content_hash text;
 UPDATE dorvo.test s SET content_hash = r.content_hash FROM dorvo.revision r
   WHERE r.test = s.id AND r.revision = s.current_revision;
 ALTER TABLE dorvo.revision ADD COLUMN csv_line text;
+ALTER TABLE dorvo.revision SET (toast_tuple_target = 8160);
+ALTER TABLE dorvo.revision ALTER CONSTRAINT revision_test_fkey DEFERRABLE INITIALLY IMMEDIATE;
 )");
 }
 

@@ -112,20 +112,29 @@ QString unguardFormula(const QString &cell)
     return cell.startsWith(u'\'') && formulaAfterApostrophes(cell) ? cell.mid(1) : cell;
 }
 
-QString csvNumber(double value)
+void appendCsvNumber(QByteArray &out, double value)
 {
     // to_chars with a precision writes what printf's %.*g writes, many times faster; the
-    // export and the repository's query format a great many numbers.
+    // export and the repository's publish format a great many numbers.
     char buf[40];
     for (int digits = 15; digits < 17; ++digits) {
         const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
         double back = 0;
         const auto read = std::from_chars(buf, written.ptr, back);
-        if (read.ec == std::errc() && back == value)
-            return QString::fromLatin1(buf, written.ptr - buf);
+        if (read.ec == std::errc() && back == value) {
+            out.append(buf, written.ptr - buf);
+            return;
+        }
     }
     const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
-    return QString::fromLatin1(buf, written.ptr - buf);
+    out.append(buf, written.ptr - buf);
+}
+
+QString csvNumber(double value)
+{
+    QByteArray b;
+    appendCsvNumber(b, value);
+    return QString::fromLatin1(b);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Dorvo {
 
@@ -126,6 +127,8 @@ public:
 
 private:
     std::unique_ptr<detail::OutBuf> buf_;
+    const Schema *schema_ = nullptr;
+    std::vector<std::string> heads_;
 };
 
 } // namespace DataPacket

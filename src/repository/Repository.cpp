@@ -334,33 +334,32 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
             // table keeps of them follows.
             QByteArray newRows, changedRows; // what the test table keeps of them
             const QByteArray copy = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, "
-                                                   "csv_line, %1) FROM STDIN")
+                                                   "csv_line, %1) FROM STDIN WITH (FORMAT binary)")
                                         .arg(columns.list())
                                         .toUtf8();
+            const int fieldCount = 5 + static_cast<int>(columns.fields.size());
             db.copyInRows(copy.constData(), [&](QByteArray &buf, const std::function<void()> &rowDone) {
                 qint64 done = 0;
                 QByteArray line;
+                appendBinaryCopyHead(buf);
                 const auto send = [&](const Item &item, const Row &row) {
                     const QString conclusion = table.recordOf(&row).asString(t.CalcSummaryConclusion);
                     const QByteArray testRow = QByteArray::number(item.test);
                     const QByteArray revision = QByteArray::number(item.newRevision);
                     const QByteArray hash = item.hash.toLatin1();
-                    buf += testRow;
-                    buf += '\t';
-                    buf += revision;
-                    buf += '\t';
-                    buf += hash;
-                    buf += '\t';
-                    appendCopyTextOrNull(buf, conclusion);
-                    buf += '\t';
+                    appendBinaryFieldCount(buf, fieldCount);
+                    appendBinaryInt64(buf, item.test);
+                    appendBinaryInt32(buf, item.newRevision);
+                    appendBinaryText(buf, hash);
+                    if (conclusion.isEmpty())
+                        appendBinaryNull(buf);
+                    else
+                        appendBinaryText(buf, utf8(conclusion));
                     line.resize(0);
                     appendCsvLineUtf8(schema, row.stored, line);
-                    appendCopyText(buf, line);
-                    for (int f : columns.fields) {
-                        buf += '\t';
-                        appendCopyValue(buf, schema.field(f), row.stored);
-                    }
-                    buf += '\n';
+                    appendBinaryText(buf, line);
+                    for (int f : columns.fields)
+                        appendBinaryValue(buf, schema.field(f), row.stored);
                     QByteArray &tests = item.known ? changedRows : newRows;
                     tests += testRow;
                     tests += '\t';
@@ -399,8 +398,10 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                     else
                         again = true;
                 }
-                if (!again)
+                if (!again) {
+                    appendBinaryCopyEnd(buf);
                     return;
+                }
                 // The rest are read from the file again, and must be what was read the first time.
                 size_t n = 0;
                 records(
@@ -426,6 +427,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                     });
                 if (n != items.size())
                     throw DorvoError(QString::fromLatin1(kChangedFile));
+                appendBinaryCopyEnd(buf);
             });
             if (!newRows.isEmpty())
                 db.copyInRows("COPY dorvo.test (id, project_short_name, wall_id, test_id, current_revision, content_hash, "

@@ -216,7 +216,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                         if (recordsStay) {
                             kept.back() = &row;
                         } else {
-                            owned.push_back(table.newRow());
+                            owned.push_back(std::make_unique<Row>());
                             owned.back()->stored = row.stored;
                             kept.back() = owned.back().get();
                         }

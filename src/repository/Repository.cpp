@@ -132,34 +132,112 @@ QString contentHash(const Schema &schema, const RowData &stored)
 
 namespace {
 
+// One test of the file being published.
+struct PublishItem {
+    TestId id;
+    QString hash;
+    qlonglong test = 0;      // the test's row in the repository
+    int newRevision = 0;     // 0: nothing to write
+    int currentRevision = 0;
+    bool known = false;      // the repository has the test
+    bool sent = false;       // its revision went with the first reading
+    QByteArray testRow;      // what the test table keeps of the revision written (COPY text)
+};
+
+// The revisions of a publish in COPY's binary form, and what the test table keeps of each.
+class RevisionRows {
+public:
+    RevisionRows(const Table &table, const Columns &columns) : table_(table), columns_(columns)
+    {
+        copy_ = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, csv_line, %1) FROM STDIN "
+                               "WITH (FORMAT binary)")
+                    .arg(columns.list())
+                    .toUtf8();
+    }
+    const char *copyStatement() const { return copy_.constData(); }
+
+    void append(QByteArray &buf, PublishItem &item, const Row &row)
+    {
+        const Schema &schema = table_.schema();
+        const TestFields &t = testFields();
+        const QString conclusion = table_.recordOf(&row).asString(t.CalcSummaryConclusion);
+        const QByteArray hash = item.hash.toLatin1();
+        appendBinaryFieldCount(buf, 5 + static_cast<int>(columns_.fields.size()));
+        appendBinaryInt64(buf, item.test);
+        appendBinaryInt32(buf, item.newRevision);
+        appendBinaryText(buf, hash);
+        if (conclusion.isEmpty())
+            appendBinaryNull(buf);
+        else
+            appendBinaryText(buf, utf8(conclusion));
+        line_.resize(0);
+        appendCsvLineUtf8(schema, row.stored, line_);
+        appendBinaryText(buf, line_);
+        for (int f : columns_.fields)
+            appendBinaryValue(buf, schema.field(f), row.stored);
+        // A new test's row in full; a known one's changes (see the UPDATE below).
+        QByteArray &out = item.testRow;
+        out.clear();
+        out += QByteArray::number(item.test);
+        out += '\t';
+        if (!item.known) {
+            appendCopyText(out, utf8(item.id.project));
+            out += '\t';
+            appendCopyText(out, utf8(item.id.wall));
+            out += '\t';
+            appendCopyText(out, utf8(item.id.test));
+            out += '\t';
+        }
+        out += QByteArray::number(item.newRevision);
+        out += '\t';
+        out += hash;
+        out += '\t';
+        appendCopyTextOrNull(out, conclusion);
+        out += '\t';
+        if (const auto county = countyOf(item.id.wall))
+            out += QByteArray::number(*county);
+        else
+            appendCopyNull(out);
+        out += '\t';
+        appendCopyValue(out, schema.field(t.TestDate), row.stored);
+        out += '\n';
+    }
+
+private:
+    const Table &table_;
+    const Columns &columns_;
+    QByteArray copy_, line_;
+};
+
+QByteArray arrayOf(const std::vector<qlonglong> &values)
+{
+    QByteArray out = "{";
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (k > 0)
+            out += ',';
+        out += QByteArray::number(values[k]);
+    }
+    return out + '}';
+}
+
 // recordsStay: the records handed on live as long as the publish (a table's rows).
 PublishResult publishRecords(Connection &db, const Table &table, const RecordReader &records, bool recordsStay,
                              const QString &dataFile, bool force, const Progress &progress)
 {
     const Schema &schema = table.schema();
     const Columns columns = columnsOf(schema);
-    const TestFields &t = testFields();
+    // The state file is read beside the rest.
+    std::future<FileState> stateLoad =
+        std::async(std::launch::async, [dataFile] { return loadFileState(dataFile); });
     const RepositoryInfo info = checkSchema(db);
     DataPacket::CanonicalFields form;
     Sha256 sha;
+    RevisionRows revisions(table, columns);
 
-    struct Item {
-        TestId id;
-        QString hash;
-        qlonglong test = 0;  // the test's row in the repository; 0: a new test
-        int newRevision = 0; // 0: nothing to write
-        int currentRevision = 0;
-        bool known = false;  // the repository has the test
-    };
-    // The state file is read beside the data file.
-    std::future<FileState> stateLoad =
-        std::async(std::launch::async, [dataFile] { return loadFileState(dataFile); });
-    // The file's tests and their hashes: all a publish of unchanged tests needs. They go
-    // to the server as they are read.
-    std::vector<Item> items;
+    std::vector<PublishItem> items;
     QHash<QString, size_t> byKey;
     const auto appendKey = [&](QByteArray &buf, size_t n) {
-        const Item &item = items[n];
+        const PublishItem &item = items[n];
         buf += QByteArray::number(qulonglong(n));
         buf += '\t';
         appendCopyText(buf, utf8(item.id.project));
@@ -172,33 +250,34 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         buf += '\n';
     };
     PublishResult result;
-    FileState state, next{info.id, db.server(), {}};
-    bool sameRepository = false, stateLoaded = false;
-    // The rows of the tests that will likely get a new revision are kept from the first
-    // reading, so that most publishes read the file once: the tests a file has not
-    // published to this repository with these contents. Until the state file is read,
-    // every test is kept.
+    FileState next{info.id, db.server(), {}};
+    // The rows of tests that will likely get a new revision are kept from the first
+    // reading, so that most publishes read the file once: the tests this file has not
+    // published to this repository with these contents.
     std::vector<const Row *> kept; // by item; null: read again when needed
     std::vector<std::unique_ptr<Row>> owned;
-    const auto likelyChanged = [&](const QString &key, const QString &hash) {
-        if (!stateLoaded) {
-            if (stateLoad.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return true;
-            state = stateLoad.get();
-            stateLoaded = true;
-        }
-        if (state.repository != info.id)
-            return true;
-        const auto it = state.tests.constFind(key);
-        return it == state.tests.constEnd() || it->hash != hash;
-    };
+    FileState state;
+    bool sameRepository = false;
     try {
         db.run(QStringLiteral("BEGIN"));
         // Publishes one at a time; a role that may not publish is refused here.
         db.run(QStringLiteral("LOCK TABLE dorvo.test IN SHARE ROW EXCLUSIVE MODE"));
         db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text, hash text) ON COMMIT DROP"));
+        // New tests' rows are written after their revisions, with what those hold.
+        db.run(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
+        state = stateLoad.get();
+        sameRepository = state.repository == info.id;
+        // Reading a file, the revisions of tests it never published here go to the server
+        // while it is read, as new tests with row ids of their own; a test the repository
+        // has after all loses that revision again below. (A table's rows are at hand: they
+        // are sent once the repository has been asked.)
+        const bool early = !recordsStay;
+        const qlonglong firstId = early ? db.exec("SELECT nextval('dorvo.test_id_seq')").integer(0, 0) : 0;
+        qlonglong nextId = firstId;
         bool restarted = false;
-        db.copyInRows("COPY pub_keys FROM STDIN", [&](QByteArray &buf, const std::function<void()> &rowDone) {
+        const auto firstReading = [&](QByteArray &buf, const std::function<void()> &rowDone) {
+            if (early)
+                appendBinaryCopyHead(buf);
             records(
                 [&](const Row &row) {
                     TestId id = idOf(schema, row.stored);
@@ -210,9 +289,19 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                                               QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
                                                   .arg(id.test, id.wall, id.project));
                     byKey.insert(key, items.size());
-                    items.push_back({std::move(id), sha.hex(form(schema, row.stored))});
+                    PublishItem &item = items.emplace_back();
+                    item.id = std::move(id);
+                    item.hash = sha.hex(form(schema, row.stored));
                     kept.push_back(nullptr);
-                    if (likelyChanged(key, items.back().hash)) {
+                    const auto base = sameRepository ? state.tests.constFind(key) : state.tests.constEnd();
+                    const bool fresh = base == state.tests.constEnd();
+                    if (early && fresh && !restarted) {
+                        item.test = nextId++;
+                        item.newRevision = 1;
+                        item.sent = true;
+                        revisions.append(buf, item, row);
+                        rowDone();
+                    } else if (fresh || base->hash != item.hash) {
                         if (recordsStay) {
                             kept.back() = &row;
                         } else {
@@ -221,7 +310,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                             kept.back() = owned.back().get();
                         }
                     }
-                    if (!restarted) {
+                    if (!early) {
                         appendKey(buf, items.size() - 1);
                         rowDone();
                     }
@@ -231,13 +320,36 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                     byKey.clear();
                     kept.clear();
                     owned.clear();
-                    buf.clear();
+                    if (!early)
+                        buf.clear();
                     restarted = true;
                 });
-        });
-        if (restarted) {
-            // Keys already sent belong to a reading that was dropped.
-            db.run(QStringLiteral("TRUNCATE pub_keys"));
+            if (early)
+                appendBinaryCopyEnd(buf);
+        };
+        if (early) {
+            // What goes with the reading can be taken back to here.
+            db.run(QStringLiteral("SAVEPOINT first_reading"));
+            db.copyInRows(revisions.copyStatement(), firstReading);
+            if (restarted)
+                // Revisions of a reading that was dropped; none were sent after it.
+                db.run(QStringLiteral("ROLLBACK TO SAVEPOINT first_reading"));
+            if (nextId > firstId + 1) {
+                // The ids used are taken from the sequence now; publishes take them one at a
+                // time, so nobody else had them.
+                const Result taken = db.exec("SELECT min(i), max(i) FROM (SELECT nextval('dorvo.test_id_seq') AS i "
+                                             "FROM generate_series(1, $1)) x",
+                                             {QByteArray::number(nextId - firstId - 1)});
+                if (taken.integer(0, 0) != firstId + 1 || taken.integer(0, 1) != nextId - 1)
+                    throw RepositoryError(db.server(), QStringLiteral("New tests' row ids were taken by another "
+                                                                      "program during the publish: publish again."));
+            }
+        } else {
+            db.copyInRows("COPY pub_keys FROM STDIN", firstReading);
+            if (restarted)
+                db.run(QStringLiteral("TRUNCATE pub_keys")); // keys of a reading that was dropped
+        }
+        if (early || restarted) {
             size_t sent = 0;
             db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {
                 for (; sent < items.size() && buf.size() < (1 << 20); ++sent)
@@ -245,20 +357,32 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                 return sent < items.size();
             });
         }
-        if (!stateLoaded)
-            state = stateLoad.get();
-        sameRepository = state.repository == info.id;
         // Tests already in the repository, and whether their current revision is the file's.
         const Result current = db.exec(
             "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash, "
             "EXISTS (SELECT 1 FROM dorvo.signature g WHERE g.test = s.id) FROM pub_keys k "
             "JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t");
+        // A test the repository has after all: every revision sent with the reading is
+        // taken back (an inspector may not delete one), and those tests are read again.
+        bool withdraw = false;
+        for (int i = 0; i < current.rows() && !withdraw; ++i)
+            withdraw = items[static_cast<size_t>(current.integer(i, 0))].sent;
+        if (withdraw) {
+            db.run(QStringLiteral("ROLLBACK TO SAVEPOINT first_reading"));
+            for (PublishItem &item : items) {
+                if (item.sent) {
+                    item.sent = false;
+                    item.test = 0;
+                    item.testRow.clear();
+                }
+            }
+        }
         QHash<qlonglong, size_t> signedTests; // test row -> item
         for (auto &item : items)
             item.newRevision = 1;
         std::vector<size_t> conflicting;
         for (int i = 0; i < current.rows(); ++i) {
-            Item &item = items[static_cast<size_t>(current.integer(i, 0))];
+            PublishItem &item = items[static_cast<size_t>(current.integer(i, 0))];
             const int rev = static_cast<int>(current.integer(i, 2));
             item.test = current.integer(i, 1);
             item.currentRevision = rev;
@@ -281,26 +405,20 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         if (!conflicting.empty()) {
             // Who wrote each conflicting revision, listed in file order.
             std::sort(conflicting.begin(), conflicting.end());
-            QByteArray tests = "{", revisions = "{";
-            for (size_t k = 0; k < conflicting.size(); ++k) {
-                if (k > 0) {
-                    tests += ',';
-                    revisions += ',';
-                }
-                tests += QByteArray::number(items[conflicting[k]].test);
-                revisions += QByteArray::number(items[conflicting[k]].currentRevision);
+            std::vector<qlonglong> tests, revs;
+            for (size_t n : conflicting) {
+                tests.push_back(items[n].test);
+                revs.push_back(items[n].currentRevision);
             }
-            tests += '}';
-            revisions += '}';
             const Result who = db.exec("SELECT c.test, r.author, to_char(r.created_at, 'YYYY-MM-DD HH24:MI:SS') || ' UTC' "
                                        "FROM unnest($1::bigint[], $2::integer[]) AS c(test, rev) "
                                        "JOIN dorvo.revision r ON r.test = c.test AND r.revision = c.rev",
-                                       {tests, revisions});
+                                       {arrayOf(tests), arrayOf(revs)});
             QHash<qlonglong, std::pair<QString, QString>> byTest;
             for (int i = 0; i < who.rows(); ++i)
                 byTest.insert(who.integer(i, 0), {who.text(i, 1), who.text(i, 2)});
             for (size_t n : conflicting) {
-                const Item &item = items[n];
+                const PublishItem &item = items[n];
                 const auto w = byTest.value(item.test);
                 result.conflicts.push_back({item.id, item.currentRevision, w.first, w.second});
             }
@@ -310,80 +428,29 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
 
         qint64 total = 0;
         int newTests = 0;
-        for (const Item &item : items) {
-            if (item.newRevision > 0)
+        for (const PublishItem &item : items) {
+            if (item.newRevision > 0 && !item.sent)
                 ++total;
-            if (!item.known)
+            if (!item.known && !item.sent)
                 ++newTests;
         }
-        const bool anyNew = newTests > 0;
         if (progress)
             progress(0, total);
-        if (anyNew) {
-            // New tests' rows are written after their revisions, with what those hold.
-            db.run(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
+        if (newTests > 0) {
             const Result ids = db.exec("SELECT nextval('dorvo.test_id_seq') FROM generate_series(1, $1)",
                                        {QByteArray::number(newTests)});
             int k = 0;
-            for (Item &item : items)
-                if (!item.known)
+            for (PublishItem &item : items)
+                if (!item.known && !item.sent)
                     item.test = ids.integer(k++, 0);
         }
         if (total > 0) {
-            // The changed tests' rows go straight into the revision table; what the test
-            // table keeps of them follows.
-            QByteArray newRows, changedRows; // what the test table keeps of them
-            const QByteArray copy = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, "
-                                                   "csv_line, %1) FROM STDIN WITH (FORMAT binary)")
-                                        .arg(columns.list())
-                                        .toUtf8();
-            const int fieldCount = 5 + static_cast<int>(columns.fields.size());
-            db.copyInRows(copy.constData(), [&](QByteArray &buf, const std::function<void()> &rowDone) {
+            // The other new and changed tests' revisions, from the rows kept or read again.
+            db.copyInRows(revisions.copyStatement(), [&](QByteArray &buf, const std::function<void()> &rowDone) {
                 qint64 done = 0;
-                QByteArray line;
                 appendBinaryCopyHead(buf);
-                const auto send = [&](const Item &item, const Row &row) {
-                    const QString conclusion = table.recordOf(&row).asString(t.CalcSummaryConclusion);
-                    const QByteArray testRow = QByteArray::number(item.test);
-                    const QByteArray revision = QByteArray::number(item.newRevision);
-                    const QByteArray hash = item.hash.toLatin1();
-                    appendBinaryFieldCount(buf, fieldCount);
-                    appendBinaryInt64(buf, item.test);
-                    appendBinaryInt32(buf, item.newRevision);
-                    appendBinaryText(buf, hash);
-                    if (conclusion.isEmpty())
-                        appendBinaryNull(buf);
-                    else
-                        appendBinaryText(buf, utf8(conclusion));
-                    line.resize(0);
-                    appendCsvLineUtf8(schema, row.stored, line);
-                    appendBinaryText(buf, line);
-                    for (int f : columns.fields)
-                        appendBinaryValue(buf, schema.field(f), row.stored);
-                    QByteArray &tests = item.known ? changedRows : newRows;
-                    tests += testRow;
-                    tests += '\t';
-                    if (!item.known) {
-                        appendCopyText(tests, utf8(item.id.project));
-                        tests += '\t';
-                        appendCopyText(tests, utf8(item.id.wall));
-                        tests += '\t';
-                        appendCopyText(tests, utf8(item.id.test));
-                        tests += '\t';
-                    }
-                    tests += revision;
-                    tests += '\t';
-                    tests += hash;
-                    tests += '\t';
-                    appendCopyTextOrNull(tests, conclusion);
-                    tests += '\t';
-                    if (const auto county = countyOf(item.id.wall))
-                        tests += QByteArray::number(*county);
-                    else
-                        appendCopyNull(tests);
-                    tests += '\t';
-                    appendCopyValue(tests, schema.field(t.TestDate), row.stored);
-                    tests += '\n';
+                const auto send = [&](PublishItem &item, const Row &row) {
+                    revisions.append(buf, item, row);
                     ++done;
                     if (progress && done % 256 == 0)
                         progress(done, total);
@@ -391,62 +458,65 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                 };
                 bool again = false;
                 for (size_t n = 0; n < items.size(); ++n) {
-                    if (items[n].newRevision == 0)
+                    if (items[n].newRevision == 0 || items[n].sent)
                         continue;
                     if (kept[n])
                         send(items[n], *kept[n]);
                     else
                         again = true;
                 }
-                if (!again) {
-                    appendBinaryCopyEnd(buf);
-                    return;
+                if (again) {
+                    // The rest are read from the file again, and must be what was read the first time.
+                    size_t n = 0;
+                    records(
+                        [&](const Row &row) {
+                            const TestId id = idOf(schema, row.stored);
+                            if (id.test.isEmpty())
+                                return;
+                            if (n >= items.size())
+                                throw DorvoError(QString::fromLatin1(kChangedFile));
+                            const size_t k = n++;
+                            PublishItem &item = items[k];
+                            if (item.newRevision == 0 || item.sent || kept[k])
+                                return;
+                            if (item.id.project != id.project || item.id.wall != id.wall || item.id.test != id.test ||
+                                sha.hex(form(schema, row.stored)) != item.hash)
+                                throw DorvoError(QString::fromLatin1(kChangedFile));
+                            send(item, row);
+                        },
+                        [&] {
+                            // What was sent cannot be taken back: only a file that changed reads otherwise.
+                            if (n > 0)
+                                throw DorvoError(QString::fromLatin1(kChangedFile));
+                        });
+                    if (n != items.size())
+                        throw DorvoError(QString::fromLatin1(kChangedFile));
                 }
-                // The rest are read from the file again, and must be what was read the first time.
-                size_t n = 0;
-                records(
-                    [&](const Row &row) {
-                        const TestId id = idOf(schema, row.stored);
-                        if (id.test.isEmpty())
-                            return;
-                        if (n >= items.size())
-                            throw DorvoError(QString::fromLatin1(kChangedFile));
-                        const size_t k = n++;
-                        const Item &item = items[k];
-                        if (item.newRevision == 0 || kept[k])
-                            return;
-                        if (item.id.project != id.project || item.id.wall != id.wall || item.id.test != id.test ||
-                            sha.hex(form(schema, row.stored)) != item.hash)
-                            throw DorvoError(QString::fromLatin1(kChangedFile));
-                        send(item, row);
-                    },
-                    [&] {
-                        // What was sent cannot be taken back: only a file that changed reads otherwise.
-                        if (n > 0)
-                            throw DorvoError(QString::fromLatin1(kChangedFile));
-                    });
-                if (n != items.size())
-                    throw DorvoError(QString::fromLatin1(kChangedFile));
                 appendBinaryCopyEnd(buf);
             });
-            if (!newRows.isEmpty())
-                db.copyInRows("COPY dorvo.test (id, project_short_name, wall_id, test_id, current_revision, content_hash, "
-                              "conclusion, county, test_date) FROM STDIN",
-                              [&](QByteArray &buf, const std::function<void()> &) { buf = newRows; });
-            if (!changedRows.isEmpty()) {
-                db.run(QStringLiteral("CREATE TEMP TABLE pub_tests (id bigint, rev integer, hash text, conclusion text, "
-                                      "county integer, test_date date) ON COMMIT DROP"));
-                db.copyInRows("COPY pub_tests FROM STDIN",
-                              [&](QByteArray &buf, const std::function<void()> &) { buf = changedRows; });
-                db.run(QStringLiteral("UPDATE dorvo.test s SET current_revision = u.rev, content_hash = u.hash, "
-                                      "conclusion = u.conclusion, county = u.county, test_date = u.test_date "
-                                      "FROM pub_tests u WHERE s.id = u.id"));
-            }
+        }
+        // What the test table keeps of the revisions written.
+        QByteArray newRows, changedRows;
+        for (const PublishItem &item : items)
+            if (item.newRevision > 0)
+                (item.known ? changedRows : newRows) += item.testRow;
+        if (!newRows.isEmpty())
+            db.copyInRows("COPY dorvo.test (id, project_short_name, wall_id, test_id, current_revision, content_hash, "
+                          "conclusion, county, test_date) FROM STDIN",
+                          [&](QByteArray &buf, const std::function<void()> &) { buf = newRows; });
+        if (!changedRows.isEmpty()) {
+            db.run(QStringLiteral("CREATE TEMP TABLE pub_tests (id bigint, rev integer, hash text, conclusion text, "
+                                  "county integer, test_date date) ON COMMIT DROP"));
+            db.copyInRows("COPY pub_tests FROM STDIN",
+                          [&](QByteArray &buf, const std::function<void()> &) { buf = changedRows; });
+            db.run(QStringLiteral("UPDATE dorvo.test s SET current_revision = u.rev, content_hash = u.hash, "
+                                  "conclusion = u.conclusion, county = u.county, test_date = u.test_date "
+                                  "FROM pub_tests u WHERE s.id = u.id"));
         }
         if (progress)
             progress(total, total);
         // The bases the file's copy now has, with the signatures of unchanged tests.
-        for (const Item &item : items)
+        for (const PublishItem &item : items)
             next.tests.insert(keyOf(item.id),
                               Base{item.newRevision > 0 ? item.newRevision : item.currentRevision, item.hash, {}, false});
         // Signatures and signing state, of the tests that have any signature.
@@ -463,7 +533,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                             .constData(),
                         {ids});
             for (int i = 0; i < sigs.rows(); ++i) {
-                const Item &item = items[signedTests.value(sigs.integer(i, 0))];
+                const PublishItem &item = items[signedTests.value(sigs.integer(i, 0))];
                 next.tests[keyOf(item.id)].signatures.push_back({sigs.text(i, 1), sigs.text(i, 2), sigs.text(i, 3)});
             }
             const Result after = db.exec(
@@ -479,7 +549,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         throw;
     }
     result.published = 0;
-    for (const Item &item : items)
+    for (const PublishItem &item : items)
         if (item.newRevision > 0)
             ++result.published;
     try {

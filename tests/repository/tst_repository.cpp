@@ -148,6 +148,52 @@ private slots:
         QVERIFY(r.out.contains("revision 1\t"));
     }
 
+    // A copy never published here holds tests the repository has: what went to the server
+    // for them while the file was read is taken back, and only real changes stay.
+    void copyNeverPublishedHereWritesOnlyItsChanges()
+    {
+        const QString db = newDatabase();
+        const QString a = file(QStringLiteral("first.dorvo")), copy = file(QStringLiteral("copy.dorvo"));
+        writeReference(a);
+        QCOMPARE(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), a}).exitCode, 0);
+        QVERIFY(QFile::copy(a, copy));
+        CliRun r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), copy});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("Published 0 test(s)") && r.out.contains("9 unchanged"), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 9);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test"), 9);
+        // A changed test and a new one in another fresh copy, forced past the unknown base.
+        const QString other = file(QStringLiteral("other.dorvo"));
+        QVERIFY(QFile::copy(a, other));
+        editFile(other, QStringLiteral("01E-0021"), QStringLiteral("A_001"), QStringLiteral("TestComments"), QStringLiteral("changed"));
+        editFile(other, QStringLiteral("01E-0021"), QStringLiteral("A_002"), QStringLiteral("TestID"), QStringLiteral("N_001"));
+        r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), other});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 9);
+        r = runCli({QStringLiteral("publish"), QStringLiteral("--force"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), other});
+        QVERIFY2(r.exitCode == 0, r.err);
+        QVERIFY2(r.out.contains("Published 2 test(s)") && r.out.contains("7 unchanged"), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 11);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test"), 10);
+        // Every test row names its current revision, whose hash it keeps.
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test s JOIN dorvo.revision r ON r.test = s.id AND "
+                             "r.revision = s.current_revision AND r.content_hash = s.content_hash"),
+                 10);
+        const QString pulled = file(QStringLiteral("pulled-other.dorvo"));
+        QCOMPARE(runCli({QStringLiteral("pull"), QStringLiteral("--db"), conninfo(db, QStringLiteral("vera")), pulled}).exitCode, 0);
+        QCOMPARE(fieldOf(pulled, QStringLiteral("01E-0021"), QStringLiteral("A_001"), QStringLiteral("TestComments")),
+                 QStringLiteral("changed"));
+        QCOMPARE(fieldOf(pulled, QStringLiteral("01E-0021"), QStringLiteral("N_001"), QStringLiteral("TestID")),
+                 QStringLiteral("N_001"));
+        // The test renamed away stays: a publish never removes a test.
+        QCOMPARE(fieldOf(pulled, QStringLiteral("01E-0021"), QStringLiteral("A_002"), QStringLiteral("TestID")),
+                 QStringLiteral("A_002"));
+        // Published again unchanged, nothing is written.
+        r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), other});
+        QVERIFY2(r.out.contains("Published 0 test(s)") && r.out.contains("9 unchanged"), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 11);
+    }
+
     void conflictingCopiesAreNotOverwritten()
     {
         const QString db = newDatabase();

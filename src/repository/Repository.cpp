@@ -267,11 +267,12 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         db.run(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
         state = stateLoad.get();
         sameRepository = state.repository == info.id;
-        // Reading a file, the revisions of tests it never published here go to the server
-        // while it is read, as new tests with row ids of their own; a test the repository
-        // has after all loses that revision again below. (A table's rows are at hand: they
-        // are sent once the repository has been asked.)
-        const bool early = !recordsStay;
+        // Reading a file never published here, the revisions of its tests go to the server
+        // while it is read, as new tests with row ids of their own; when the repository has
+        // any of them after all, they are taken back below. A file published here before
+        // sends its keys instead, to be compared as they come; a table's rows are at hand
+        // and are sent once the repository has been asked.
+        const bool early = !recordsStay && (!sameRepository || state.tests.isEmpty());
         const qlonglong firstId = early ? db.exec("SELECT nextval('dorvo.test_id_seq')").integer(0, 0) : 0;
         qlonglong nextId = firstId;
         bool restarted = false;

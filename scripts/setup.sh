@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ qt6-base-dev libpugixml-dev libgl1-mesa-dev fonts-dejavu-core poppler-utils
           desktop-file-utils shared-mime-info
-          postgresql-15 libpq-dev pkg-config)
+          postgresql-15 libpq-dev libssl-dev pkg-config)
 [ "${DORVO_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

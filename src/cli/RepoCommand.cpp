@@ -124,10 +124,56 @@ int publishFile(const Options &o)
     const QString file = o.files[0];
     TDataModuleDorvo data;
     Session session(data); // the conclusion each revision records
-    if (!readInput(data, file))
+    Table &table = data.ClientDataSetDorvo;
+    if (!streamable(file) && !readInput(data, file))
         return kFileError;
     Connection db(connectionText(o.db));
-    const PublishResult r = publish(db, data.ClientDataSetDorvo, file, o.force);
+    PublishResult r;
+    if (!streamable(file)) {
+        r = publish(db, table, file, o.force);
+    } else {
+        // A data file is read row by row as the publish goes: it never sits in memory whole.
+        // Text the row reader does not take is read whole once and kept for the second reading.
+        bool whole = false, inTake = false;
+        std::optional<QString> readError;
+        const RecordReader records = [&](const std::function<void(const Row &)> &take,
+                                         const std::function<void()> &restart) {
+            try {
+                if (whole) {
+                    for (const Row *row : table.rowsInOrder(std::vector<int>{}))
+                        take(*row);
+                    return;
+                }
+                const auto taken = [&](const Row &row) {
+                    inTake = true;
+                    take(row);
+                    inTake = false;
+                };
+                bool restarted = false;
+                DataPacket::forEachRowOnce(table, file, taken, [&] {
+                    restart();
+                    restarted = true;
+                });
+                if (restarted) {
+                    DataPacket::readFile(table, file);
+                    whole = true;
+                }
+            } catch (const DorvoError &e) {
+                if (!inTake)
+                    readError = e.message();
+                throw;
+            }
+        };
+        try {
+            r = publish(db, table, records, file, o.force);
+        } catch (const DorvoError &e) {
+            if (!readError)
+                throw;
+            std::fflush(stdout);
+            printOpenError(file, *readError);
+            return kFileError;
+        }
+    }
     if (!r.conflicts.empty()) {
         QString text = QStringLiteral("Nothing was published: %1 test(s) changed in the repository at %2 since this "
                                       "file was last published or pulled:\n")
@@ -223,19 +269,22 @@ int runQuery(const Options &o)
     Connection db(connectionText(o.db));
     QString header = csvHeaderLine(schema);
     header.chop(2); // CR LF
-    QString text = header + u',' + schema.field(testFields().CalcSummaryConclusion).name + QStringLiteral("\r\n");
-    QString line;
-    query(db, schema, filter, [&](const RowData &stored, const QString &conclusion) {
-        line.clear();
-        appendCsvLine(schema, stored, line);
-        line.chop(2);
-        text += line + u',' + csvCell(conclusion) + QStringLiteral("\r\n");
+    QByteArray text = (header + u',' + schema.field(testFields().CalcSummaryConclusion).name + QStringLiteral("\r\n")).toUtf8();
+    query(db, schema, filter, [&](QByteArrayView line, QByteArrayView conclusion) {
+        text += line;
+        text += ',';
+        // Conclusions are OK, NG and WARNING; anything else is quoted as the export quotes.
+        if (conclusion.contains(',') || conclusion.contains('"') || conclusion.contains('\r') || conclusion.contains('\n'))
+            text += csvCell(QString::fromUtf8(conclusion)).toUtf8();
+        else
+            text += conclusion;
+        text += "\r\n";
         if (text.size() >= (1 << 16)) {
-            printOut(text);
+            std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
             text.clear();
         }
     });
-    printOut(text);
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     return kOk;
 }
 

@@ -131,22 +131,34 @@ void Connection::run(const QString &sql)
 
 void Connection::copyIn(const char *sql, const std::function<bool(QByteArray &)> &fill)
 {
+    copyInRows(sql, [&](QByteArray &buf, const std::function<void()> &rowDone) {
+        while (fill(buf))
+            rowDone();
+    });
+}
+
+void Connection::copyInRows(const char *sql,
+                            const std::function<void(QByteArray &buf, const std::function<void()> &rowDone)> &produce)
+{
     {
         Result r(PQexec(c_, sql));
         if (static_cast<ExecStatusType>(r.status()) != PGRES_COPY_IN)
             fail(trimmed(PQerrorMessage(c_)));
     }
     QByteArray buf;
-    bool more = true;
+    buf.reserve((1 << 20) + (1 << 18));
+    const auto send = [&] {
+        if (PQputCopyData(c_, buf.constData(), static_cast<int>(buf.size())) != 1)
+            fail(trimmed(PQerrorMessage(c_)));
+        buf.resize(0); // keeps its room
+    };
     try {
-        while (more) {
-            more = fill(buf);
-            if (buf.size() >= (1 << 20) || (!more && !buf.isEmpty())) {
-                if (PQputCopyData(c_, buf.constData(), static_cast<int>(buf.size())) != 1)
-                    fail(trimmed(PQerrorMessage(c_)));
-                buf.clear();
-            }
-        }
+        produce(buf, [&] {
+            if (buf.size() >= (1 << 20))
+                send();
+        });
+        if (!buf.isEmpty())
+            send();
     } catch (...) {
         // The server drops the rows sent; the caller's transaction is then failed.
         PQputCopyEnd(c_, "abandoned by the client");
@@ -174,14 +186,23 @@ void Connection::rollback() noexcept
 
 void appendCopyText(QByteArray &row, const QByteArray &utf8)
 {
-    for (char ch : utf8) {
-        switch (ch) {
+    // Runs without a character to escape go in whole.
+    const char *p = utf8.constData();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        const char *q = p;
+        while (q < end && *q != '\\' && *q != '\t' && *q != '\n' && *q != '\r')
+            ++q;
+        row.append(p, q - p);
+        if (q == end)
+            break;
+        switch (*q) {
         case '\\': row += "\\\\"; break;
         case '\t': row += "\\t"; break;
         case '\n': row += "\\n"; break;
-        case '\r': row += "\\r"; break;
-        default: row += ch;
+        default: row += "\\r"; break;
         }
+        p = q + 1;
     }
 }
 

@@ -70,6 +70,10 @@ public:
     // COPY ... FROM STDIN: fill appends rows (COPY text form) to its buffer and returns
     // false when there are no more; the buffer is sent whenever it grows large.
     void copyIn(const char *sql, const std::function<bool(QByteArray &)> &fill);
+    // The same for rows made by a loop of the caller's: produce appends rows to the buffer
+    // and calls rowDone after each; the buffer is sent whenever it has grown large.
+    void copyInRows(const char *sql,
+                    const std::function<void(QByteArray &buf, const std::function<void()> &rowDone)> &produce);
     // Leaves a transaction that failed or was abandoned; never throws.
     void rollback() noexcept;
 

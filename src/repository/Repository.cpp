@@ -2,14 +2,20 @@
 
 #include "model/TestRecord.h"
 #include "repository/Schema.h"
+#include "storage/CsvExport.h"
 #include "storage/DataPacket.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <map>
+#include <string_view>
+
+#include <openssl/evp.h>
 
 namespace Dorvo::Repo {
 
@@ -62,189 +68,489 @@ const char *kChangedAfterSigning =
 
 } // namespace
 
-QString contentHash(const Schema &schema, const RowData &stored)
+namespace {
+
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions where it has them.
+// The algorithm is fetched once: looking it up again for every test costs more than the hash.
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new())
+    {
+        if (!md() || !ctx_)
+            throw DorvoError(QStringLiteral("SHA-256 is not available."));
+    }
+    ~Sha256() { EVP_MD_CTX_free(ctx_); }
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    // The lowercase hex of the bytes' hash.
+    QString hex(std::string_view bytes)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        if (EVP_DigestInit_ex(ctx_, md(), nullptr) != 1 || EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) != 1 ||
+            EVP_DigestFinal_ex(ctx_, digest, &len) != 1)
+            throw DorvoError(QStringLiteral("SHA-256 is not available."));
+        static constexpr char kHex[] = "0123456789abcdef";
+        QString out(static_cast<qsizetype>(len) * 2, Qt::Uninitialized);
+        QChar *o = out.data();
+        for (unsigned int i = 0; i < len; ++i) {
+            *o++ = QLatin1Char(kHex[digest[i] >> 4]);
+            *o++ = QLatin1Char(kHex[digest[i] & 15]);
+        }
+        return out;
+    }
+
+private:
+    static EVP_MD *md()
+    {
+        static EVP_MD *const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched;
+    }
+    EVP_MD_CTX *ctx_;
+};
+
+// One COPY text value: \N for an empty text.
+void appendCopyTextOrNull(QByteArray &buf, const QString &text)
 {
-    const std::string form = DataPacket::canonicalFields(schema, stored);
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArrayView(form.data(), static_cast<qsizetype>(form.size())),
-                                 QCryptographicHash::Sha256)
-            .toHex());
+    if (text.isEmpty())
+        appendCopyNull(buf);
+    else
+        appendCopyText(buf, utf8(text));
 }
 
-PublishResult publish(Connection &db, const Table &table, const QString &dataFile, bool force,
-                      const Progress &progress)
+const char *kChangedFile = "The file changed while it was read.";
+
+} // namespace
+
+QString contentHash(const Schema &schema, const RowData &stored)
+{
+    DataPacket::CanonicalFields form;
+    Sha256 sha;
+    return sha.hex(form(schema, stored));
+}
+
+namespace {
+
+// One test of the file being published.
+struct PublishItem {
+    TestId id;
+    QString hash;
+    qlonglong test = 0;      // the test's row in the repository
+    int newRevision = 0;     // 0: nothing to write
+    int currentRevision = 0;
+    bool known = false;      // the repository has the test
+    bool sent = false;       // its revision went with the first reading
+    QByteArray testRow;      // what the test table keeps of the revision written (COPY text)
+};
+
+// The revisions of a publish in COPY's binary form, and what the test table keeps of each.
+class RevisionRows {
+public:
+    RevisionRows(const Table &table, const Columns &columns) : table_(table), columns_(columns)
+    {
+        copy_ = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, csv_line, %1) FROM STDIN "
+                               "WITH (FORMAT binary)")
+                    .arg(columns.list())
+                    .toUtf8();
+    }
+    const char *copyStatement() const { return copy_.constData(); }
+
+    void append(QByteArray &buf, PublishItem &item, const Row &row)
+    {
+        const Schema &schema = table_.schema();
+        const TestFields &t = testFields();
+        const QString conclusion = table_.recordOf(&row).asString(t.CalcSummaryConclusion);
+        const QByteArray hash = item.hash.toLatin1();
+        appendBinaryFieldCount(buf, 5 + static_cast<int>(columns_.fields.size()));
+        appendBinaryInt64(buf, item.test);
+        appendBinaryInt32(buf, item.newRevision);
+        appendBinaryText(buf, hash);
+        if (conclusion.isEmpty())
+            appendBinaryNull(buf);
+        else
+            appendBinaryText(buf, utf8(conclusion));
+        line_.resize(0);
+        appendCsvLineUtf8(schema, row.stored(), line_);
+        appendBinaryText(buf, line_);
+        for (int f : columns_.fields)
+            appendBinaryValue(buf, schema.field(f), row.stored());
+        // A new test's row in full; a known one's changes (see the UPDATE below).
+        QByteArray &out = item.testRow;
+        out.clear();
+        out += QByteArray::number(item.test);
+        out += '\t';
+        if (!item.known) {
+            appendCopyText(out, utf8(item.id.project));
+            out += '\t';
+            appendCopyText(out, utf8(item.id.wall));
+            out += '\t';
+            appendCopyText(out, utf8(item.id.test));
+            out += '\t';
+        }
+        out += QByteArray::number(item.newRevision);
+        out += '\t';
+        out += hash;
+        out += '\t';
+        appendCopyTextOrNull(out, conclusion);
+        out += '\t';
+        if (const auto county = countyOf(item.id.wall))
+            out += QByteArray::number(*county);
+        else
+            appendCopyNull(out);
+        out += '\t';
+        appendCopyValue(out, schema.field(t.TestDate), row.stored());
+        out += '\n';
+    }
+
+private:
+    const Table &table_;
+    const Columns &columns_;
+    QByteArray copy_, line_;
+};
+
+QByteArray arrayOf(const std::vector<qlonglong> &values)
+{
+    QByteArray out = "{";
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (k > 0)
+            out += ',';
+        out += QByteArray::number(values[k]);
+    }
+    return out + '}';
+}
+
+// recordsStay: the records handed on live as long as the publish (a table's rows).
+PublishResult publishRecords(Connection &db, const Table &table, const RecordReader &records, bool recordsStay,
+                             const QString &dataFile, bool force, const Progress &progress)
 {
     const Schema &schema = table.schema();
     const Columns columns = columnsOf(schema);
-    const TestFields &t = testFields();
+    // The state file is read beside the rest.
+    std::future<FileState> stateLoad =
+        std::async(std::launch::async, [dataFile] { return loadFileState(dataFile); });
     const RepositoryInfo info = checkSchema(db);
+    DataPacket::CanonicalFields form;
+    Sha256 sha;
+    RevisionRows revisions(table, columns);
 
-    struct Item {
-        const Row *row;
-        TestId id;
-        QString hash;
-        int newRevision = 0; // 0: nothing to write
-        int currentRevision = 0;
-    };
-    std::vector<Item> items;
+    std::vector<PublishItem> items;
     QHash<QString, size_t> byKey;
-    for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
-        TestId id = idOf(schema, row->stored());
-        if (id.test.isEmpty())
-            continue; // a project or wall without tests
-        const QString key = keyOf(id);
-        if (byKey.contains(key))
-            throw RepositoryError(db.server(), QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
-                                                   .arg(id.test, id.wall, id.project));
-        byKey.insert(key, items.size());
-        items.push_back({row, std::move(id), contentHash(schema, row->stored())});
-    }
-
-    const FileState state = loadFileState(dataFile);
-    const bool sameRepository = state.repository == info.id;
+    const auto appendKey = [&](QByteArray &buf, size_t n) {
+        const PublishItem &item = items[n];
+        buf += QByteArray::number(qulonglong(n));
+        buf += '\t';
+        appendCopyText(buf, utf8(item.id.project));
+        buf += '\t';
+        appendCopyText(buf, utf8(item.id.wall));
+        buf += '\t';
+        appendCopyText(buf, utf8(item.id.test));
+        buf += '\t';
+        buf += item.hash.toLatin1();
+        buf += '\n';
+    };
     PublishResult result;
     FileState next{info.id, db.server(), {}};
+    // The rows of tests that will likely get a new revision are kept from the first
+    // reading, so that most publishes read the file once: the tests this file has not
+    // published to this repository with these contents.
+    std::vector<const Row *> kept; // by item; null: read again when needed
+    std::vector<std::unique_ptr<Row>> owned;
+    FileState state;
+    bool sameRepository = false;
     try {
         db.run(QStringLiteral("BEGIN"));
         // Publishes one at a time; a role that may not publish is refused here.
         db.run(QStringLiteral("LOCK TABLE dorvo.test IN SHARE ROW EXCLUSIVE MODE"));
-        db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text) ON COMMIT DROP"));
-        size_t sent = 0;
-        db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {
-            for (; sent < items.size() && buf.size() < (1 << 20); ++sent) {
-                buf += QByteArray::number(qulonglong(sent));
-                buf += '\t';
-                appendCopyText(buf, utf8(items[sent].id.project));
-                buf += '\t';
-                appendCopyText(buf, utf8(items[sent].id.wall));
-                buf += '\t';
-                appendCopyText(buf, utf8(items[sent].id.test));
-                buf += '\n';
+        db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text, hash text) ON COMMIT DROP"));
+        // New tests' rows are written after their revisions, with what those hold.
+        db.run(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
+        state = stateLoad.get();
+        sameRepository = state.repository == info.id;
+        // Reading a file never published here, the revisions of its tests go to the server
+        // while it is read, as new tests with row ids of their own; when the repository has
+        // any of them after all, they are taken back below. A file published here before
+        // sends its keys instead, to be compared as they come; a table's rows are at hand
+        // and are sent once the repository has been asked.
+        const bool early = !recordsStay && (!sameRepository || state.tests.isEmpty());
+        const qlonglong firstId = early ? db.exec("SELECT nextval('dorvo.test_id_seq')").integer(0, 0) : 0;
+        qlonglong nextId = firstId;
+        bool restarted = false;
+        const auto firstReading = [&](QByteArray &buf, const std::function<void()> &rowDone) {
+            if (early)
+                appendBinaryCopyHead(buf);
+            records(
+                [&](const Row &row) {
+                    TestId id = idOf(schema, row.stored());
+                    if (id.test.isEmpty())
+                        return; // a project or wall without tests
+                    const QString key = keyOf(id);
+                    if (byKey.contains(key))
+                        throw RepositoryError(db.server(),
+                                              QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
+                                                  .arg(id.test, id.wall, id.project));
+                    byKey.insert(key, items.size());
+                    PublishItem &item = items.emplace_back();
+                    item.id = std::move(id);
+                    item.hash = sha.hex(form(schema, row.stored()));
+                    kept.push_back(nullptr);
+                    const auto base = sameRepository ? state.tests.constFind(key) : state.tests.constEnd();
+                    const bool fresh = base == state.tests.constEnd();
+                    if (early && fresh && !restarted) {
+                        item.test = nextId++;
+                        item.newRevision = 1;
+                        item.sent = true;
+                        revisions.append(buf, item, row);
+                        rowDone();
+                    } else if (fresh || base->hash != item.hash) {
+                        if (recordsStay) {
+                            kept.back() = &row;
+                        } else {
+                            owned.push_back(std::make_unique<Row>());
+                            owned.back()->writable() = row.stored();
+                            kept.back() = owned.back().get();
+                        }
+                    }
+                    if (!early) {
+                        appendKey(buf, items.size() - 1);
+                        rowDone();
+                    }
+                },
+                [&] {
+                    items.clear();
+                    byKey.clear();
+                    kept.clear();
+                    owned.clear();
+                    if (!early)
+                        buf.clear();
+                    restarted = true;
+                });
+            if (early)
+                appendBinaryCopyEnd(buf);
+        };
+        if (early) {
+            // What goes with the reading can be taken back to here.
+            db.run(QStringLiteral("SAVEPOINT first_reading"));
+            db.copyInRows(revisions.copyStatement(), firstReading);
+            if (restarted)
+                // Revisions of a reading that was dropped; none were sent after it.
+                db.run(QStringLiteral("ROLLBACK TO SAVEPOINT first_reading"));
+            if (nextId > firstId + 1) {
+                // The ids used are taken from the sequence now; publishes take them one at a
+                // time, so nobody else had them.
+                const Result taken = db.exec("SELECT min(i), max(i) FROM (SELECT nextval('dorvo.test_id_seq') AS i "
+                                             "FROM generate_series(1, $1)) x",
+                                             {QByteArray::number(nextId - firstId - 1)});
+                if (taken.integer(0, 0) != firstId + 1 || taken.integer(0, 1) != nextId - 1)
+                    throw RepositoryError(db.server(), QStringLiteral("New tests' row ids were taken by another "
+                                                                      "program during the publish: publish again."));
             }
-            return sent < items.size();
-        });
+        } else {
+            db.copyInRows("COPY pub_keys FROM STDIN", firstReading);
+            if (restarted)
+                db.run(QStringLiteral("TRUNCATE pub_keys")); // keys of a reading that was dropped
+        }
+        if (early || restarted) {
+            size_t sent = 0;
+            db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {
+                for (; sent < items.size() && buf.size() < (1 << 20); ++sent)
+                    appendKey(buf, sent);
+                return sent < items.size();
+            });
+        }
+        // Tests already in the repository, and whether their current revision is the file's.
         const Result current = db.exec(
-            "SELECT k.n, s.current_revision, r.content_hash, r.author, "
-            "to_char(r.created_at, 'YYYY-MM-DD HH24:MI:SS') || ' UTC' "
-            "FROM pub_keys k JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t "
-            "JOIN dorvo.revision r ON r.test = s.id AND r.revision = s.current_revision");
+            "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash, "
+            "EXISTS (SELECT 1 FROM dorvo.signature g WHERE g.test = s.id) FROM pub_keys k "
+            "JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t");
+        // A test the repository has after all: every revision sent with the reading is
+        // taken back (an inspector may not delete one), and those tests are read again.
+        bool withdraw = false;
+        for (int i = 0; i < current.rows() && !withdraw; ++i)
+            withdraw = items[static_cast<size_t>(current.integer(i, 0))].sent;
+        if (withdraw) {
+            db.run(QStringLiteral("ROLLBACK TO SAVEPOINT first_reading"));
+            for (PublishItem &item : items) {
+                if (item.sent) {
+                    item.sent = false;
+                    item.test = 0;
+                    item.testRow.clear();
+                }
+            }
+        }
+        QHash<qlonglong, size_t> signedTests; // test row -> item
         for (auto &item : items)
             item.newRevision = 1;
+        std::vector<size_t> conflicting;
         for (int i = 0; i < current.rows(); ++i) {
-            Item &item = items[static_cast<size_t>(current.integer(i, 0))];
-            const int rev = static_cast<int>(current.integer(i, 1));
+            PublishItem &item = items[static_cast<size_t>(current.integer(i, 0))];
+            const int rev = static_cast<int>(current.integer(i, 2));
+            item.test = current.integer(i, 1);
             item.currentRevision = rev;
-            if (current.text(i, 2) == item.hash) {
+            if (current.value(i, 4)[0] == 't')
+                signedTests.insert(item.test, static_cast<size_t>(current.integer(i, 0)));
+            item.known = true;
+            if (current.value(i, 3)[0] == 't') {
                 item.newRevision = 0;
                 ++result.unchanged;
                 continue;
             }
             const Base base = sameRepository ? state.tests.value(keyOf(item.id)) : Base{};
             if (base.revision != rev && !force) {
-                result.conflicts.push_back({item.id, rev, current.text(i, 3), current.text(i, 4)});
                 item.newRevision = 0;
+                conflicting.push_back(static_cast<size_t>(current.integer(i, 0)));
                 continue;
             }
             item.newRevision = rev + 1;
         }
-        if (!result.conflicts.empty()) {
+        if (!conflicting.empty()) {
+            // Who wrote each conflicting revision, listed in file order.
+            std::sort(conflicting.begin(), conflicting.end());
+            std::vector<qlonglong> tests, revs;
+            for (size_t n : conflicting) {
+                tests.push_back(items[n].test);
+                revs.push_back(items[n].currentRevision);
+            }
+            const Result who = db.exec("SELECT c.test, r.author, to_char(r.created_at, 'YYYY-MM-DD HH24:MI:SS') || ' UTC' "
+                                       "FROM unnest($1::bigint[], $2::integer[]) AS c(test, rev) "
+                                       "JOIN dorvo.revision r ON r.test = c.test AND r.revision = c.rev",
+                                       {arrayOf(tests), arrayOf(revs)});
+            QHash<qlonglong, std::pair<QString, QString>> byTest;
+            for (int i = 0; i < who.rows(); ++i)
+                byTest.insert(who.integer(i, 0), {who.text(i, 1), who.text(i, 2)});
+            for (size_t n : conflicting) {
+                const PublishItem &item = items[n];
+                const auto w = byTest.value(item.test);
+                result.conflicts.push_back({item.id, item.currentRevision, w.first, w.second});
+            }
             db.rollback();
             return result;
         }
 
-        std::vector<const Item *> changed;
-        for (const Item &item : items)
-            if (item.newRevision > 0)
-                changed.push_back(&item);
-        const qint64 total = static_cast<qint64>(changed.size());
+        qint64 total = 0;
+        int newTests = 0;
+        for (const PublishItem &item : items) {
+            if (item.newRevision > 0 && !item.sent)
+                ++total;
+            if (!item.known && !item.sent)
+                ++newTests;
+        }
         if (progress)
             progress(0, total);
-        if (!changed.empty()) {
-            db.run(QStringLiteral("CREATE TEMP TABLE pub_rows ON COMMIT DROP AS SELECT NULL::text AS p, "
-                                  "NULL::text AS w, NULL::text AS t, 0 AS rev, NULL::text AS hash, "
-                                  "NULL::text AS conclusion, 0 AS county, NULL::date AS test_date, %1 "
-                                  "FROM dorvo.revision r WITH NO DATA")
-                       .arg(columns.list(QStringLiteral("r."))));
-            size_t k = 0;
-            const QByteArray copy = QStringLiteral("COPY pub_rows (p, w, t, rev, hash, conclusion, county, test_date, %1) "
-                                                   "FROM STDIN")
-                                        .arg(columns.list())
-                                        .toUtf8();
-            db.copyIn(copy.constData(), [&](QByteArray &buf) {
-                for (; k < changed.size() && buf.size() < (1 << 20); ++k) {
-                    const Item &item = *changed[k];
-                    appendCopyText(buf, utf8(item.id.project));
-                    buf += '\t';
-                    appendCopyText(buf, utf8(item.id.wall));
-                    buf += '\t';
-                    appendCopyText(buf, utf8(item.id.test));
-                    buf += '\t';
-                    buf += QByteArray::number(item.newRevision);
-                    buf += '\t';
-                    buf += item.hash.toLatin1();
-                    buf += '\t';
-                    const QString conclusion = table.recordOf(item.row).asString(t.CalcSummaryConclusion);
-                    if (conclusion.isEmpty())
-                        appendCopyNull(buf);
+        if (newTests > 0) {
+            const Result ids = db.exec("SELECT nextval('dorvo.test_id_seq') FROM generate_series(1, $1)",
+                                       {QByteArray::number(newTests)});
+            int k = 0;
+            for (PublishItem &item : items)
+                if (!item.known && !item.sent)
+                    item.test = ids.integer(k++, 0);
+        }
+        if (total > 0) {
+            // The other new and changed tests' revisions, from the rows kept or read again.
+            db.copyInRows(revisions.copyStatement(), [&](QByteArray &buf, const std::function<void()> &rowDone) {
+                qint64 done = 0;
+                appendBinaryCopyHead(buf);
+                const auto send = [&](PublishItem &item, const Row &row) {
+                    revisions.append(buf, item, row);
+                    ++done;
+                    if (progress && done % 256 == 0)
+                        progress(done, total);
+                    rowDone();
+                };
+                bool again = false;
+                for (size_t n = 0; n < items.size(); ++n) {
+                    if (items[n].newRevision == 0 || items[n].sent)
+                        continue;
+                    if (kept[n])
+                        send(items[n], *kept[n]);
                     else
-                        appendCopyText(buf, utf8(conclusion));
-                    buf += '\t';
-                    if (const auto county = countyOf(item.id.wall))
-                        buf += QByteArray::number(*county);
-                    else
-                        appendCopyNull(buf);
-                    buf += '\t';
-                    appendCopyValue(buf, schema.field(t.TestDate), item.row->stored());
-                    for (int f : columns.fields) {
-                        buf += '\t';
-                        appendCopyValue(buf, schema.field(f), item.row->stored());
-                    }
-                    buf += '\n';
-                    if (progress && (k + 1) % 256 == 0)
-                        progress(static_cast<qint64>(k + 1), total);
+                        again = true;
                 }
-                return k < changed.size();
+                if (again) {
+                    // The rest are read from the file again, and must be what was read the first time.
+                    size_t n = 0;
+                    records(
+                        [&](const Row &row) {
+                            const TestId id = idOf(schema, row.stored());
+                            if (id.test.isEmpty())
+                                return;
+                            if (n >= items.size())
+                                throw DorvoError(QString::fromLatin1(kChangedFile));
+                            const size_t k = n++;
+                            PublishItem &item = items[k];
+                            if (item.newRevision == 0 || item.sent || kept[k])
+                                return;
+                            if (item.id.project != id.project || item.id.wall != id.wall || item.id.test != id.test ||
+                                sha.hex(form(schema, row.stored())) != item.hash)
+                                throw DorvoError(QString::fromLatin1(kChangedFile));
+                            send(item, row);
+                        },
+                        [&] {
+                            // What was sent cannot be taken back: only a file that changed reads otherwise.
+                            if (n > 0)
+                                throw DorvoError(QString::fromLatin1(kChangedFile));
+                        });
+                    if (n != items.size())
+                        throw DorvoError(QString::fromLatin1(kChangedFile));
+                }
+                appendBinaryCopyEnd(buf);
             });
-            db.run(QStringLiteral(
-                "INSERT INTO dorvo.test (project_short_name, wall_id, test_id, current_revision, county, conclusion, "
-                "test_date) SELECT p, w, t, rev, county, conclusion, test_date FROM pub_rows "
-                "ON CONFLICT (project_short_name, wall_id, test_id) DO UPDATE SET current_revision = "
-                "EXCLUDED.current_revision, county = EXCLUDED.county, conclusion = EXCLUDED.conclusion, "
-                "test_date = EXCLUDED.test_date"));
-            db.run(QStringLiteral("INSERT INTO dorvo.revision (test, revision, content_hash, conclusion, %1) "
-                                  "SELECT s.id, x.rev, x.hash, x.conclusion, %2 FROM pub_rows x JOIN dorvo.test s ON "
-                                  "s.project_short_name = x.p AND s.wall_id = x.w AND s.test_id = x.t")
-                       .arg(columns.list(), columns.list(QStringLiteral("x."))));
+        }
+        // What the test table keeps of the revisions written.
+        QByteArray newRows, changedRows;
+        for (const PublishItem &item : items)
+            if (item.newRevision > 0)
+                (item.known ? changedRows : newRows) += item.testRow;
+        if (!newRows.isEmpty())
+            db.copyInRows("COPY dorvo.test (id, project_short_name, wall_id, test_id, current_revision, content_hash, "
+                          "conclusion, county, test_date) FROM STDIN",
+                          [&](QByteArray &buf, const std::function<void()> &) { buf = newRows; });
+        if (!changedRows.isEmpty()) {
+            db.run(QStringLiteral("CREATE TEMP TABLE pub_tests (id bigint, rev integer, hash text, conclusion text, "
+                                  "county integer, test_date date) ON COMMIT DROP"));
+            db.copyInRows("COPY pub_tests FROM STDIN",
+                          [&](QByteArray &buf, const std::function<void()> &) { buf = changedRows; });
+            db.run(QStringLiteral("UPDATE dorvo.test s SET current_revision = u.rev, content_hash = u.hash, "
+                                  "conclusion = u.conclusion, county = u.county, test_date = u.test_date "
+                                  "FROM pub_tests u WHERE s.id = u.id"));
         }
         if (progress)
             progress(total, total);
         // The bases the file's copy now has, with the signatures of unchanged tests.
-        for (const Item &item : items)
+        for (const PublishItem &item : items)
             next.tests.insert(keyOf(item.id),
                               Base{item.newRevision > 0 ? item.newRevision : item.currentRevision, item.hash, {}, false});
-        const Result sigs = db.exec(
-            (QByteArray(kSignaturesOfCurrent).replace("SELECT s.id,", "SELECT k.n,") +
-             ", pub_keys k WHERE s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t "
-             "ORDER BY g.signed_at, g.role")
-                .constData());
-        for (int i = 0; i < sigs.rows(); ++i) {
-            const Item &item = items[static_cast<size_t>(sigs.integer(i, 0))];
-            next.tests[keyOf(item.id)].signatures.push_back({sigs.text(i, 1), sigs.text(i, 2), sigs.text(i, 3)});
+        // Signatures and signing state, of the tests that have any signature.
+        if (!signedTests.isEmpty()) {
+            QByteArray ids = "{";
+            for (auto it = signedTests.cbegin(); it != signedTests.cend(); ++it) {
+                if (ids.size() > 1)
+                    ids += ',';
+                ids += QByteArray::number(it.key());
+            }
+            ids += '}';
+            const Result sigs =
+                db.exec((QByteArray(kSignaturesOfCurrent) + "WHERE s.id = ANY($1::bigint[]) ORDER BY g.signed_at, g.role")
+                            .constData(),
+                        {ids});
+            for (int i = 0; i < sigs.rows(); ++i) {
+                const PublishItem &item = items[signedTests.value(sigs.integer(i, 0))];
+                next.tests[keyOf(item.id)].signatures.push_back({sigs.text(i, 1), sigs.text(i, 2), sigs.text(i, 3)});
+            }
+            const Result after = db.exec(
+                (QByteArray("SELECT s.id FROM dorvo.test s WHERE s.id = ANY($1::bigint[]) AND ") + kChangedAfterSigning)
+                    .constData(),
+                {ids});
+            for (int i = 0; i < after.rows(); ++i)
+                next.tests[keyOf(items[signedTests.value(after.integer(i, 0))].id)].changedAfterSigning = true;
         }
-        const Result after = db.exec(
-            (QByteArray("SELECT k.n FROM pub_keys k JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w "
-                        "AND s.test_id = k.t WHERE ") +
-             kChangedAfterSigning)
-                .constData());
-        for (int i = 0; i < after.rows(); ++i)
-            next.tests[keyOf(items[static_cast<size_t>(after.integer(i, 0))].id)].changedAfterSigning = true;
         db.run(QStringLiteral("COMMIT"));
     } catch (...) {
         db.rollback();
         throw;
     }
     result.published = 0;
-    for (const Item &item : items)
+    for (const PublishItem &item : items)
         if (item.newRevision > 0)
             ++result.published;
     try {
@@ -255,6 +561,24 @@ PublishResult publish(Connection &db, const Table &table, const QString &dataFil
         result.stateError = e.message();
     }
     return result;
+}
+
+} // namespace
+
+PublishResult publish(Connection &db, const Table &table, const QString &dataFile, bool force,
+                      const Progress &progress)
+{
+    const RecordReader records = [&table](const std::function<void(const Row &)> &take, const std::function<void()> &) {
+        for (const Row *row : table.rowsInOrder(std::vector<int>{}))
+            take(*row);
+    };
+    return publishRecords(db, table, records, true, dataFile, force, progress);
+}
+
+PublishResult publish(Connection &db, const Table &table, const RecordReader &records, const QString &dataFile,
+                      bool force, const Progress &progress)
+{
+    return publishRecords(db, table, records, false, dataFile, force, progress);
 }
 
 PullResult pull(Connection &db, Table &into, const std::optional<QString> &project, const std::optional<QString> &wall)
@@ -426,30 +750,89 @@ SignResult sign(Connection &db, const QString &wall, const QString &test, const 
 }
 
 void query(Connection &db, const Schema &schema, const QueryFilter &filter,
-           const std::function<void(const RowData &stored, const QString &conclusion)> &take)
+           const std::function<void(QByteArrayView csvLine, QByteArrayView conclusion)> &take)
 {
-    const Columns columns = columnsOf(schema);
     checkSchema(db);
-    const QByteArray sql =
-        QStringLiteral("SELECT s.conclusion, %1 FROM dorvo.test s JOIN dorvo.revision r "
-                       "ON r.test = s.id AND r.revision = s.current_revision "
-                       "WHERE ($1::integer IS NULL OR s.county = $1) AND ($2::text IS NULL OR s.conclusion = $2) "
-                       "AND ($3::date IS NULL OR s.test_date >= $3) AND ($4::date IS NULL OR s.test_date <= $4) "
-                       "ORDER BY r.\"ProjectID\" COLLATE \"C\", s.wall_id COLLATE \"C\", s.test_id COLLATE \"C\"")
-            .arg(columns.list(QStringLiteral("r.")))
-            .toUtf8();
     const auto date = [](const std::optional<QDate> &d) {
         return d ? Param(d->toString(Qt::ISODate).toLatin1()) : Param();
     };
-    const Result r = db.exec(sql.constData(), {filter.county ? Param(QByteArray::number(*filter.county)) : Param(),
-                                               optionalText(filter.result), date(filter.from), date(filter.to)});
-    RowData stored;
-    stored.num.assign(static_cast<size_t>(schema.storedNumSlots()), std::nan(""));
-    stored.text.resize(static_cast<size_t>(schema.storedTextSlots()));
-    for (int i = 0; i < r.rows(); ++i) {
-        for (size_t c = 0; c < columns.fields.size(); ++c)
-            setFromColumn(schema.field(columns.fields[c]), stored, r, i, static_cast<int>(c) + 1);
-        take(stored, r.text(i, 0));
+    std::optional<Result> found;
+    QHash<int, QByteArray> made; // lines of revisions written before lines were kept
+    db.run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    try {
+        // Each revision keeps its line of the export: the matching tests' lines are all a
+        // query reads, not their whole revisions. They are put in order below: the server
+        // would sort the long lines along with their keys. Parallel workers would only
+        // pass the long lines on to the one that sends them.
+        db.run(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
+        found.emplace(db.exec(
+            "SELECT s.conclusion, r.csv_line, s.id, s.current_revision, r.\"ProjectID\", s.wall_id, s.test_id, "
+            "s.project_short_name FROM dorvo.test s JOIN dorvo.revision r "
+            "ON r.test = s.id AND r.revision = s.current_revision "
+            "WHERE ($1::integer IS NULL OR s.county = $1) AND ($2::text IS NULL OR s.conclusion = $2) "
+            "AND ($3::date IS NULL OR s.test_date >= $3) AND ($4::date IS NULL OR s.test_date <= $4)",
+            {filter.county ? Param(QByteArray::number(*filter.county)) : Param(), optionalText(filter.result),
+             date(filter.from), date(filter.to)}));
+        const Result &r = *found;
+        // Revisions written before lines were kept: their lines are made from the columns.
+        QByteArray tests = "{", revisions = "{", rows = "{";
+        for (int i = 0; i < r.rows(); ++i) {
+            if (!r.isNull(i, 1))
+                continue;
+            if (rows.size() > 1) {
+                tests += ',';
+                revisions += ',';
+                rows += ',';
+            }
+            tests += r.value(i, 2);
+            revisions += r.value(i, 3);
+            rows += QByteArray::number(i);
+        }
+        if (rows.size() > 1) {
+            const Columns columns = columnsOf(schema);
+            const QByteArray sql = QStringLiteral("SELECT c.i, %1 FROM unnest($1::bigint[], $2::integer[], $3::integer[]) "
+                                                  "AS c(test, rev, i) JOIN dorvo.revision r ON r.test = c.test AND "
+                                                  "r.revision = c.rev")
+                                       .arg(columns.list(QStringLiteral("r.")))
+                                       .toUtf8();
+            const Result old = db.exec(sql.constData(), {tests + '}', revisions + '}', rows + '}'});
+            RowData stored;
+            stored.num.assign(static_cast<size_t>(schema.storedNumSlots()), std::nan(""));
+            stored.text.resize(static_cast<size_t>(schema.storedTextSlots()));
+            for (int i = 0; i < old.rows(); ++i) {
+                for (size_t c = 0; c < columns.fields.size(); ++c)
+                    setFromColumn(schema.field(columns.fields[c]), stored, old, i, static_cast<int>(c) + 1);
+                QByteArray line;
+                appendCsvLineUtf8(schema, stored, line);
+                made.insert(static_cast<int>(old.integer(i, 0)), line);
+            }
+        }
+        db.run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    const Result &r = *found;
+    // ProjectID, WallID, TestID as their bytes compare ("C" order), a test without ProjectID
+    // last; tests alike in all three (in different projects) by ProjectShortName.
+    std::vector<int> order(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        order[static_cast<size_t>(i)] = i;
+    const auto bytes = [&r](int row, int col) { return std::string_view(r.value(row, col), size_t(r.length(row, col))); };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (r.isNull(a, 4) != r.isNull(b, 4))
+            return r.isNull(b, 4);
+        for (int col = 4; col <= 7; ++col)
+            if (const int c = bytes(a, col).compare(bytes(b, col)); c != 0)
+                return c < 0;
+        return false;
+    });
+    for (const int i : order) {
+        const QByteArrayView conclusion(r.value(i, 0), r.length(i, 0));
+        if (r.isNull(i, 1))
+            take(made.value(i), conclusion);
+        else
+            take(QByteArrayView(r.value(i, 1), r.length(i, 1)), conclusion);
     }
 }
 

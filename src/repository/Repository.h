@@ -6,6 +6,7 @@
 #include "repository/Connection.h"
 #include "repository/RepoState.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 
@@ -45,6 +46,16 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // to abandon the publish.
 PublishResult publish(Connection &db, const Table &table, const QString &dataFile, bool force,
                       const Progress &progress = {});
+
+// The records of a data file, in file order: hands each to take, and calls restart when
+// those handed so far are to be forgotten (they are all handed again). A publish reads
+// them twice: for the hashes, then for the tests that changed.
+using RecordReader =
+    std::function<void(const std::function<void(const Row &)> &take, const std::function<void()> &restart)>;
+// The same for records read from elsewhere; table gives their schema and calculation. A
+// second reading that differs from the first throws DorvoError (nothing written).
+PublishResult publish(Connection &db, const Table &table, const RecordReader &records, const QString &dataFile,
+                      bool force, const Progress &progress = {});
 
 struct PullResult {
     int tests = 0;
@@ -89,10 +100,11 @@ struct QueryFilter {
     std::optional<QString> result;
     std::optional<QDate> from, to;
 };
-// Hands each current revision that matches (stored fields and conclusion) to take,
-// ordered as the CSV export orders its lines.
+// Hands the line of the CSV export (UTF-8, without its line end) and the conclusion
+// (UTF-8) of each current revision that matches to take, ordered as the export orders
+// its lines.
 void query(Connection &db, const Schema &schema, const QueryFilter &filter,
-           const std::function<void(const RowData &stored, const QString &conclusion)> &take);
+           const std::function<void(QByteArrayView csvLine, QByteArrayView conclusion)> &take);
 
 // The full SHA-256 hex of a record's canonical stored fields.
 QString contentHash(const Schema &schema, const RowData &stored);

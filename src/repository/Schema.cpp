@@ -3,8 +3,10 @@
 #include "model/TestRecord.h"
 
 #include <QDate>
+#include <QtEndian>
 #include <QStringList>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -103,6 +105,23 @@ CREATE INDEX test_date ON dorvo.test (test_date);
 )");
 }
 
+// Version 3: what a publish compares and a query prints without reading whole revisions:
+// the current revision's hash beside each test, and each revision's line of the CSV
+// export. Revisions written before have no line; the query then builds it from the columns.
+// A revision with its line is kept whole in its row (compressing it costs a publish more
+// than it saves), and a publish may write revisions of tests whose rows follow.
+QString migration3()
+{
+    return QStringLiteral(R"(
+ALTER TABLE dorvo.test ADD COLUMN content_hash text;
+UPDATE dorvo.test s SET content_hash = r.content_hash FROM dorvo.revision r
+  WHERE r.test = s.id AND r.revision = s.current_revision;
+ALTER TABLE dorvo.revision ADD COLUMN csv_line text;
+ALTER TABLE dorvo.revision SET (toast_tuple_target = 8160);
+ALTER TABLE dorvo.revision ALTER CONSTRAINT revision_test_fkey DEFERRABLE INITIALLY IMMEDIATE;
+)");
+}
+
 // The group roles and what they may do; applied after every migration, idempotent.
 QString grantsCore()
 {
@@ -153,7 +172,7 @@ int migrate(Connection &db, int target)
                                                  "(version %2).")
                                       .arg(found)
                                       .arg(kSchemaVersion));
-        const QString steps[] = {migration1(schema), migration2()};
+        const QString steps[] = {migration1(schema), migration2(), migration3()};
         for (int v = found + 1; v <= target && v <= kSchemaVersion; ++v) {
             db.run(steps[v - 1]);
             db.exec("UPDATE dorvo.repository SET schema_version = $1", {QByteArray::number(v)});
@@ -246,6 +265,94 @@ void appendCopyValue(QByteArray &row, const FieldDef &f, const RowData &stored)
         return;
     default:
         appendCopyNull(row);
+    }
+}
+
+namespace {
+
+template <typename T> void appendBigEndian(QByteArray &out, T v)
+{
+    const T be = qToBigEndian(v);
+    out.append(reinterpret_cast<const char *>(&be), sizeof be);
+}
+
+// Days of PostgreSQL's dates count from 2000-01-01.
+constexpr qint64 kPostgresEpochJulianDay = 2451545;
+
+} // namespace
+
+void appendBinaryCopyHead(QByteArray &out)
+{
+    out.append("PGCOPY\n\377\r\n\0", 11);
+    appendBigEndian<qint32>(out, 0); // flags
+    appendBigEndian<qint32>(out, 0); // no header extension
+}
+
+void appendBinaryFieldCount(QByteArray &out, int fields)
+{
+    appendBigEndian<qint16>(out, static_cast<qint16>(fields));
+}
+
+void appendBinaryNull(QByteArray &out)
+{
+    appendBigEndian<qint32>(out, -1);
+}
+
+void appendBinaryText(QByteArray &out, QByteArrayView utf8)
+{
+    appendBigEndian<qint32>(out, static_cast<qint32>(utf8.size()));
+    out.append(utf8.data(), utf8.size());
+}
+
+void appendBinaryInt64(QByteArray &out, qint64 v)
+{
+    appendBigEndian<qint32>(out, 8);
+    appendBigEndian<qint64>(out, v);
+}
+
+void appendBinaryInt32(QByteArray &out, qint32 v)
+{
+    appendBigEndian<qint32>(out, 4);
+    appendBigEndian<qint32>(out, v);
+}
+
+void appendBinaryCopyEnd(QByteArray &out)
+{
+    appendBigEndian<qint16>(out, -1);
+}
+
+void appendBinaryValue(QByteArray &out, const FieldDef &f, const RowData &stored)
+{
+    if (isTextType(f.type)) {
+        const QString &t = stored.text[static_cast<size_t>(f.slot)];
+        if (t.isEmpty())
+            appendBinaryNull(out);
+        else
+            appendBinaryText(out, t.toUtf8());
+        return;
+    }
+    const double v = stored.num[static_cast<size_t>(f.slot)];
+    if (std::isnan(v)) {
+        appendBinaryNull(out);
+        return;
+    }
+    switch (f.type) {
+    case FieldType::Float:
+        appendBigEndian<qint32>(out, 8);
+        appendBigEndian<quint64>(out, std::bit_cast<quint64>(v));
+        return;
+    case FieldType::Integer:
+        appendBinaryInt64(out, static_cast<qint64>(v));
+        return;
+    case FieldType::Date:
+        appendBinaryInt32(out, static_cast<qint32>(static_cast<qint64>(v) - kPostgresEpochJulianDay));
+        return;
+    case FieldType::Boolean:
+        appendBigEndian<qint32>(out, 1);
+        out += v != 0 ? '\1' : '\0';
+        return;
+    default:
+        appendBinaryNull(out);
     }
 }
 

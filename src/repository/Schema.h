@@ -11,7 +11,7 @@
 namespace Dorvo::Repo {
 
 // The schema version this program writes and reads.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // The group roles repo init creates: inspectors publish and sign, viewers only read.
 inline const QString kInspectorRole = QStringLiteral("dorvo_inspector");
@@ -40,6 +40,17 @@ Columns columnsOf(const Schema &schema);
 
 // One stored field's value as COPY text (\N when empty).
 void appendCopyValue(QByteArray &row, const FieldDef &f, const RowData &stored);
+// The binary COPY form: the head of the data, a row's field count, one stored field's
+// value (NULL when empty), other values, and the end of the data. Numbers go as the
+// server keeps them, so neither side turns them into text.
+void appendBinaryCopyHead(QByteArray &out);
+void appendBinaryFieldCount(QByteArray &out, int fields);
+void appendBinaryValue(QByteArray &out, const FieldDef &f, const RowData &stored);
+void appendBinaryNull(QByteArray &out);
+void appendBinaryText(QByteArray &out, QByteArrayView utf8);
+void appendBinaryInt64(QByteArray &out, qint64 v);
+void appendBinaryInt32(QByteArray &out, qint32 v);
+void appendBinaryCopyEnd(QByteArray &out);
 // Sets one stored field from the server's text form of its column.
 void setFromColumn(const FieldDef &f, RowData &stored, const Result &r, int row, int col);
 

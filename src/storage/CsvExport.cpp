@@ -38,6 +38,54 @@ void appendCsvLine(const Schema &schema, const RowData &stored, QString &text)
     text += QStringLiteral("\r\n");
 }
 
+namespace {
+
+// A text cell as csvCell(guardFormula(text)) writes it, in UTF-8: plain ASCII text, the
+// most of it, is copied as it is.
+void appendTextCell(QByteArray &out, const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && p[i] == u'\'')
+        ++i;
+    bool plain = !(i < n && (p[i] == u'=' || p[i] == u'+' || p[i] == u'-' || p[i] == u'@' || p[i] == u'\t' ||
+                             p[i] == u'\r'));
+    for (qsizetype k = 0; plain && k < n; ++k) {
+        const char16_t c = p[k];
+        plain = c < 0x80 && c != u',' && c != u'"' && c != u'\r' && c != u'\n';
+    }
+    if (!plain) {
+        out += csvCell(guardFormula(text)).toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char *o = out.data() + at;
+    for (qsizetype k = 0; k < n; ++k)
+        o[k] = static_cast<char>(p[k]);
+}
+
+} // namespace
+
+void appendCsvLineUtf8(const Schema &schema, const RowData &stored, QByteArray &out)
+{
+    const Record rec(schema, const_cast<RowData *>(&stored), nullptr);
+    const std::vector<int> &fields = schema.storedFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const int f = fields[i];
+        const FieldDef &d = schema.field(f);
+        if (d.type == FieldType::Float && !rec.isNull(f))
+            appendCsvNumber(out, rec.asFloat(f));
+        else if (isTextType(d.type))
+            appendTextCell(out, stored.text[static_cast<size_t>(d.slot)]);
+        else
+            out += csvCell(rec.asString(f)).toUtf8();
+    }
+}
+
 QByteArray csvExportBytes(const Table &table)
 {
     const Schema &schema = table.schema();

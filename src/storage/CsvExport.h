@@ -19,6 +19,8 @@ QByteArray csvExportBytes(const Table &table);
 // the export and dorvo-cli's row-by-row conversion build their files from these.
 QString csvHeaderLine(const Schema &schema);
 void appendCsvLine(const Schema &schema, const RowData &stored, QString &text);
+// The same line in UTF-8, without its CR LF.
+void appendCsvLineUtf8(const Schema &schema, const RowData &stored, QByteArray &out);
 // Writes them to path, replacing it; the old file stays whole when this throws DorvoError.
 void writeCsvExport(const Table &table, const QString &path);
 

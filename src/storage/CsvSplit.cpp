@@ -2,6 +2,10 @@
 #include "model/Common.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,16 +115,89 @@ QString unguardFormula(const QString &cell)
     return cell.startsWith(u'\'') && formulaAfterApostrophes(cell) ? cell.mid(1) : cell;
 }
 
-QString csvNumber(double value)
+namespace {
+
+// What %.*g writes with `precision` significant digits when the shortest digits that
+// read back are `digits` (k of them, at most the precision) and the decimal exponent x.
+void appendGeneral(QByteArray &out, const char *digits, int k, int x, int precision)
 {
+    if (x < -4 || x >= precision) {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out.append(digits + 1, k - 1);
+        }
+        out += x < 0 ? "e-" : "e+";
+        const int ax = x < 0 ? -x : x;
+        if (ax < 10)
+            out += '0';
+        out += QByteArray::number(ax);
+    } else if (x >= 0) {
+        if (k <= x + 1) {
+            out.append(digits, k);
+            out.append(x + 1 - k, '0');
+        } else {
+            out.append(digits, x + 1);
+            out += '.';
+            out.append(digits + x + 1, k - x - 1);
+        }
+    } else {
+        out += "0.";
+        out.append(-x - 1, '0');
+        out.append(digits, k);
+    }
+}
+
+} // namespace
+
+void appendCsvNumber(QByteArray &out, double value)
+{
+    // The fewest digits from 15 up that read back are the shortest digits that read back
+    // (when those are fewer than 15, %.15g rounds to them): the shortest form gives them
+    // at once, for a normal number. Subnormal numbers carry fewer digits than that and
+    // take the slow way.
+    if (std::isfinite(value) && (value == 0 || std::fabs(value) >= std::numeric_limits<double>::min())) {
+        char buf[40];
+        const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+        const char *p = buf;
+        if (*p == '-') {
+            out += '-';
+            ++p;
+        }
+        char digits[24];
+        int k = 0;
+        for (; p < written.ptr && *p != 'e'; ++p)
+            if (*p != '.')
+                digits[k++] = *p;
+        int x = 0;
+        ++p; // past 'e'
+        std::from_chars(p + (*p == '+' ? 1 : 0), written.ptr, x);
+        if (k == 1 && digits[0] == '0')
+            out += '0';
+        else
+            appendGeneral(out, digits, k, x, std::max(k, 15));
+        return;
+    }
+    // to_chars with a precision writes what printf's %.*g writes.
     char buf[40];
     for (int digits = 15; digits < 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-        if (std::strtod(buf, nullptr) == value)
-            return QString::fromLatin1(buf);
+        const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+        double back = 0;
+        const auto read = std::from_chars(buf, written.ptr, back);
+        if (read.ec == std::errc() && back == value) {
+            out.append(buf, written.ptr - buf);
+            return;
+        }
     }
-    std::snprintf(buf, sizeof buf, "%.17g", value);
-    return QString::fromLatin1(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
+    out.append(buf, written.ptr - buf);
+}
+
+QString csvNumber(double value)
+{
+    QByteArray b;
+    appendCsvNumber(b, value);
+    return QString::fromLatin1(b);
 }
 
 namespace {

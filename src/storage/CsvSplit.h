@@ -32,6 +32,8 @@ QString unguardFormula(const QString &cell);
 // A number in general notation with "." and the fewest significant digits from 15 up
 // that read back to the same double (15 digits give the usual short form).
 QString csvNumber(double value);
+// The same characters appended to bytes.
+void appendCsvNumber(QByteArray &out, double value);
 
 // The text of a CSV file: UTF-8 (a byte-order mark skipped); bytes that are not
 // valid UTF-8 are read as Windows-1252, as older exports were written.

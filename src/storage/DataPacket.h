@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,13 @@ void readFile(Table &table, const QString &path, const Progress &progress = {});
 // copy what it needs. A file that cannot be read throws DorvoError before any record
 // is handed on. The records belong to no table; table gives their schema and calculation.
 void forEachRow(const Table &table, const QString &path, const std::function<void(const Row &)> &take);
+// As forEachRow, reading the text once: records are handed on as they are read, before
+// the rest of the file is known to be readable. When a later part sends the reader back
+// to read the text whole, restart is called and every record is handed on again from
+// the first. For callers that can drop what they were given (a transaction not yet
+// committed); one that cannot uses forEachRow.
+void forEachRowOnce(const Table &table, const QString &path, const std::function<void(const Row &)> &take,
+                    const std::function<void()> &restart);
 
 // The two ways readBuffer reads, apart, so they can be checked against each other: the
 // row-at-a-time reader of the plain form (false, table unchanged, when the text is not
@@ -140,6 +148,24 @@ const char *fieldTypeName(FieldType t);
 // value, in the packet's field order: the name, a tab, the fieldtype, a tab, the value as
 // the packet's attribute holds it, a line feed. It depends on nothing but the record.
 std::string canonicalFields(const Schema &schema, const RowData &stored);
+
+namespace detail {
+class OutBuf;
+}
+// The canonical form of many records through one buffer: each view holds until the next call.
+class CanonicalFields {
+public:
+    CanonicalFields();
+    ~CanonicalFields();
+    CanonicalFields(const CanonicalFields &) = delete;
+    CanonicalFields &operator=(const CanonicalFields &) = delete;
+    std::string_view operator()(const Schema &schema, const RowData &stored);
+
+private:
+    std::unique_ptr<detail::OutBuf> buf_;
+    const Schema *schema_ = nullptr;
+    std::vector<std::string> heads_;
+};
 
 } // namespace DataPacket
 

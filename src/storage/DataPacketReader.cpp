@@ -702,3 +702,44 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
 
 } // namespace DataPacket
 } // namespace Dorvo
+
+namespace Dorvo {
+namespace DataPacket {
+
+void forEachRowOnce(const Table &table, const QString &path, const std::function<void(const Row &)> &take,
+                    const std::function<void()> &restart)
+{
+    OpenFile file(path);
+    std::unique_ptr<Row> scratchRow = table.newRow();
+    const std::unique_ptr<Row> blank = table.newRow();
+    bool pending = false;
+    auto handOn = [&]() -> Row * {
+        if (pending)
+            take(*scratchRow);
+        pending = true;
+        scratchRow->calcGeneration = 0;
+        scratchRow->writable() = blank->stored();
+        return scratchRow.get();
+    };
+    bool plain = false;
+    {
+        Window w(file.fd, file.size);
+        plain = readPlain(table.schema(), w, handOn, {});
+    }
+    if (plain) {
+        if (pending)
+            take(*scratchRow);
+        return;
+    }
+    // The row read last may be half converted: it is dropped with the others.
+    restart();
+    std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
+    Collector c{table, {}};
+    readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
+    buf.reset();
+    for (const auto &r : c.rows)
+        take(*r);
+}
+
+} // namespace DataPacket
+} // namespace Dorvo

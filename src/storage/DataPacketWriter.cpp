@@ -257,9 +257,39 @@ void RowWriter::finish()
 
 // ---- the canonical form of one record ----
 
-std::string canonicalFields(const Schema &schema, const RowData &stored)
+namespace {
+
+// What a field's line of the canonical form begins with: the name, the fieldtype, tabs.
+std::vector<std::string> canonicalHeads(const Schema &schema)
 {
-    OutBuf out;
+    std::vector<std::string> heads;
+    for (int fi : schema.storedFields()) {
+        const FieldDef &f = schema.field(fi);
+        OutBuf b;
+        appendEscaped(b, f.name);
+        b += '\t';
+        b += fieldTypeName(f.type);
+        b += '\t';
+        heads.emplace_back(b.data(), b.size());
+    }
+    return heads;
+}
+
+void appendCanonical(const Schema &schema, const std::vector<std::string> &heads, const RowData &stored, OutBuf &out)
+{
+    const std::vector<int> &fields = schema.storedFields();
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const FieldDef &f = schema.field(fields[k]);
+        if (!holdsValue(f, stored))
+            continue;
+        out += heads[k];
+        appendValue(f, stored, out);
+        out += '\n';
+    }
+}
+
+void appendCanonical(const Schema &schema, const RowData &stored, OutBuf &out)
+{
     for (int fi : schema.storedFields()) {
         const FieldDef &f = schema.field(fi);
         if (!holdsValue(f, stored))
@@ -271,7 +301,30 @@ std::string canonicalFields(const Schema &schema, const RowData &stored)
         appendValue(f, stored, out);
         out += '\n';
     }
+}
+
+} // namespace
+
+std::string canonicalFields(const Schema &schema, const RowData &stored)
+{
+    OutBuf out;
+    appendCanonical(schema, stored, out);
     return std::string(out.data(), out.size());
+}
+
+CanonicalFields::CanonicalFields() : buf_(std::make_unique<OutBuf>()) {}
+
+CanonicalFields::~CanonicalFields() = default;
+
+std::string_view CanonicalFields::operator()(const Schema &schema, const RowData &stored)
+{
+    if (schema_ != &schema) {
+        heads_ = canonicalHeads(schema);
+        schema_ = &schema;
+    }
+    buf_->clear();
+    appendCanonical(schema, heads_, stored, *buf_);
+    return {buf_->data(), buf_->size()};
 }
 
 } // namespace DataPacket

@@ -9,6 +9,7 @@
 #include "drawing/ReportFile.h"
 #include "model/TestRecord.h"
 #include "session/Session.h"
+#include "storage/CsvExport.h"
 #include "storage/DataPacket.h"
 #include "storage/ExchangeOpen.h"
 
@@ -44,6 +45,8 @@ private slots:
     void reportOfPartReadsAsBefore_data();
     void reportOfPartReadsAsBefore();
     void reportAsksBeforeEvaluating();
+    void csvLineBytesAsTheExportWrites_data();
+    void csvLineBytesAsTheExportWrites();
 
 private:
     QString file(const QString &tag) const;
@@ -205,6 +208,48 @@ void TestSameOutputsCli::reportAsksBeforeEvaluating()
                   });
     QCOMPARE(wallTests, 31);
     QCOMPARE(evaluatedElsewhere, 0);
+}
+
+void TestSameOutputsCli::csvLineBytesAsTheExportWrites_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("comment"); // set in every record's TestComments; null: as read
+    QTest::newRow("generated") << QString("generated") << QString();
+    QTest::newRow("demo") << QString("demo") << QString();
+    QTest::newRow("quotes and commas") << QString("demo") << QStringLiteral("a,\"b\",c");
+    QTest::newRow("line breaks") << QString("demo") << QStringLiteral("a\r\nb\nc\rd");
+    QTest::newRow("formula") << QString("demo") << QStringLiteral("=SUM(A1:A9)");
+    QTest::newRow("apostrophes before a sign") << QString("demo") << QStringLiteral("''-5");
+    QTest::newRow("apostrophe alone") << QString("demo") << QStringLiteral("'");
+    QTest::newRow("tab first") << QString("demo") << QStringLiteral("\tx");
+    QTest::newRow("non-ASCII") << QString("demo") << QStringLiteral("Ünïcødé – 東京 😀");
+    QTest::newRow("lone surrogate") << QString("demo") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"));
+}
+
+// The UTF-8 line the repository keeps is the export's line, byte for byte.
+void TestSameOutputsCli::csvLineBytesAsTheExportWrites()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, comment);
+    TDataModuleDorvo data;
+    Table &table = data.ClientDataSetDorvo;
+    DataPacket::readFile(table, file(input));
+    const Schema &schema = table.schema();
+    int lines = 0;
+    for (const Row *row : table.rowsInOrder(std::vector<int>{})) {
+        RowData stored = row->stored();
+        if (!comment.isNull())
+            Record(schema, &stored, nullptr).setString(testFields().TestComments, comment);
+        QString text;
+        appendCsvLine(schema, stored, text);
+        QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+        text.chop(2);
+        QByteArray bytes;
+        appendCsvLineUtf8(schema, stored, bytes);
+        QCOMPARE(bytes, text.toUtf8());
+        ++lines;
+    }
+    QVERIFY(lines > 0);
 }
 
 QTEST_MAIN(TestSameOutputsCli)

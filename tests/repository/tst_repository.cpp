@@ -3,6 +3,7 @@
 #include "model/TestRecord.h"
 #include "repository/Repository.h"
 #include "repository/Schema.h"
+#include "storage/CsvExport.h"
 #include "storage/CsvSplit.h"
 #include "storage/DataPacket.h"
 #include "support/DataWithPass.h"
@@ -59,11 +60,11 @@ private slots:
         CliRun r = runCli({QStringLiteral("repo"), QStringLiteral("init"), QStringLiteral("--db"),
                            conninfo(db, QStringLiteral("postgres"))});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains("now has schema version 2 (it had 1)"), r.out);
+        QVERIFY2(r.out.contains("now has schema version 3 (it had 1)"), r.out);
         r = runCli({QStringLiteral("repo"), QStringLiteral("init"), QStringLiteral("--db"),
                     conninfo(db, QStringLiteral("postgres"))});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains("is up to date (schema version 2)"), r.out);
+        QVERIFY2(r.out.contains("is up to date (schema version 3)"), r.out);
         Connection c(conninfo(db, QStringLiteral("postgres")));
         QCOMPARE(c.exec("SELECT id::text FROM dorvo.repository").text(0, 0), id);
         QCOMPARE(c.exec("SELECT count(*) FROM dorvo.repository").integer(0, 0), 1LL);
@@ -147,6 +148,52 @@ private slots:
         QVERIFY(r.out.contains("revision 1\t"));
     }
 
+    // A copy never published here holds tests the repository has: what went to the server
+    // for them while the file was read is taken back, and only real changes stay.
+    void copyNeverPublishedHereWritesOnlyItsChanges()
+    {
+        const QString db = newDatabase();
+        const QString a = file(QStringLiteral("first.dorvo")), copy = file(QStringLiteral("copy.dorvo"));
+        writeReference(a);
+        QCOMPARE(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), a}).exitCode, 0);
+        QVERIFY(QFile::copy(a, copy));
+        CliRun r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), copy});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("Published 0 test(s)") && r.out.contains("9 unchanged"), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 9);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test"), 9);
+        // A changed test and a new one in another fresh copy, forced past the unknown base.
+        const QString other = file(QStringLiteral("other.dorvo"));
+        QVERIFY(QFile::copy(a, other));
+        editFile(other, QStringLiteral("01E-0021"), QStringLiteral("A_001"), QStringLiteral("TestComments"), QStringLiteral("changed"));
+        editFile(other, QStringLiteral("01E-0021"), QStringLiteral("A_002"), QStringLiteral("TestID"), QStringLiteral("N_001"));
+        r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), other});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 9);
+        r = runCli({QStringLiteral("publish"), QStringLiteral("--force"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), other});
+        QVERIFY2(r.exitCode == 0, r.err);
+        QVERIFY2(r.out.contains("Published 2 test(s)") && r.out.contains("7 unchanged"), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 11);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test"), 10);
+        // Every test row names its current revision, whose hash it keeps.
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test s JOIN dorvo.revision r ON r.test = s.id AND "
+                             "r.revision = s.current_revision AND r.content_hash = s.content_hash"),
+                 10);
+        const QString pulled = file(QStringLiteral("pulled-other.dorvo"));
+        QCOMPARE(runCli({QStringLiteral("pull"), QStringLiteral("--db"), conninfo(db, QStringLiteral("vera")), pulled}).exitCode, 0);
+        QCOMPARE(fieldOf(pulled, QStringLiteral("01E-0021"), QStringLiteral("A_001"), QStringLiteral("TestComments")),
+                 QStringLiteral("changed"));
+        QCOMPARE(fieldOf(pulled, QStringLiteral("01E-0021"), QStringLiteral("N_001"), QStringLiteral("TestID")),
+                 QStringLiteral("N_001"));
+        // The test renamed away stays: a publish never removes a test.
+        QCOMPARE(fieldOf(pulled, QStringLiteral("01E-0021"), QStringLiteral("A_002"), QStringLiteral("TestID")),
+                 QStringLiteral("A_002"));
+        // Published again unchanged, nothing is written.
+        r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), other});
+        QVERIFY2(r.out.contains("Published 0 test(s)") && r.out.contains("9 unchanged"), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 11);
+    }
+
     void conflictingCopiesAreNotOverwritten()
     {
         const QString db = newDatabase();
@@ -222,7 +269,7 @@ private slots:
         Connection watch(conninfo(db, QStringLiteral("postgres")));
         bool copying = false;
         for (int i = 0; i < 4000 && !copying && p.state() == QProcess::Running; ++i) {
-            copying = watch.exec("SELECT count(*) FROM pg_stat_activity WHERE query LIKE 'COPY pub_rows%'").integer(0, 0) > 0;
+            copying = watch.exec("SELECT count(*) FROM pg_stat_activity WHERE query LIKE 'COPY dorvo.revision%'").integer(0, 0) > 0;
             if (!copying)
                 QTest::qWait(2);
         }
@@ -398,6 +445,71 @@ private slots:
         QVERIFY2(r.err.contains(named.toUtf8()) && r.err.contains(reason.toUtf8()), r.err);
         QVERIFY2(!r.err.contains("s3cret") && !r.out.contains("s3cret"), r.err);
         QCOMPARE(readAll(f), before);
+    }
+
+    void upgradeKeepsHashesOfEarlierRevisions()
+    {
+        const QString db = newDatabase(false);
+        Connection c(conninfo(db, QStringLiteral("postgres")));
+        QCOMPARE(migrate(c, 2), 0);
+        c.exec("INSERT INTO dorvo.test (project_short_name, wall_id, test_id, current_revision) "
+               "VALUES ('P', '01E-0001', 'A_001', 2), ('P', '01E-0001', 'A_002', 1)");
+        c.exec("INSERT INTO dorvo.revision (test, revision, content_hash) SELECT id, 1, 'h1-' || test_id FROM dorvo.test");
+        c.exec("INSERT INTO dorvo.revision (test, revision, content_hash) SELECT id, 2, 'h2-' || test_id "
+               "FROM dorvo.test WHERE test_id = 'A_001'");
+        QCOMPARE(migrate(c), 2);
+        const Result r = c.exec("SELECT test_id, content_hash FROM dorvo.test ORDER BY test_id");
+        QCOMPARE(r.rows(), 2);
+        QCOMPARE(r.text(0, 1), QStringLiteral("h2-A_001"));
+        QCOMPARE(r.text(1, 1), QStringLiteral("h1-A_002"));
+    }
+
+    void queryPrintsTheExportLines_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("plain") << QStringLiteral("grout returned");
+        QTest::newRow("quoted") << QStringLiteral("a,\"b\"\nc\t\\N");
+        QTest::newRow("formula") << QStringLiteral("=1+2");
+        QTest::newRow("unicode") << QStringLiteral("Ünïcødé – 東京 😀");
+    }
+    void queryPrintsTheExportLines()
+    {
+        QFETCH(QString, comment);
+        const QString db = newDatabase();
+        const QString f = file(QStringLiteral("lines.dorvo"));
+        writeReference(f);
+        editFile(f, QStringLiteral("01E-0021"), QStringLiteral("A_001"), QStringLiteral("TestComments"), comment);
+        CliRun r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), f});
+        QVERIFY2(r.exitCode == 0, r.err);
+        // What the export writes for each test of the file, with its conclusion.
+        DataWithPass data;
+        DataPacket::readFile(data.ClientDataSetDorvo, f);
+        const Schema &schema = data.ClientDataSetDorvo.schema();
+        QStringList expected;
+        for (const Row *row : data.ClientDataSetDorvo.rowsInOrder(std::vector<int>{})) {
+            QString line;
+            appendCsvLine(schema, row->stored(), line);
+            line.chop(2);
+            expected << line + u',' +
+                            csvCell(data.ClientDataSetDorvo.recordOf(row).asString(testFields().CalcSummaryConclusion));
+        }
+        expected.sort();
+        QCOMPARE(expected.size(), 9);
+        const QStringList query{QStringLiteral("query"), QStringLiteral("--db"), conninfo(db, QStringLiteral("vera"))};
+        r = runCli(query);
+        QVERIFY2(r.exitCode == 0, r.err);
+        QStringList lines = QString::fromUtf8(r.out).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.takeLast(), QString());
+        lines.removeFirst(); // the header
+        lines.sort();
+        QCOMPARE(lines, expected);
+        // Revisions written before their lines were kept print the same bytes.
+        Connection c(conninfo(db, QStringLiteral("postgres")));
+        c.exec("UPDATE dorvo.revision SET csv_line = NULL WHERE test % 2 = 0");
+        QVERIFY(countOf(db, "SELECT count(*) FROM dorvo.revision WHERE csv_line IS NULL") > 0);
+        const CliRun again = runCli(query);
+        QVERIFY2(again.exitCode == 0, again.err);
+        QCOMPARE(again.out, r.out);
     }
 
     void queryByCountyResultAndDate()

@@ -86,7 +86,7 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
     lastOpenSpec_ = openDialogSpec();
     caption_ = kAppTitle;
     worker_.setMaxThreadCount(1);
-    // An idle worker keeps no thread.
+    // An idle worker lets its thread go after two seconds.
     worker_.setExpiryTimeout(2000);
     data_.setCommitter(
         [this](const std::function<void()> &change, const QString &caption) { return commit(change, caption); });

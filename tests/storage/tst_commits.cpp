@@ -360,6 +360,11 @@ void TestCommits::backgroundSaveWritesTheRecordsOfItsAction()
     Fixture f(20);
     f.file->setBackgroundSaves(true);
     QSemaphore started, go;
+    // A failing check must not leave the worker held while the file waits for it.
+    struct LetGo {
+        QSemaphore &go;
+        ~LetGo() { go.release(); }
+    } letGo{go};
     QByteArray firstWritten;
     int opened = 0;
     setSaveSeam([&](SavePoint at, const QString &target) {

@@ -736,9 +736,21 @@ void Table::rebuildView(const Row *keep)
     for (auto &r : rows_)
         if (passesFilter(*r))
             view_.push_back(r.get());
-    if (!sortFields_.empty())
+    if (!sortFields_.empty()) {
         std::stable_sort(view_.begin(), view_.end(),
                          [this](const Row *a, const Row *b) { return lessThan(a, b, sortFields_); });
+        // Holding every record, the view is the writer's order too (a stable sort of the file
+        // order): kept, so that the first save after an open need not sort again.
+        const bool known = std::any_of(orders_.begin(), orders_.end(),
+                                       [this](const Order &o) { return o.fields == sortFields_; });
+        if (view_.size() == rows_.size() && !known) {
+            for (size_t i = 0; i < rows_.size(); ++i)
+                rows_[i]->place = i;
+            if (orders_.size() >= 4)
+                orders_.erase(orders_.begin());
+            orders_.push_back({sortFields_, std::vector<const Row *>(view_.begin(), view_.end())});
+        }
+    }
     cur_ = view_.empty() ? -1 : 0;
     if (keep) {
         auto it = std::find(view_.begin(), view_.end(), keep);

@@ -36,6 +36,8 @@ private slots:
     void cloneKeepsOwnCursor();
     void setStringRejectsNonNumbers_data();
     void setStringRejectsNonNumbers();
+    void writerOrderIsAStableSortOfTheFileOrder_data();
+    void writerOrderIsAStableSortOfTheFileOrder();
 };
 
 // Records of three walls of two projects, deliberately out of order.
@@ -471,6 +473,48 @@ void TestTable::setStringRejectsNonNumbers()
     QVERIFY_THROWS_EXCEPTION(DorvoError, t.setString(field, text));
     QVERIFY(t.isNull(t.fieldIndex(field)));
     t.cancel();
+}
+
+
+// The writer's order (rowsInOrder) is the sort order with ties in file order, whether it
+// was taken from the sorted view or sorted on its own, and after posts that move records.
+void TestTable::writerOrderIsAStableSortOfTheFileOrder_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("posts");
+    QTest::newRow("every record in the view") << QString() << 0;
+    QTest::newRow("a filtered view") << "WallID = 'W2'" << 0;
+    QTest::newRow("posts that move records") << QString() << 5;
+}
+
+void TestTable::writerOrderIsAStableSortOfTheFileOrder()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, posts);
+    TDataModuleDorvo data;
+    data.setEvaluation(false);
+    Table &t = data.ClientDataSetDorvo;
+    t.createDataSet();
+    // Many ties, in a scattered file order.
+    for (int i = 0; i < 40; ++i)
+        addTest(t, "P", QStringLiteral("W%1").arg((i * 7) % 4), QStringLiteral("T%1").arg(i, 2, 10, QChar(u'0')));
+    if (!filter.isEmpty()) {
+        t.setFilter(filter);
+        t.setFiltered(true);
+    }
+    t.setIndexFieldNames("WallID");
+    for (int i = 0; i < posts; ++i) {
+        t.moveTo((i * 11) % t.recordCount());
+        t.edit();
+        t.setString("WallID", QStringLiteral("W%1").arg((i * 3) % 4));
+        t.post();
+    }
+    const int wall = t.fieldIndex("WallID");
+    std::vector<const Row *> expected = t.rowsInOrder(std::vector<int>());
+    std::stable_sort(expected.begin(), expected.end(), [&](const Row *a, const Row *b) {
+        return t.recordOf(a).asString(wall) < t.recordOf(b).asString(wall);
+    });
+    QVERIFY(t.rowsInOrder() == expected);
 }
 
 QTEST_GUILESS_MAIN(TestTable)

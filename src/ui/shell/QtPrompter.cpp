@@ -170,7 +170,6 @@ void QtPrompter::wait(Work &work)
     QObject::connect(&dlg, &QProgressDialog::canceled, &loop, [&] {
         work.cancelled = true;
         dlg.setLabelText(QStringLiteral("Cancelling..."));
-        dlg.setCancelButton(nullptr);
     });
     // The busy cursor of the command would hide that Cancel can be pressed.
     const bool busy = QApplication::overrideCursor() != nullptr;

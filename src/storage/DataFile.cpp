@@ -665,21 +665,24 @@ bool DataFile::openDataFile(const QString &path, bool messages)
     std::unique_ptr<FileLock> lock = lockFor(path, &holder);
     if (!lock)
         return openHeldFile(path, holder);
+    // A file that cannot be read leaves no file open; the reason follows the message.
+    const auto failed = [&](const std::exception &e) {
+        closeFile();
+        if (messages) {
+            if (const auto *d = dynamic_cast<const DorvoError *>(&e))
+                prompter_->errorDetail(Messages::couldNotOpen(path), d->message());
+            else
+                prompter_->error(Messages::couldNotOpen(path));
+        }
+        return false;
+    };
     // The file is read in full on another thread before the table takes it: a bad file
     // leaves nothing half-read, and a Cancel leaves the file open before as it was.
     std::optional<DataPacket::LoadedRows> loaded;
     try {
         loaded = readApart(path);
-    } catch (const DorvoError &e) {
-        closeFile();
-        if (messages)
-            prompter_->errorDetail(Messages::couldNotOpen(path), e.message());
-        return false;
-    } catch (const std::exception &) {
-        closeFile();
-        if (messages)
-            prompter_->error(Messages::couldNotOpen(path));
-        return false;
+    } catch (const std::exception &e) {
+        return failed(e);
     }
     if (!loaded) {
         // The lock of the file still open goes back to it.
@@ -708,16 +711,8 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         setCaption(captionFor(path));
         emit commandFinished();
         startChecking();
-    } catch (const DorvoError &e) {
-        closeFile();
-        if (messages)
-            prompter_->errorDetail(Messages::couldNotOpen(path), e.message());
-        return false;
-    } catch (const std::exception &) {
-        closeFile();
-        if (messages)
-            prompter_->error(Messages::couldNotOpen(path));
-        return false;
+    } catch (const std::exception &e) {
+        return failed(e);
     }
     // Said once now rather than as an error at every post.
     if (const QString why = saveRefusal(path); !why.isEmpty())

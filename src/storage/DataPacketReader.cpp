@@ -592,6 +592,19 @@ struct OpenFile {
 
 } // namespace
 
+namespace {
+// A file not in the plain form, read whole and handed on record by record.
+void takeWhole(const Table &table, const OpenFile &file, const std::function<void(const Row &)> &take)
+{
+    std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
+    Collector c{table, {}};
+    readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
+    buf.reset();
+    for (const auto &r : c.rows)
+        take(*r);
+}
+} // namespace
+
 bool readPlainBuffer(Table &table, const char *data, size_t size)
 {
     Window w(data, size);
@@ -692,12 +705,7 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
             take(*scratchRow);
         return;
     }
-    std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
-    Collector c{table, {}};
-    readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
-    buf.reset();
-    for (const auto &r : c.rows)
-        take(*r);
+    takeWhole(table, file, take);
 }
 
 } // namespace DataPacket
@@ -733,12 +741,7 @@ void forEachRowOnce(const Table &table, const QString &path, const std::function
     }
     // The row read last may be half converted: it is dropped with the others.
     restart();
-    std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
-    Collector c{table, {}};
-    readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
-    buf.reset();
-    for (const auto &r : c.rows)
-        take(*r);
+    takeWhole(table, file, take);
 }
 
 } // namespace DataPacket

@@ -193,6 +193,15 @@ int main(int argc, char **argv)
     const double copy = median(5, [&] {
         std::filesystem::copy_file(path.toStdString(), copyPath, std::filesystem::copy_options::overwrite_existing);
     });
+    // A save is durable: the same copy with its bytes on the disk before it counts.
+    const double durableCopy = median(5, [&] {
+        std::filesystem::copy_file(path.toStdString(), copyPath, std::filesystem::copy_options::overwrite_existing);
+        const int fd = ::open(copyPath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    });
     double checksum = 0;
     const double bare = std::min(bareBaseline(path, checksum), bareBaseline(path, checksum));
     malloc_trim(0);
@@ -372,6 +381,7 @@ int main(int argc, char **argv)
     const double openMb = (openPeak - before) / 1000.0;
 
     std::printf("plain copy of the file:        %8.3f s\n", copy);
+    std::printf("durable copy (copy, then fdatasync): %8.3f s  = %.2f x copy\n", durableCopy, durableCopy / copy);
     std::printf("bare parse + convert baseline: %8.3f s\n", bare);
     std::printf("open (read, parse, convert, index, sort, lists): %8.3f s  = %.2f x baseline\n", open, open / bare);
     std::printf("first post straight after the open (every row written): %8.3f s  = %.2f x copy\n", firstPost,
@@ -379,14 +389,14 @@ int main(int argc, char **argv)
     std::printf("checking the rows read (on the worker, after the open): %8.3f s\n", checking);
     std::printf("first post after the checks%s: %8.3f s  = %.2f x copy\n",
                 copiedAfterChecks ? "" : " (NOTHING COPIED)", firstPostChecked, firstPostChecked / copy);
-    std::printf("one post with its save (window freeze per post): %8.3f s  = %.2f x copy\n", steadyPost,
-                steadyPost / copy);
+    std::printf("one post with its save (window freeze per post): %8.3f s  = %.2f x copy, %.2f x durable copy\n",
+                steadyPost, steadyPost / copy, steadyPost / durableCopy);
     std::printf("saves on the worker, first post after an open: window freeze %8.4f s, on disk after %8.3f s\n",
                 bgFirstFreeze, bgFirstLanded);
     std::printf("saves on the worker, one post: window freeze %8.4f s (longest %8.4f s), on disk after %8.3f s "
-                "= %.2f x copy\n",
+                "= %.2f x copy, %.2f x durable copy\n",
                 middle(bgFreeze), *std::max_element(bgFreeze.begin(), bgFreeze.end()), middle(bgLanded),
-                middle(bgLanded) / copy);
+                middle(bgLanded) / copy, middle(bgLanded) / durableCopy);
     std::printf("rename of a project (one save): %8.3f s  = %.2f x one post with its save\n", rename,
                 rename / steadyPost);
     std::printf("  of which the edit of the records: %8.3f s\n", renameEdit);

@@ -1,14 +1,17 @@
-// The main window's first paint with a big data file named on the command line, and
-// when the file is open: N records (default 10,000) made from the tests of
-// samples/demo.dorvo. Runs the program as it starts (offscreen when no display is set).
+// The main window's first paint with a big data file named on the command line, when
+// the file is open, and File > Open of another such file with the window shown: how
+// long the open takes and how long the window waits for its events meanwhile. N
+// realistic generated records (default 10,000). Runs the program as it starts
+// (offscreen when no display is set).
 //   dorvo-bench-startup [N]
-#include "model/Common.h"
+#include "Generator.h"
 #include "model/DataDorvo.h"
 #include "storage/DataFile.h"
-#include "storage/DataPacket.h"
 #include "ui/shell/DorvoMain.h"
 #include "ui/shell/Program.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,32 +21,6 @@
 using namespace Dorvo;
 
 namespace {
-
-void writeBenchFile(const QString &path, int n)
-{
-    TDataModuleDorvo demo;
-    demo.setEvaluation(false);
-    DataPacket::readFile(demo.ClientDataSetDorvo, QStringLiteral(DORVO_DEMO_FILE));
-    const Table &d = demo.ClientDataSetDorvo;
-    std::vector<RowData> samples;
-    for (const Row *r : d.rowsInOrder(std::vector<int>()))
-        samples.push_back(r->stored());
-    TDataModuleDorvo gen;
-    Table &t = gen.ClientDataSetDorvo;
-    const TestFields &tf = testFields();
-    std::vector<std::unique_ptr<Row>> rows;
-    for (int i = 0; i < n; ++i) {
-        auto row = t.newRow();
-        row->writable() = samples[static_cast<size_t>(i) % samples.size()];
-        Record rec(t.schema(), &row->writable(), nullptr);
-        rec.setString(tf.ProjectShortName, QStringLiteral("04-%1").arg(i / 1000, 5, 10, QChar(u'0')));
-        rec.setString(tf.WallID, QStringLiteral("53E-%1").arg(i / 50, 4, 10, QChar(u'0')));
-        rec.setString(tf.TestID, QStringLiteral("%1_%2").arg(QChar(u'A' + i % 5)).arg(i % 1000, 3, 10, QChar(u'0')));
-        rows.push_back(std::move(row));
-    }
-    t.loadRows(std::move(rows));
-    DataPacket::writeFile(t, path);
-}
 
 // Notes the time of the first paint of a widget.
 class FirstPaint : public QObject {
@@ -72,7 +49,9 @@ int main(int argc, char **argv)
     qputenv("DORVO_USER_DATA_DIR", dir.path().toUtf8());
     DorvoApplication app(argc, argv);
     const QString path = dir.filePath("bench.dorvo");
-    writeBenchFile(path, n);
+    Bench::writeRealisticFile(path, n);
+    const QString other = dir.filePath("other.dorvo");
+    Bench::writeRealisticFile(other, n, 7);
     std::printf("file: %d records, %.1f MB\n", n, QFileInfo(path).size() / 1e6);
 
     QElapsedTimer clock;
@@ -83,18 +62,73 @@ int main(int argc, char **argv)
     double opened = -1;
     int records = 0;
     QObject::connect(&program.main().dataFile(), &DataFile::opened, [&] {
+        if (opened >= 0)
+            return; // the later File > Open
         opened = clock.nsecsElapsed() / 1e9;
         records = program.data().ClientDataSetDorvo.rowCountAll();
     });
     program.main().show();
+
+    // File > Open of the other file with the window shown. A timer asks for a repaint
+    // every 10 ms; the longest gap between its ticks is how long the window could not
+    // answer, and the paints show it kept drawing.
+    double openTime = -1, longestGap = 0;
+    int paints = 0, otherRecords = 0;
+    bool ok = false;
+    class PaintCount : public QObject {
+    public:
+        int *count = nullptr;
+        QObject *window = nullptr;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && count && o == window)
+                ++*count;
+            return QObject::eventFilter(o, e);
+        }
+    } counter;
+    counter.window = &program.main();
+    app.installEventFilter(&counter);
+    QElapsedTimer tick;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, tick.nsecsElapsed() / 1e9);
+        tick.restart();
+        program.main().update();
+    });
+    const auto openOther = [&] {
+        counter.count = &paints;
+        tick.start();
+        ticker.start(10);
+        QElapsedTimer c;
+        c.start();
+        ok = program.main().dataFile().openDataFile(other, true);
+        openTime = c.nsecsElapsed() / 1e9;
+        otherRecords = program.data().ClientDataSetDorvo.rowCountAll();
+        ticker.stop();
+        counter.count = nullptr;
+        app.quit();
+    };
+    // Once the window has painted and the start-up open is done, the other file is opened.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if ((opened >= 0 && paint.at >= 0) || clock.elapsed() > 60000)
-            app.quit();
+        // A fresh user folder has no routes database: the start-up offers it, the bench declines.
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            if (auto *d = qobject_cast<QDialog *>(dialog))
+                d->reject();
+            return;
+        }
+        if ((opened >= 0 && paint.at >= 0) || clock.elapsed() > 60000) {
+            poll.stop();
+            QTimer::singleShot(0, openOther);
+        }
     });
     poll.start(10);
     app.exec();
     std::printf("window created and shown, first paint: %8.3f s\n", paint.at);
     std::printf("start-up file open:                    %8.3f s (%d records)\n", opened, records);
-    return 0;
+    std::printf("File > Open with the window shown:     %8.3f s (%d records%s)\n", openTime, otherRecords,
+                ok ? "" : ", FAILED");
+    std::printf("  longest the window waited for events: %8.3f s, repaints during the open: %d\n", longestGap,
+                paints);
+    return ok ? 0 : 1;
 }

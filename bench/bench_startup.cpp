@@ -108,16 +108,20 @@ int main(int argc, char **argv)
         counter.count = nullptr;
         app.quit();
     };
-    // Once the window has painted and the start-up open is done, the other file is opened.
+    // Once the window has painted, the start-up open is done and the start-up's offer of a
+    // routes database (a fresh user folder has none) is declined, the other file is opened.
+    const QTimer *startup = program.main().findChild<QTimer *>(QStringLiteral("TimerStartup"));
+    bool offered = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        // A fresh user folder has no routes database: the start-up offers it, the bench declines.
         if (QWidget *dialog = QApplication::activeModalWidget()) {
             if (auto *d = qobject_cast<QDialog *>(dialog))
                 d->reject();
+            offered = true;
             return;
         }
-        if ((opened >= 0 && paint.at >= 0) || clock.elapsed() > 60000) {
+        if ((opened >= 0 && paint.at >= 0 && offered && !(startup && startup->isActive())) ||
+            clock.elapsed() > 600000) {
             poll.stop();
             QTimer::singleShot(0, openOther);
         }

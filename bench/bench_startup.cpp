@@ -103,6 +103,8 @@ int main(int argc, char **argv)
         c.start();
         ok = program.main().dataFile().openDataFile(other, true);
         openTime = c.nsecsElapsed() / 1e9;
+        // The table is swapped in at the end of the open, after the last tick.
+        longestGap = std::max(longestGap, tick.nsecsElapsed() / 1e9);
         otherRecords = program.data().ClientDataSetDorvo.rowCountAll();
         ticker.stop();
         counter.count = nullptr;

@@ -332,6 +332,17 @@ void Table::loadRows(std::vector<std::unique_ptr<Row>> rows)
     notify(TableEvent::DataChanged);
 }
 
+void Table::clearOrderAndFilter()
+{
+    sortFields_.clear();
+    indexFieldNames_.clear();
+    filtered_ = false;
+    if (!active())
+        return;
+    rebuildView(currentRow());
+    notify(TableEvent::DataChanged);
+}
+
 Row *Table::currentRow() const
 {
     if (cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
@@ -685,19 +696,19 @@ void Table::deleteRecord()
 
 // ---- order and filter ----
 
-bool Table::lessThan(const Row *a, const Row *b, const std::vector<int> &fields) const
+bool Table::storedLess(const Schema &schema, const Row &a, const Row &b, const std::vector<int> &fields)
 {
     for (int f : fields) {
-        const FieldDef &d = schema_->field(f);
+        const FieldDef &d = schema.field(f);
         if (d.calculated)
             continue;
         if (isTextType(d.type)) {
-            const int c = a->stored().text[static_cast<size_t>(d.slot)].compare(b->stored().text[static_cast<size_t>(d.slot)]);
+            const int c = a.stored().text[static_cast<size_t>(d.slot)].compare(b.stored().text[static_cast<size_t>(d.slot)]);
             if (c != 0)
                 return c < 0;
         } else {
-            const double x = a->stored().num[static_cast<size_t>(d.slot)];
-            const double y = b->stored().num[static_cast<size_t>(d.slot)];
+            const double x = a.stored().num[static_cast<size_t>(d.slot)];
+            const double y = b.stored().num[static_cast<size_t>(d.slot)];
             const bool nx = std::isnan(x), ny = std::isnan(y);
             if (nx != ny)
                 return nx; // empty sorts first
@@ -793,6 +804,41 @@ void Table::sortByColumns(const QStringList &columnFields)
     }
     setIndexFieldNames(names);
     first();
+}
+
+std::vector<int> Table::columnSortFields(const QStringList &columnFields) const
+{
+    std::vector<int> fields;
+    for (const QString &c : columnFields) {
+        const int i = schema_->indexOf(c);
+        if (i >= 0 && !schema_->field(i).calculated)
+            fields.push_back(i);
+    }
+    return fields;
+}
+
+std::vector<const Row *> Table::sortedOrder(const Schema &schema, const std::vector<std::unique_ptr<Row>> &rows,
+                                            const std::vector<int> &fields)
+{
+    std::vector<const Row *> order;
+    order.reserve(rows.size());
+    for (const auto &r : rows)
+        order.push_back(r.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const Row *a, const Row *b) { return storedLess(schema, *a, *b, fields); });
+    return order;
+}
+
+void Table::keepOrder(const std::vector<int> &fields, std::vector<const Row *> rows)
+{
+    if (fields.empty() || rows.size() != rows_.size())
+        return;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        rows_[i]->place = i;
+    std::erase_if(orders_, [&](const Order &o) { return o.fields == fields; });
+    if (orders_.size() >= 4)
+        orders_.erase(orders_.begin());
+    orders_.push_back({fields, std::move(rows)});
 }
 
 QString Table::filterText(const std::vector<std::pair<QString, QString>> &conditions)

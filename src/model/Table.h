@@ -128,6 +128,17 @@ public:
     void emptyDataSet();
     // Replaces every record (used by the file readers); the cursor goes to the first record.
     void loadRows(std::vector<std::unique_ptr<Row>> rows);
+    // No filter and no order, without a rebuild while the table is closed: the records
+    // loaded next stay in file order until a filter picks a few of them to sort.
+    void clearOrderAndFilter();
+    // The records just loaded in the order of fields (a stable sort of the file order,
+    // made by sortedOrder, e.g. on the reader's thread): kept as rowsInOrder(fields) gives it.
+    void keepOrder(const std::vector<int> &fields, std::vector<const Row *> rows);
+    // rows (in file order) stably sorted by the stored values of fields; touches no table.
+    static std::vector<const Row *> sortedOrder(const Schema &schema, const std::vector<std::unique_ptr<Row>> &rows,
+                                                const std::vector<int> &fields);
+    // The stored fields of columnFields that sortByColumns orders by.
+    std::vector<int> columnSortFields(const QStringList &columnFields) const;
     std::unique_ptr<Row> newRow() const;
 
     // Current record (through the edit buffer while editing). Reading an empty
@@ -266,7 +277,11 @@ private:
     Row *currentRow() const;
     void ensureCalc(const Row &row) const;
     bool passesFilter(const Row &row) const;
-    bool lessThan(const Row *a, const Row *b, const std::vector<int> &fields) const;
+    bool lessThan(const Row *a, const Row *b, const std::vector<int> &fields) const
+    {
+        return storedLess(*schema_, *a, *b, fields);
+    }
+    static bool storedLess(const Schema &schema, const Row &a, const Row &b, const std::vector<int> &fields);
     void rebuildView(const Row *keep);
     void placeInView(Row *row);
     void notify(TableEvent e, quint64 row = 0, int field = TableChange::kNoField);

@@ -468,6 +468,9 @@ std::optional<DataPacket::LoadedRows> DataFile::readApart(const QString &path)
     work.total = QFileInfo(path).size();
     std::optional<DataPacket::LoadedRows> result;
     std::exception_ptr failure;
+    // The records in the working order, which the first save after the open writes in:
+    // sorted here, not when the window waits for that save.
+    const std::vector<int> orderFields = table_.columnSortFields(workingOrder_);
     // Not on the worker: the open file's saves may still be written there.
     std::thread reader([&] {
         try {
@@ -478,6 +481,8 @@ std::optional<DataPacket::LoadedRows> DataFile::readApart(const QString &path)
                 if (work.cancelled)
                     throw ReadCancelled{};
             });
+            result->order = Table::sortedOrder(table_.schema(), result->rows, orderFields);
+            result->orderFields = orderFields;
         } catch (const ReadCancelled &) {
         } catch (...) {
             failure = std::current_exception();
@@ -696,6 +701,8 @@ bool DataFile::openDataFile(const QString &path, bool messages)
         if (table_.active())
             closeFile();
         prepareRead(std::move(lock));
+        // The order and the navigator's filter below then sort one wall's records, not all.
+        table_.clearOrderAndFilter();
         saved_.adopt(table_, std::move(*loaded), path);
         loaded.reset();
         written();

@@ -49,6 +49,9 @@ struct LoadedRows {
     std::vector<std::unique_ptr<Row>> rows;
     std::vector<std::pair<qint64, qint64>> spans;
     FileIdentity identity;
+    // The rows in the table's order by orderFields, when the reader sorted them (empty when not).
+    std::vector<int> orderFields;
+    std::vector<const Row *> order;
 };
 // Reads a file as readFile does, but touches nothing of the table except its schema, so
 // it may run on another thread while the table is in use; SavedFile::adopt hands the

@@ -246,6 +246,7 @@ void SavedFile::adopt(Table &table, LoadedRows loaded, const QString &path)
     for (const auto &r : loaded.rows)
         rows.push_back(r.get());
     table.loadRows(std::move(loaded.rows));
+    table.keepOrder(loaded.orderFields, std::move(loaded.order));
     known_ = loaded.identity;
     const auto &spans = loaded.spans;
     if (rows.empty() || rows.size() != spans.size())

@@ -77,6 +77,8 @@ private slots:
     void eventsOfCommands_data();
     void eventsOfCommands();
     void workingOrderReachesOpen();
+    void writerOrderAfterOpen_data();
+    void writerOrderAfterOpen();
     void openListsStoredValuesOnly();
     void postsAfterOpenKeepTheFileWhole_data();
     void postsAfterOpenKeepTheFileWhole();
@@ -511,6 +513,61 @@ void TestDataFile::workingOrderReachesOpen()
     s.open(path);
     QCOMPARE(s.t.indexFieldNames(), QString("TestType;TestID;TestSubject;"));
     QCOMPARE(identities(s.t), (QStringList{"P/W/A_001", "P/W/A_002", "P/W/B_001"}));
+}
+
+// The records are sorted in the working order while the file is read; the order the
+// saves write in must be exactly a stable sort of the file order, also after posts and
+// when another file was open and filtered before.
+void TestDataFile::writerOrderAfterOpen_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("openBefore");
+    QTest::addColumn<int>("posts");
+    QTest::newRow("first open") << QStringList{"TestID", "TestSubject", "TestType"} << false << 0;
+    QTest::newRow("after another file") << QStringList{"TestID", "TestSubject", "TestType"} << true << 0;
+    QTest::newRow("wall first, posts") << QStringList{"WallID", "TestID"} << true << 5;
+    QTest::newRow("only a calculated column") << QStringList{"Calculated-SummaryConclusion"} << false << 2;
+}
+
+void TestDataFile::writerOrderAfterOpen()
+{
+    QFETCH(QStringList, order);
+    QFETCH(bool, openBefore);
+    QFETCH(int, posts);
+    Session s;
+    std::vector<std::array<QString, 3>> tests;
+    // Ties on every field but the last, in a scattered file order.
+    for (int i = 0; i < 30; ++i)
+        tests.push_back({"P", QStringLiteral("W%1").arg((i * 7) % 4), QStringLiteral("T%1").arg((i * 13) % 10)});
+    const QString path = s.makeFile("order.dorvo", tests);
+    if (openBefore) {
+        s.open(s.makeFile("before.dorvo", {{"Q", "V2", "X2"}, {"Q", "V1", "X1"}, {"R", "V3", "X3"}}));
+        QVERIFY(s.t.filtered());
+    }
+    s.file.setWorkingOrder(order);
+    QVERIFY(s.file.openDataFile(path, true));
+    for (int i = 0; i < posts; ++i) {
+        s.t.moveTo((i * 5) % s.t.recordCount());
+        QVERIFY(s.data.commit([&] {
+            s.t.edit();
+            s.t.setString("TestID", QStringLiteral("T%1").arg((i * 3) % 10));
+            s.t.post();
+        }).ok);
+    }
+    const std::vector<int> fields = s.t.columnSortFields(order);
+    std::vector<const Row *> expected = s.t.rowsInOrder(std::vector<int>());
+    std::stable_sort(expected.begin(), expected.end(), [&](const Row *a, const Row *b) {
+        for (int f : fields) {
+            const QString x = s.t.recordOf(a).asString(f), y = s.t.recordOf(b).asString(f);
+            if (x != y)
+                return x < y;
+        }
+        return false;
+    });
+    QVERIFY(s.t.rowsInOrder() == expected);
+    QCOMPARE(s.t.rowCountAll(), 30);
+    if (posts > 0)
+        QCOMPARE(readAll(path), QByteArray::fromStdString(DataPacket::write(s.t)));
 }
 
 // Listing projects and walls reads stored values: no record nobody looks at is evaluated,

@@ -194,6 +194,56 @@ private slots:
         QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 11);
     }
 
+    // A large file never published here whose last test the repository has: all that
+    // went to the server before that test is taken back, whichever way the publish ends.
+    void largeCopyMeetingAKnownTestLate_data()
+    {
+        QTest::addColumn<QString>("comment"); // the known test's comment in the large file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<int>("revisions");
+        QTest::addRow("the same test") << QString() << 0 << QByteArray("Published 2699 test(s)") << 2700;
+        QTest::addRow("a changed test") << QStringLiteral("changed") << 3 << QByteArray("07-00299\t") << 1;
+    }
+    void largeCopyMeetingAKnownTestLate()
+    {
+        QFETCH(QString, comment);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        QFETCH(int, revisions);
+        const QString db = newDatabase();
+        const QString big = file(QStringLiteral("late-%1.dorvo").arg(databases_));
+        const QString last = file(QStringLiteral("last-%1.dorvo").arg(databases_));
+        writeReference(big, 300); // 2,700 tests, many megabytes of revisions
+        QString wall, test;
+        {
+            DataWithPass data;
+            Table &t = data.ClientDataSetDorvo;
+            DataPacket::readFile(t, big);
+            std::vector<std::unique_ptr<Row>> rows;
+            rows.push_back(t.newRow());
+            rows.back()->writable() = t.rowsInOrder(std::vector<int>{}).back()->stored();
+            t.loadRows(std::move(rows));
+            wall = t.asString(QStringLiteral("WallID"));
+            test = t.asString(QStringLiteral("TestID"));
+            QCOMPARE(t.asString(QStringLiteral("ProjectShortName")), QStringLiteral("07-00299"));
+            DataPacket::writeFile(t, last);
+        }
+        if (!comment.isEmpty())
+            editFile(last, wall, test, QStringLiteral("TestComments"), comment);
+        QCOMPARE(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), last}).exitCode, 0);
+        const CliRun r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), big});
+        QVERIFY2(r.exitCode == exitCode, r.out + r.err);
+        QVERIFY2(r.out.contains(said), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), revisions);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test"), revisions);
+        // The known test keeps its one revision by alice; every test row names its current revision.
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision WHERE author = 'alice'"), 1);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test s JOIN dorvo.revision r ON r.test = s.id AND "
+                             "r.revision = s.current_revision AND r.content_hash = s.content_hash"),
+                 revisions);
+    }
+
     void conflictingCopiesAreNotOverwritten()
     {
         const QString db = newDatabase();

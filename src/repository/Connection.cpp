@@ -197,6 +197,7 @@ struct CopyPipeline::State {
     std::mutex m;
     std::condition_variable changed;
     std::deque<std::pair<const char *, QByteArray>> queue;
+    std::vector<QByteArray> spare;
     bool ending = false;  // no more statements come
     bool stop = false;    // drop what is queued
     std::atomic<bool> failed{false};
@@ -242,6 +243,9 @@ void CopyPipeline::run()
                 s_->failed = true;
             }
         }
+        step.second.resize(0);
+        std::lock_guard lock(s_->m);
+        s_->spare.push_back(std::move(step.second));
     }
 }
 
@@ -253,6 +257,16 @@ void CopyPipeline::copy(const char *sql, QByteArray rows)
     s_->queue.emplace_back(sql, std::move(rows));
     lock.unlock();
     s_->changed.notify_all();
+}
+
+QByteArray CopyPipeline::spare()
+{
+    std::lock_guard lock(s_->m);
+    if (s_->spare.empty())
+        return {};
+    QByteArray out = std::move(s_->spare.back());
+    s_->spare.pop_back();
+    return out;
 }
 
 bool CopyPipeline::failed() const

@@ -101,6 +101,9 @@ public:
     // Queues COPY ... FROM STDIN (sql lives as long as the pipeline) with all its rows;
     // waits while a few are queued. Once one failed, the rest are dropped.
     void copy(const char *sql, QByteArray rows);
+    // An empty buffer for the next rows: one a statement has sent, with its room, when
+    // there is one (fresh memory costs more to fill than the rows themselves).
+    QByteArray spare();
     // Whether a statement failed so far.
     bool failed() const;
     // Waits for every statement; throws the first failure.

@@ -176,8 +176,7 @@ public:
         line_.resize(0);
         appendCsvLineUtf8(schema, row.stored(), line_);
         appendBinaryText(buf, line_);
-        for (int f : columns_.fields)
-            appendBinaryValue(buf, schema.field(f), row.stored());
+        appendBinaryValues(buf, schema, columns_.fields, row.stored());
         // A new test's row in full; a known one's changes (see the UPDATE below).
         QByteArray &out = item.testRow;
         out.clear();
@@ -322,8 +321,8 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                     if (testRows.isEmpty())
                         return;
                     appendBinaryCopyEnd(revisionRows);
-                    pipe.copy(kCopyTests, std::exchange(testRows, {}));
-                    pipe.copy(revisions.copyStatement(), std::exchange(revisionRows, {}));
+                    pipe.copy(kCopyTests, std::exchange(testRows, pipe.spare()));
+                    pipe.copy(revisions.copyStatement(), std::exchange(revisionRows, pipe.spare()));
                 };
                 records(
                     [&](const Row &row) {

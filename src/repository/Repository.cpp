@@ -265,8 +265,17 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         // Publishes one at a time; a role that may not publish is refused here.
         db.run(QStringLiteral("LOCK TABLE dorvo.test IN SHARE ROW EXCLUSIVE MODE"));
         db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text, hash text) ON COMMIT DROP"));
-        state = stateLoad.get();
-        sameRepository = state.repository == info.id;
+        // The state file is read whole beside the first reading: the reading is chosen from
+        // a glance at it, and a row is kept until the state tells it is unchanged.
+        bool stateRead = false;
+        const auto readState = [&](bool wait) {
+            if (!stateRead && (wait || stateLoad.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+                state = stateLoad.get();
+                sameRepository = state.repository == info.id;
+                stateRead = true;
+            }
+            return stateRead;
+        };
         // A test of the first reading; -1 for a project or wall without tests.
         const auto itemOf = [&](const Row &row) -> qsizetype {
             TestId id = idOf(schema, row.stored());
@@ -307,7 +316,8 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         // file is published as any other. A file published here before sends its keys
         // instead, to be compared as they come; a table's rows are at hand and are sent
         // once the repository has been asked.
-        const bool early = !recordsStay && (!sameRepository || state.tests.isEmpty());
+        const bool early = !recordsStay && !stateNamesFile(dataFile, info.id);
+        std::vector<size_t> unsure; // rows kept before the state was read
         bool allNew = false; // every test went with the reading as a new test
         if (early) {
             db.run(QStringLiteral("SAVEPOINT first_reading"));
@@ -391,19 +401,33 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                         if (n < 0)
                             return;
                         const PublishItem &item = items[static_cast<size_t>(n)];
-                        const auto base = sameRepository ? state.tests.constFind(keyOf(item.id)) : state.tests.constEnd();
-                        if (base == state.tests.constEnd() || base->hash != item.hash)
+                        if (!readState(false)) {
                             keep(static_cast<size_t>(n), row);
+                            unsure.push_back(static_cast<size_t>(n));
+                        } else {
+                            const auto base =
+                                sameRepository ? state.tests.constFind(keyOf(item.id)) : state.tests.constEnd();
+                            if (base == state.tests.constEnd() || base->hash != item.hash)
+                                keep(static_cast<size_t>(n), row);
+                        }
                         appendKey(buf, static_cast<size_t>(n));
                         rowDone();
                     },
                     [&] {
                         forget();
+                        unsure.clear();
                         buf.clear();
                     });
             });
             if (restarted)
                 db.run(QStringLiteral("TRUNCATE pub_keys")); // keys of a reading that was dropped
+        }
+        readState(true);
+        // Rows kept before the state was read that it tells are unchanged are not needed.
+        for (size_t n : unsure) {
+            const auto base = sameRepository ? state.tests.constFind(keyOf(items[n].id)) : state.tests.constEnd();
+            if (base != state.tests.constEnd() && base->hash == items[n].hash)
+                kept[n] = nullptr;
         }
         if (!allNew && (early || restarted)) {
             size_t sent = 0;

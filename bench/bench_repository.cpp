@@ -132,27 +132,44 @@ int main(int argc, char **argv)
             "ORDER BY abs(count(*) - 6000), county LIMIT 3) UNION ALL (SELECT county, count(*) FROM dorvo.test "
             "WHERE conclusion = 'NG' AND county IS NOT NULL GROUP BY county ORDER BY count(*) DESC, county LIMIT 1)");
         const QString out = dir.filePath(QStringLiteral("query.csv"));
+        const auto queryArgs = [&](int county) {
+            return QStringList{QStringLiteral("query"), QStringLiteral("--db"), conninfo, QStringLiteral("--county"),
+                               QString::number(county), QStringLiteral("--result"), QStringLiteral("NG")};
+        };
+        // What every dorvo-cli query pays whatever it finds: its start, the connection, the schema check.
+        std::vector<double> nothing;
+        for (int run = 0; run < 5; ++run)
+            nothing.push_back(runCli(queryArgs(-1), out));
+        std::printf("dorvo-cli query finding nothing (median of 5): %.1f ms\n", median(nothing) * 1000);
         for (int c = 0; c < counties.rows(); ++c) {
             const int county = static_cast<int>(counties.integer(c, 0));
-            std::vector<double> inProcess, cli;
+            std::vector<double> inProcess, fresh, cli;
             long long bytes = 0;
+            Repo::QueryFilter f;
+            f.county = county;
+            f.result = QStringLiteral("NG");
             for (int run = 0; run < 5; ++run) {
-                Repo::QueryFilter f;
-                f.county = county;
-                f.result = QStringLiteral("NG");
                 QElapsedTimer t;
                 t.start();
                 bytes = 0;
                 Repo::query(db, testRecordSchema(), f,
                             [&](QByteArrayView line, QByteArrayView conclusion) { bytes += line.size() + conclusion.size() + 3; });
                 inProcess.push_back(seconds(t));
-                cli.push_back(runCli({QStringLiteral("query"), QStringLiteral("--db"), conninfo, QStringLiteral("--county"),
-                                      QString::number(county), QStringLiteral("--result"), QStringLiteral("NG")},
-                                     out));
+                // A new connection is a new server process, which has yet to touch the
+                // server's shared buffers: as each dorvo-cli query finds it.
+                t.start();
+                {
+                    Repo::Connection once(conninfo);
+                    Repo::query(once, testRecordSchema(), f, [](QByteArrayView, QByteArrayView) {});
+                }
+                fresh.push_back(seconds(t));
+                cli.push_back(runCli(queryArgs(county), out));
             }
             std::printf("query --county %d --result NG (median of 5, %lld matching tests, %.1f MB of CSV): %.1f ms in "
-                        "process, %.1f ms as dorvo-cli with its start and its output to a file\n",
-                        county, counties.integer(c, 1), bytes / 1e6, median(inProcess) * 1000, median(cli) * 1000);
+                        "process, %.1f ms in process on a new connection, %.1f ms as dorvo-cli with its start and its "
+                        "output to a file\n",
+                        county, counties.integer(c, 1), bytes / 1e6, median(inProcess) * 1000, median(fresh) * 1000,
+                        median(cli) * 1000);
         }
         // The plan as query runs it: without parallel workers.
         db.run(QStringLiteral("BEGIN"));

@@ -18,6 +18,10 @@
 #include <map>
 #include <string>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Dorvo {
 
 namespace {
@@ -281,7 +285,7 @@ int runQuery(const Options &o)
         text += "\r\n";
         if (text.size() >= (1 << 16)) {
             std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-            text.clear();
+            text.resize(0); // keeps its room
         }
     });
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
@@ -303,6 +307,13 @@ int signTest(const Options &o)
 
 int repoCommand(const QStringList &argsIn)
 {
+#ifdef __GLIBC__
+    // Results and rows come and go by the megabyte: memory freed is kept for the next
+    // instead of being handed back to the system and faulted in again (each costs more
+    // than the work on it).
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+#endif
     QStringList args = argsIn;
     if (!args.isEmpty() && args[0] == QLatin1String("repo"))
         args.removeFirst();

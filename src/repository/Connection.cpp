@@ -4,11 +4,17 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace Dorvo::Repo {
 
-RepositoryError::RepositoryError(const QString &server, const QString &reason)
+RepositoryError::RepositoryError(const QString &server, const QString &reason, const QByteArray &sqlState)
     : DorvoError(QStringLiteral("The repository at %1 could not be used:\n%2").arg(server, reason)),
-      server_(server), reason_(reason)
+      server_(server), reason_(reason), sqlState_(sqlState)
 {
 }
 
@@ -99,9 +105,9 @@ Connection::~Connection()
         PQfinish(c_);
 }
 
-void Connection::fail(const QString &reason) const
+void Connection::fail(const QString &reason, const QByteArray &sqlState) const
 {
-    throw RepositoryError(server_, reason);
+    throw RepositoryError(server_, reason, sqlState);
 }
 
 Result Connection::exec(const char *sql, const std::vector<Param> &params)
@@ -169,19 +175,115 @@ void Connection::copyInRows(const char *sql,
     if (PQputCopyEnd(c_, nullptr) != 1)
         fail(trimmed(PQerrorMessage(c_)));
     QString error;
+    QByteArray state;
     while (PGresult *r = PQgetResult(c_)) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty())
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty()) {
             error = trimmed(PQresultErrorMessage(r));
+            state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        }
         PQclear(r);
     }
     if (!error.isEmpty())
-        fail(error);
+        fail(error, state);
 }
 
 void Connection::rollback() noexcept
 {
     if (c_ && PQtransactionStatus(c_) != PQTRANS_IDLE)
         PQclear(PQexec(c_, "ROLLBACK"));
+}
+
+struct CopyPipeline::State {
+    std::mutex m;
+    std::condition_variable changed;
+    std::deque<std::pair<const char *, QByteArray>> queue;
+    std::vector<QByteArray> spare;
+    bool ending = false;  // no more statements come
+    bool stop = false;    // drop what is queued
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::thread worker;
+};
+
+CopyPipeline::CopyPipeline(Connection &db) : db_(db), s_(std::make_unique<State>())
+{
+    s_->worker = std::thread([this] { run(); });
+}
+
+CopyPipeline::~CopyPipeline()
+{
+    {
+        std::lock_guard lock(s_->m);
+        s_->stop = true;
+    }
+    s_->changed.notify_all();
+    if (s_->worker.joinable())
+        s_->worker.join();
+}
+
+void CopyPipeline::run()
+{
+    for (;;) {
+        std::pair<const char *, QByteArray> step;
+        {
+            std::unique_lock lock(s_->m);
+            s_->changed.wait(lock, [&] { return s_->stop || s_->ending || !s_->queue.empty(); });
+            if (s_->stop || s_->queue.empty())
+                return;
+            step = std::move(s_->queue.front());
+            s_->queue.pop_front();
+        }
+        s_->changed.notify_all();
+        if (!s_->failed) {
+            try {
+                db_.copyInRows(step.first, [&](QByteArray &buf, const std::function<void()> &) { buf = step.second; });
+            } catch (...) {
+                std::lock_guard lock(s_->m);
+                s_->error = std::current_exception();
+                s_->failed = true;
+            }
+        }
+        step.second.resize(0);
+        std::lock_guard lock(s_->m);
+        s_->spare.push_back(std::move(step.second));
+    }
+}
+
+void CopyPipeline::copy(const char *sql, QByteArray rows)
+{
+    std::unique_lock lock(s_->m);
+    // Two statements waiting keep the server busy; more would only hold memory.
+    s_->changed.wait(lock, [&] { return s_->queue.size() < 2; });
+    s_->queue.emplace_back(sql, std::move(rows));
+    lock.unlock();
+    s_->changed.notify_all();
+}
+
+QByteArray CopyPipeline::spare()
+{
+    std::lock_guard lock(s_->m);
+    if (s_->spare.empty())
+        return {};
+    QByteArray out = std::move(s_->spare.back());
+    s_->spare.pop_back();
+    return out;
+}
+
+bool CopyPipeline::failed() const
+{
+    return s_->failed;
+}
+
+void CopyPipeline::finish()
+{
+    {
+        std::lock_guard lock(s_->m);
+        s_->ending = true;
+    }
+    s_->changed.notify_all();
+    s_->worker.join();
+    if (s_->error)
+        std::rethrow_exception(s_->error);
 }
 
 void appendCopyText(QByteArray &row, const QByteArray &utf8)

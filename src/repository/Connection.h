@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,12 +20,15 @@ namespace Dorvo::Repo {
 // A failure naming the server (never its password) and the reason.
 class RepositoryError : public DorvoError {
 public:
-    RepositoryError(const QString &server, const QString &reason);
+    RepositoryError(const QString &server, const QString &reason, const QByteArray &sqlState = {});
     const QString &server() const { return server_; }
     const QString &reason() const { return reason_; }
+    // The server's five-character code of the error, when the server reported one.
+    const QByteArray &sqlState() const { return sqlState_; }
 
 private:
     QString server_, reason_;
+    QByteArray sqlState_;
 };
 
 // A connection text with its password left out, for messages and settings: the text
@@ -78,9 +82,38 @@ public:
     void rollback() noexcept;
 
 private:
-    [[noreturn]] void fail(const QString &reason) const;
+    [[noreturn]] void fail(const QString &reason, const QByteArray &sqlState = {}) const;
     pg_conn *c_ = nullptr;
     QString server_;
+};
+
+// COPY statements of finished rows, run in turn on a thread of their own: the caller
+// makes the next rows while the server takes these. The connection belongs to the
+// pipeline until finish() has returned or the pipeline is gone.
+class CopyPipeline {
+public:
+    explicit CopyPipeline(Connection &db);
+    // Lets the statement under way end and drops those not started.
+    ~CopyPipeline();
+    CopyPipeline(const CopyPipeline &) = delete;
+    CopyPipeline &operator=(const CopyPipeline &) = delete;
+
+    // Queues COPY ... FROM STDIN (sql lives as long as the pipeline) with all its rows;
+    // waits while a few are queued. Once one failed, the rest are dropped.
+    void copy(const char *sql, QByteArray rows);
+    // An empty buffer for the next rows: one a statement has sent, with its room, when
+    // there is one (fresh memory costs more to fill than the rows themselves).
+    QByteArray spare();
+    // Whether a statement failed so far.
+    bool failed() const;
+    // Waits for every statement; throws the first failure.
+    void finish();
+
+private:
+    struct State;
+    void run();
+    Connection &db_;
+    std::unique_ptr<State> s_;
 };
 
 // Appends a value to a COPY text row, escaped: backslash, tab, line feed, carriage return.

@@ -37,6 +37,9 @@ struct FileState {
 QString stateFilePath();
 // The state of a data file; empty when none is kept.
 FileState loadFileState(const QString &dataFile);
+// Whether the state file keeps bases of the data file in that repository, judged from
+// its text alone without reading it whole (false when that cannot be told so).
+bool stateNamesFile(const QString &dataFile, const QString &repository);
 // Replaces the state of a data file. Throws DorvoError when it cannot be written.
 void storeFileState(const QString &dataFile, const FileState &state);
 

@@ -121,6 +121,9 @@ void appendCopyTextOrNull(QByteArray &buf, const QString &text)
 
 const char *kChangedFile = "The file changed while it was read.";
 
+const char *kCopyTests = "COPY dorvo.test (id, project_short_name, wall_id, test_id, current_revision, content_hash, "
+                         "conclusion, county, test_date) FROM STDIN";
+
 } // namespace
 
 QString contentHash(const Schema &schema, const RowData &stored)
@@ -173,8 +176,7 @@ public:
         line_.resize(0);
         appendCsvLineUtf8(schema, row.stored(), line_);
         appendBinaryText(buf, line_);
-        for (int f : columns_.fields)
-            appendBinaryValue(buf, schema.field(f), row.stored());
+        appendBinaryValues(buf, schema, columns_.fields, row.stored());
         // A new test's row in full; a known one's changes (see the UPDATE below).
         QByteArray &out = item.testRow;
         out.clear();
@@ -263,94 +265,171 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         // Publishes one at a time; a role that may not publish is refused here.
         db.run(QStringLiteral("LOCK TABLE dorvo.test IN SHARE ROW EXCLUSIVE MODE"));
         db.run(QStringLiteral("CREATE TEMP TABLE pub_keys (n integer, p text, w text, t text, hash text) ON COMMIT DROP"));
-        // New tests' rows are written after their revisions, with what those hold.
-        db.run(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
-        state = stateLoad.get();
-        sameRepository = state.repository == info.id;
-        // Reading a file never published here, the revisions of its tests go to the server
-        // while it is read, as new tests with row ids of their own; when the repository has
-        // any of them after all, they are taken back below. A file published here before
-        // sends its keys instead, to be compared as they come; a table's rows are at hand
-        // and are sent once the repository has been asked.
-        const bool early = !recordsStay && (!sameRepository || state.tests.isEmpty());
-        const qlonglong firstId = early ? db.exec("SELECT nextval('dorvo.test_id_seq')").integer(0, 0) : 0;
-        qlonglong nextId = firstId;
+        // The state file is read whole beside the first reading: the reading is chosen from
+        // a glance at it, and a row is kept until the state tells it is unchanged.
+        bool stateRead = false;
+        const auto readState = [&](bool wait) {
+            if (!stateRead && (wait || stateLoad.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+                state = stateLoad.get();
+                sameRepository = state.repository == info.id;
+                stateRead = true;
+            }
+            return stateRead;
+        };
+        // A test of the first reading; -1 for a project or wall without tests.
+        const auto itemOf = [&](const Row &row) -> qsizetype {
+            TestId id = idOf(schema, row.stored());
+            if (id.test.isEmpty())
+                return -1;
+            const QString key = keyOf(id);
+            if (byKey.contains(key))
+                throw RepositoryError(db.server(), QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
+                                                       .arg(id.test, id.wall, id.project));
+            byKey.insert(key, items.size());
+            PublishItem &item = items.emplace_back();
+            item.id = std::move(id);
+            item.hash = sha.hex(form(schema, row.stored()));
+            kept.push_back(nullptr);
+            return static_cast<qsizetype>(items.size()) - 1;
+        };
+        const auto keep = [&](size_t n, const Row &row) {
+            if (recordsStay) {
+                kept[n] = &row;
+            } else {
+                owned.push_back(std::make_unique<Row>());
+                owned.back()->writable() = row.stored();
+                kept[n] = owned.back().get();
+            }
+        };
         bool restarted = false;
-        const auto firstReading = [&](QByteArray &buf, const std::function<void()> &rowDone) {
-            if (early)
-                appendBinaryCopyHead(buf);
-            records(
-                [&](const Row &row) {
-                    TestId id = idOf(schema, row.stored());
-                    if (id.test.isEmpty())
-                        return; // a project or wall without tests
-                    const QString key = keyOf(id);
-                    if (byKey.contains(key))
-                        throw RepositoryError(db.server(),
-                                              QStringLiteral("The file holds test %1 of wall %2 of project %3 twice.")
-                                                  .arg(id.test, id.wall, id.project));
-                    byKey.insert(key, items.size());
-                    PublishItem &item = items.emplace_back();
-                    item.id = std::move(id);
-                    item.hash = sha.hex(form(schema, row.stored()));
-                    kept.push_back(nullptr);
-                    const auto base = sameRepository ? state.tests.constFind(key) : state.tests.constEnd();
-                    const bool fresh = base == state.tests.constEnd();
-                    if (early && fresh && !restarted) {
+        const auto forget = [&] {
+            items.clear();
+            byKey.clear();
+            kept.clear();
+            owned.clear();
+            restarted = true;
+        };
+        // Reading a file never published here, its tests go to the server as new tests
+        // while it is read, the tests' rows before their revisions so that the revisions'
+        // key is checked batch by batch as the reading goes on, not all at the commit.
+        // When the repository has any of them after all, the whole is taken back and the
+        // file is published as any other. A file published here before sends its keys
+        // instead, to be compared as they come; a table's rows are at hand and are sent
+        // once the repository has been asked.
+        const bool early = !recordsStay && !stateNamesFile(dataFile, info.id);
+        std::vector<size_t> unsure; // rows kept before the state was read
+        bool allNew = false; // every test went with the reading as a new test
+        if (early) {
+            db.run(QStringLiteral("SAVEPOINT first_reading"));
+            const qlonglong firstId = db.exec("SELECT nextval('dorvo.test_id_seq')").integer(0, 0);
+            qlonglong nextId = firstId;
+            bool refused = false;
+            {
+                CopyPipeline pipe(db);
+                QByteArray revisionRows, testRows;
+                const auto send = [&] {
+                    if (testRows.isEmpty())
+                        return;
+                    appendBinaryCopyEnd(revisionRows);
+                    pipe.copy(kCopyTests, std::exchange(testRows, pipe.spare()));
+                    pipe.copy(revisions.copyStatement(), std::exchange(revisionRows, pipe.spare()));
+                };
+                records(
+                    [&](const Row &row) {
+                        const qsizetype n = itemOf(row);
+                        if (n < 0)
+                            return;
+                        PublishItem &item = items[static_cast<size_t>(n)];
+                        if (restarted || pipe.failed()) {
+                            keep(static_cast<size_t>(n), row);
+                            return;
+                        }
+                        if (revisionRows.isEmpty())
+                            appendBinaryCopyHead(revisionRows);
                         item.test = nextId++;
                         item.newRevision = 1;
                         item.sent = true;
-                        revisions.append(buf, item, row);
-                        rowDone();
-                    } else if (fresh || base->hash != item.hash) {
-                        if (recordsStay) {
-                            kept.back() = &row;
-                        } else {
-                            owned.push_back(std::make_unique<Row>());
-                            owned.back()->writable() = row.stored();
-                            kept.back() = owned.back().get();
-                        }
-                    }
-                    if (!early) {
-                        appendKey(buf, items.size() - 1);
-                        rowDone();
-                    }
-                },
-                [&] {
-                    items.clear();
-                    byKey.clear();
-                    kept.clear();
-                    owned.clear();
-                    if (!early)
-                        buf.clear();
-                    restarted = true;
-                });
-            if (early)
-                appendBinaryCopyEnd(buf);
-        };
-        if (early) {
-            // What goes with the reading can be taken back to here.
-            db.run(QStringLiteral("SAVEPOINT first_reading"));
-            db.copyInRows(revisions.copyStatement(), firstReading);
-            if (restarted)
-                // Revisions of a reading that was dropped; none were sent after it.
+                        revisions.append(revisionRows, item, row);
+                        testRows += item.testRow;
+                        if (revisionRows.size() >= (4 << 20))
+                            send();
+                    },
+                    [&] {
+                        forget();
+                        revisionRows.clear();
+                        testRows.clear();
+                    });
+                if (!restarted)
+                    send();
+                try {
+                    pipe.finish();
+                } catch (const RepositoryError &e) {
+                    if (e.sqlState() != "23505") // unique_violation: a test the repository has
+                        throw;
+                    refused = true;
+                }
+            }
+            if (restarted || refused) {
                 db.run(QStringLiteral("ROLLBACK TO SAVEPOINT first_reading"));
-            if (nextId > firstId + 1) {
-                // The ids used are taken from the sequence now; publishes take them one at a
-                // time, so nobody else had them.
-                const Result taken = db.exec("SELECT min(i), max(i) FROM (SELECT nextval('dorvo.test_id_seq') AS i "
-                                             "FROM generate_series(1, $1)) x",
-                                             {QByteArray::number(nextId - firstId - 1)});
-                if (taken.integer(0, 0) != firstId + 1 || taken.integer(0, 1) != nextId - 1)
-                    throw RepositoryError(db.server(), QStringLiteral("New tests' row ids were taken by another "
-                                                                      "program during the publish: publish again."));
+                for (PublishItem &item : items) {
+                    // Read again when needed.
+                    if (item.sent) {
+                        item.sent = false;
+                        item.test = 0;
+                        item.newRevision = 0;
+                        item.testRow.clear();
+                    }
+                }
+            } else {
+                allNew = true;
+                if (nextId > firstId + 1) {
+                    // The ids used are taken from the sequence now; publishes take them one at
+                    // a time, so nobody else had them.
+                    const Result taken = db.exec("SELECT min(i), max(i) FROM (SELECT nextval('dorvo.test_id_seq') AS i "
+                                                 "FROM generate_series(1, $1)) x",
+                                                 {QByteArray::number(nextId - firstId - 1)});
+                    if (taken.integer(0, 0) != firstId + 1 || taken.integer(0, 1) != nextId - 1)
+                        throw RepositoryError(db.server(), QStringLiteral("New tests' row ids were taken by another "
+                                                                          "program during the publish: publish again."));
+                }
             }
         } else {
-            db.copyInRows("COPY pub_keys FROM STDIN", firstReading);
+            db.copyInRows("COPY pub_keys FROM STDIN", [&](QByteArray &buf, const std::function<void()> &rowDone) {
+                records(
+                    [&](const Row &row) {
+                        const qsizetype n = itemOf(row);
+                        if (n < 0)
+                            return;
+                        const PublishItem &item = items[static_cast<size_t>(n)];
+                        if (!readState(false)) {
+                            keep(static_cast<size_t>(n), row);
+                            unsure.push_back(static_cast<size_t>(n));
+                        } else {
+                            const auto base =
+                                sameRepository ? state.tests.constFind(keyOf(item.id)) : state.tests.constEnd();
+                            if (base == state.tests.constEnd() || base->hash != item.hash)
+                                keep(static_cast<size_t>(n), row);
+                        }
+                        appendKey(buf, static_cast<size_t>(n));
+                        rowDone();
+                    },
+                    [&] {
+                        forget();
+                        unsure.clear();
+                        buf.clear();
+                    });
+            });
             if (restarted)
                 db.run(QStringLiteral("TRUNCATE pub_keys")); // keys of a reading that was dropped
         }
-        if (early || restarted) {
+        readState(true);
+        // Rows kept before the state was read that it tells are unchanged are not needed.
+        for (size_t n : unsure) {
+            const auto base = sameRepository ? state.tests.constFind(keyOf(items[n].id)) : state.tests.constEnd();
+            if (base != state.tests.constEnd() && base->hash == items[n].hash)
+                kept[n] = nullptr;
+        }
+        if (!allNew && (early || restarted)) {
             size_t sent = 0;
             db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {
                 for (; sent < items.size() && buf.size() < (1 << 20); ++sent)
@@ -358,39 +437,29 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                 return sent < items.size();
             });
         }
+        // New tests' rows are written after their revisions, with what those hold.
+        if (!allNew)
+            db.run(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
         // Tests already in the repository, and whether their current revision is the file's.
-        const Result current = db.exec(
-            "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash, "
-            "EXISTS (SELECT 1 FROM dorvo.signature g WHERE g.test = s.id) FROM pub_keys k "
-            "JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t");
-        // A test the repository has after all: every revision sent with the reading is
-        // taken back (an inspector may not delete one), and those tests are read again.
-        bool withdraw = false;
-        for (int i = 0; i < current.rows() && !withdraw; ++i)
-            withdraw = items[static_cast<size_t>(current.integer(i, 0))].sent;
-        if (withdraw) {
-            db.run(QStringLiteral("ROLLBACK TO SAVEPOINT first_reading"));
-            for (PublishItem &item : items) {
-                if (item.sent) {
-                    item.sent = false;
-                    item.test = 0;
-                    item.testRow.clear();
-                }
-            }
-        }
+        std::optional<Result> current;
+        if (!allNew)
+            current.emplace(db.exec(
+                "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash, "
+                "EXISTS (SELECT 1 FROM dorvo.signature g WHERE g.test = s.id) FROM pub_keys k "
+                "JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t"));
         QHash<qlonglong, size_t> signedTests; // test row -> item
         for (auto &item : items)
             item.newRevision = 1;
         std::vector<size_t> conflicting;
-        for (int i = 0; i < current.rows(); ++i) {
-            PublishItem &item = items[static_cast<size_t>(current.integer(i, 0))];
-            const int rev = static_cast<int>(current.integer(i, 2));
-            item.test = current.integer(i, 1);
+        for (int i = 0; current && i < current->rows(); ++i) {
+            PublishItem &item = items[static_cast<size_t>(current->integer(i, 0))];
+            const int rev = static_cast<int>(current->integer(i, 2));
+            item.test = current->integer(i, 1);
             item.currentRevision = rev;
-            if (current.value(i, 4)[0] == 't')
-                signedTests.insert(item.test, static_cast<size_t>(current.integer(i, 0)));
+            if (current->value(i, 4)[0] == 't')
+                signedTests.insert(item.test, static_cast<size_t>(current->integer(i, 0)));
             item.known = true;
-            if (current.value(i, 3)[0] == 't') {
+            if (current->value(i, 3)[0] == 't') {
                 item.newRevision = 0;
                 ++result.unchanged;
                 continue;
@@ -398,7 +467,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
             const Base base = sameRepository ? state.tests.value(keyOf(item.id)) : Base{};
             if (base.revision != rev && !force) {
                 item.newRevision = 0;
-                conflicting.push_back(static_cast<size_t>(current.integer(i, 0)));
+                conflicting.push_back(static_cast<size_t>(current->integer(i, 0)));
                 continue;
             }
             item.newRevision = rev + 1;
@@ -497,14 +566,13 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
             });
         }
         // What the test table keeps of the revisions written.
+        // (Those of tests sent with the reading are written.)
         QByteArray newRows, changedRows;
         for (const PublishItem &item : items)
-            if (item.newRevision > 0)
+            if (item.newRevision > 0 && !item.sent)
                 (item.known ? changedRows : newRows) += item.testRow;
         if (!newRows.isEmpty())
-            db.copyInRows("COPY dorvo.test (id, project_short_name, wall_id, test_id, current_revision, content_hash, "
-                          "conclusion, county, test_date) FROM STDIN",
-                          [&](QByteArray &buf, const std::function<void()> &) { buf = newRows; });
+            db.copyInRows(kCopyTests, [&](QByteArray &buf, const std::function<void()> &) { buf = newRows; });
         if (!changedRows.isEmpty()) {
             db.run(QStringLiteral("CREATE TEMP TABLE pub_tests (id bigint, rev integer, hash text, conclusion text, "
                                   "county integer, test_date date) ON COMMIT DROP"));

@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Dorvo::Repo {
 
@@ -321,39 +322,85 @@ void appendBinaryCopyEnd(QByteArray &out)
     appendBigEndian<qint16>(out, -1);
 }
 
-void appendBinaryValue(QByteArray &out, const FieldDef &f, const RowData &stored)
+namespace {
+
+char *putInt32(char *p, qint32 v)
 {
-    if (isTextType(f.type)) {
-        const QString &t = stored.text[static_cast<size_t>(f.slot)];
-        if (t.isEmpty())
-            appendBinaryNull(out);
-        else
-            appendBinaryText(out, t.toUtf8());
-        return;
+    qToBigEndian(v, p);
+    return p + 4;
+}
+
+char *putInt64(char *p, qint64 v)
+{
+    qToBigEndian(v, p);
+    return p + 8;
+}
+
+} // namespace
+
+void appendBinaryValues(QByteArray &out, const Schema &schema, const std::vector<int> &fields, const RowData &stored)
+{
+    // Room for the longest form first, then written in place: a value at a time through
+    // the byte array's own appends costs more than making the values.
+    qsizetype bound = 0;
+    for (int f : fields) {
+        const FieldDef &d = schema.field(f);
+        bound += 4 + (isTextType(d.type) ? 3 * stored.text[static_cast<size_t>(d.slot)].size() : 8);
     }
-    const double v = stored.num[static_cast<size_t>(f.slot)];
-    if (std::isnan(v)) {
-        appendBinaryNull(out);
-        return;
+    const qsizetype start = out.size();
+    out.resize(start + bound);
+    char *const begin = out.data();
+    char *p = begin + start;
+    for (int f : fields) {
+        const FieldDef &d = schema.field(f);
+        if (isTextType(d.type)) {
+            const QString &t = stored.text[static_cast<size_t>(d.slot)];
+            if (t.isEmpty()) {
+                p = putInt32(p, -1);
+                continue;
+            }
+            char *const text = p + 4;
+            const ushort *s = t.utf16();
+            const qsizetype n = t.size();
+            qsizetype i = 0;
+            while (i < n && s[i] < 0x80) {
+                text[i] = static_cast<char>(s[i]);
+                ++i;
+            }
+            qsizetype len = n;
+            if (i < n) {
+                const QByteArray utf8 = t.toUtf8();
+                len = utf8.size();
+                std::memcpy(text, utf8.constData(), static_cast<size_t>(len));
+            }
+            putInt32(p, static_cast<qint32>(len));
+            p = text + len;
+            continue;
+        }
+        const double v = stored.num[static_cast<size_t>(d.slot)];
+        if (std::isnan(v)) {
+            p = putInt32(p, -1);
+            continue;
+        }
+        switch (d.type) {
+        case FieldType::Float:
+            p = putInt64(putInt32(p, 8), std::bit_cast<qint64>(v));
+            break;
+        case FieldType::Integer:
+            p = putInt64(putInt32(p, 8), static_cast<qint64>(v));
+            break;
+        case FieldType::Date:
+            p = putInt32(putInt32(p, 4), static_cast<qint32>(static_cast<qint64>(v) - kPostgresEpochJulianDay));
+            break;
+        case FieldType::Boolean:
+            p = putInt32(p, 1);
+            *p++ = v != 0 ? '\1' : '\0';
+            break;
+        default:
+            p = putInt32(p, -1);
+        }
     }
-    switch (f.type) {
-    case FieldType::Float:
-        appendBigEndian<qint32>(out, 8);
-        appendBigEndian<quint64>(out, std::bit_cast<quint64>(v));
-        return;
-    case FieldType::Integer:
-        appendBinaryInt64(out, static_cast<qint64>(v));
-        return;
-    case FieldType::Date:
-        appendBinaryInt32(out, static_cast<qint32>(static_cast<qint64>(v) - kPostgresEpochJulianDay));
-        return;
-    case FieldType::Boolean:
-        appendBigEndian<qint32>(out, 1);
-        out += v != 0 ? '\1' : '\0';
-        return;
-    default:
-        appendBinaryNull(out);
-    }
+    out.resize(p - begin);
 }
 
 void setFromColumn(const FieldDef &f, RowData &stored, const Result &r, int row, int col)

@@ -45,7 +45,8 @@ void appendCopyValue(QByteArray &row, const FieldDef &f, const RowData &stored);
 // server keeps them, so neither side turns them into text.
 void appendBinaryCopyHead(QByteArray &out);
 void appendBinaryFieldCount(QByteArray &out, int fields);
-void appendBinaryValue(QByteArray &out, const FieldDef &f, const RowData &stored);
+// The values of those stored fields, each as COPY's binary form has it.
+void appendBinaryValues(QByteArray &out, const Schema &schema, const std::vector<int> &fields, const RowData &stored);
 void appendBinaryNull(QByteArray &out);
 void appendBinaryText(QByteArray &out, QByteArrayView utf8);
 void appendBinaryInt64(QByteArray &out, qint64 v);

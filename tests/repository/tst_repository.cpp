@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "RepoTestSupport.h"
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 
@@ -192,6 +193,113 @@ private slots:
         r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), other});
         QVERIFY2(r.out.contains("Published 0 test(s)") && r.out.contains("9 unchanged"), r.out);
         QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), 11);
+    }
+
+    // A large file never published here whose last test the repository has: all that
+    // went to the server before that test is taken back, whichever way the publish ends.
+    void largeCopyMeetingAKnownTestLate_data()
+    {
+        QTest::addColumn<QString>("comment"); // the known test's comment in the large file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<int>("revisions");
+        QTest::addRow("the same test") << QString() << 0 << QByteArray("Published 2699 test(s)") << 2700;
+        QTest::addRow("a changed test") << QStringLiteral("changed") << 3 << QByteArray("07-00299\t") << 1;
+    }
+    void largeCopyMeetingAKnownTestLate()
+    {
+        QFETCH(QString, comment);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        QFETCH(int, revisions);
+        const QString db = newDatabase();
+        const QString big = file(QStringLiteral("late-%1.dorvo").arg(databases_));
+        const QString last = file(QStringLiteral("last-%1.dorvo").arg(databases_));
+        writeReference(big, 300); // 2,700 tests, many megabytes of revisions
+        QString wall, test;
+        {
+            DataWithPass data;
+            Table &t = data.ClientDataSetDorvo;
+            DataPacket::readFile(t, big);
+            std::vector<std::unique_ptr<Row>> rows;
+            rows.push_back(t.newRow());
+            rows.back()->writable() = t.rowsInOrder(std::vector<int>{}).back()->stored();
+            t.loadRows(std::move(rows));
+            wall = t.asString(QStringLiteral("WallID"));
+            test = t.asString(QStringLiteral("TestID"));
+            QCOMPARE(t.asString(QStringLiteral("ProjectShortName")), QStringLiteral("07-00299"));
+            DataPacket::writeFile(t, last);
+        }
+        if (!comment.isEmpty())
+            editFile(last, wall, test, QStringLiteral("TestComments"), comment);
+        QCOMPARE(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), last}).exitCode, 0);
+        const CliRun r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("bob")), big});
+        QVERIFY2(r.exitCode == exitCode, r.out + r.err);
+        QVERIFY2(r.out.contains(said), r.out);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision"), revisions);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test"), revisions);
+        // The known test keeps its one revision by alice; every test row names its current revision.
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.revision WHERE author = 'alice'"), 1);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.test s JOIN dorvo.revision r ON r.test = s.id AND "
+                             "r.revision = s.current_revision AND r.content_hash = s.content_hash"),
+                 revisions);
+    }
+
+    // The bases kept for a data file come back as they were stored, whatever the texts,
+    // beside other files' entries, and also from a state file laid out by hand.
+    void stateFileKeepsEveryBase_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("text"); // in keys, hashes, server and signatures
+        QTest::addColumn<bool>("indented");
+        QTest::addColumn<bool>("namedAtAGlance");
+        QTest::addRow("plain") << QStringLiteral("plain.dorvo") << QStringLiteral("A_001") << false << true;
+        QTest::addRow("quotes and backslashes") << QStringLiteral("q\"uo\\te.dorvo")
+                                                << QStringLiteral("\"; DROP TABLE x; --\\ \\\"") << false << false;
+        QTest::addRow("control and other scripts") << QStringLiteral("Prüfung €.dorvo")
+                                                   << QStringLiteral("t\tl\nr\x01 é 😀 \u2028") << false << false;
+        QTest::addRow("laid out by hand") << QStringLiteral("indented.dorvo") << QStringLiteral("x \"y\" 😀") << true
+                                          << false;
+    }
+    void stateFileKeepsEveryBase()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, text);
+        QFETCH(bool, indented);
+        QFETCH(bool, namedAtAGlance);
+        const QByteArray before = QFile::exists(stateFilePath()) ? readAll(stateFilePath()) : QByteArray();
+        const auto restore = qScopeGuard([&] {
+            QFile f(stateFilePath());
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(before);
+        });
+        const auto same = [](const FileState &a, const FileState &b) {
+            return a.repository == b.repository && a.server == b.server && a.tests == b.tests;
+        };
+        const QString path = file(fileName), other = file(QStringLiteral("other.dorvo"));
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        QVERIFY(QFile(other).open(QIODevice::WriteOnly));
+        FileState state{QStringLiteral("0b5c3f1e-1111-4222-8333-944445555666"), QStringLiteral("host:5432/") + text, {}};
+        state.tests.insert(testKey(QStringLiteral("P"), QStringLiteral("01E-0021"), text),
+                           Base{3, text + QStringLiteral("hash"), {{QStringLiteral("tester"), text, QStringLiteral("2026-01-02 03:04:05 UTC")}}, true});
+        state.tests.insert(testKey(text, QStringLiteral("W"), QStringLiteral("T")), Base{1, QStringLiteral("abc"), {}, false});
+        FileState otherState = state;
+        otherState.tests.insert(testKey(QStringLiteral("O"), QStringLiteral("W"), QStringLiteral("T")), Base{7, QStringLiteral("d"), {}, false});
+        storeFileState(other, otherState);
+        storeFileState(path, state);
+        if (indented) {
+            QFile f(stateFilePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray laidOut = QJsonDocument::fromJson(f.readAll()).toJson(QJsonDocument::Indented);
+            f.close();
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(laidOut);
+        }
+        QVERIFY(same(loadFileState(path), state));
+        QVERIFY(same(loadFileState(other), otherState));
+        QVERIFY(loadFileState(file(QStringLiteral("never.dorvo"))).tests.isEmpty());
+        QCOMPARE(stateNamesFile(path, state.repository), namedAtAGlance);
+        QVERIFY(!stateNamesFile(path, QStringLiteral("0b5c3f1e-0000-4222-8333-944445555666")));
     }
 
     void conflictingCopiesAreNotOverwritten()

@@ -302,19 +302,26 @@ void Table::close()
 
 void Table::emptyDataSet()
 {
+    takeRows();
+}
+
+std::vector<std::unique_ptr<Row>> Table::takeRows()
+{
     endJournal(); // the records are replaced wholesale: nothing to take back
     ++storedGeneration_;
     if (!active())
-        return;
+        return {};
     buffer_.reset();
     editTarget_ = nullptr;
     state_ = State::Browse;
     orders_.clear();
+    std::vector<std::unique_ptr<Row>> rows = std::move(rows_);
     rows_.clear();
     view_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
     notify(TableEvent::DataChanged);
+    return rows;
 }
 
 void Table::loadRows(std::vector<std::unique_ptr<Row>> rows)

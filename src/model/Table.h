@@ -126,6 +126,9 @@ public:
     bool active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
     void emptyDataSet();
+    // As emptyDataSet, handing the records over instead of freeing them (freeing a big
+    // file's records takes a while, which another thread may spend).
+    std::vector<std::unique_ptr<Row>> takeRows();
     // Replaces every record (used by the file readers); the cursor goes to the first record.
     void loadRows(std::vector<std::unique_ptr<Row>> rows);
     // No filter and no order, without a rebuild while the table is closed: the records

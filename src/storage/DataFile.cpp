@@ -88,6 +88,7 @@ DataFile::DataFile(TDataModuleDorvo &data, Prompter &prompter, const QString &us
     worker_.setMaxThreadCount(1);
     // An idle worker lets its thread go after two seconds.
     worker_.setExpiryTimeout(2000);
+    disposer_.setMaxThreadCount(1);
     data_.setCommitter(
         [this](const std::function<void()> &change, const QString &caption) { return commit(change, caption); });
 }
@@ -106,6 +107,7 @@ DataFile::~DataFile()
     if (check_)
         check_->stop = true;
     worker_.waitForDone();
+    disposer_.waitForDone();
 }
 
 void DataFile::setBackgroundSaves(bool on)
@@ -788,8 +790,10 @@ void DataFile::closeFile()
     lock_.reset();
     changeUnresolved_ = false;
     saved_.forget();
-    if (table_.active())
-        table_.emptyDataSet();
+    if (table_.active()) {
+        auto rows = std::make_shared<std::vector<std::unique_ptr<Row>>>(table_.takeRows());
+        disposer_.start([rows] { rows->clear(); });
+    }
     table_.close();
     undo_.clear();
     emit closed();

@@ -204,6 +204,8 @@ private:
     // Saves and the check of rows just read run here, one after another, never two at once.
     // While either runs, saved_ belongs to it.
     QThreadPool worker_;
+    // Frees the records of a file closed, so a big file's close does not hold the window.
+    QThreadPool disposer_;
     bool backgroundSaves_ = false;
     std::shared_ptr<Flight> flight_; // the save being written
     bool saveAgain_ = false;         // actions came after it

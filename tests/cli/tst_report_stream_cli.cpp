@@ -95,6 +95,7 @@ private slots:
     void sameAsLoaded();
     void badHalfWay_data();
     void badHalfWay();
+    void onlyPlaceholders();
     void rowsReadBackAsTheFileHolds_data();
     void rowsReadBackAsTheFileHolds();
     void rowsReadBackAfterTheFileIsReplaced();
@@ -227,6 +228,31 @@ void TestReportStreamCli::badHalfWay()
         QCOMPARE(lines.value(0), QStringLiteral("Could not open ") + path + u'.');
         QVERIFY2(lines.value(1).contains(reason), qPrintable(lines.value(1)));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bad.dorvo")});
+    }
+}
+
+// A file of projects and walls without tests has nothing to print.
+void TestReportStreamCli::onlyPlaceholders()
+{
+    TDataModuleDorvo data;
+    Table &table = data.ClientDataSetDorvo;
+    DataPacket::readFile(table, mixed_);
+    const TestFields &f = testFields();
+    std::vector<std::unique_ptr<Row>> rows;
+    for (const Row *row : table.rowsInOrder(std::vector<int>{}))
+        if (Record(table.schema(), const_cast<RowData *>(&row->stored()), nullptr).asString(f.TestID).isEmpty())
+            rows.push_back(copyOf(table, *row));
+    QCOMPARE(rows.size(), size_t(2)); // the demo's wall without tests and the project without walls
+    table.loadRows(std::move(rows));
+    const QString folder = dir_.file(QStringLiteral("placeholders"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/empty.dorvo"), out = folder + QStringLiteral("/out.pdf");
+    DataPacket::writeFile(table, path);
+    for (const QString &command : {QStringLiteral("report"), QStringLiteral("fieldsheet")}) {
+        const CliRun r = runCli({command, path, out});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("There is no test in %1.").arg(path).toUtf8()), r.err.constData());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("empty.dorvo")});
     }
 }
 

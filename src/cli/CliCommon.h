@@ -15,6 +15,7 @@ class Record;
 class Session;
 class TDataModuleDorvo;
 struct Row;
+class RowSource;
 }
 
 namespace Dorvo::Cli {
@@ -52,9 +53,11 @@ bool readInput(TDataModuleDorvo &data, const QString &path);
 // What report and fieldsheet share: the options, FILE OUT.pdf, FILE read with the
 // calculation pass installed and the unit set, the tests chosen (one, a wall's, or all in
 // project, wall and test order). write then writes them to OUT.pdf; a DorvoError it throws
-// is printed. Returns the exit code; usage is the command's usage text.
-using WriteTests = std::function<void(TDataModuleDorvo &data, const Session &session,
-                                      const std::vector<const Row *> &rows, const QString &file, const QString &out)>;
+// is printed. Every test of a data file is read again from the file each time it is asked
+// for, so the records never sit in memory together. Returns the exit code; usage is the
+// command's usage text.
+using WriteTests = std::function<void(TDataModuleDorvo &data, const Session &session, const RowSource &tests,
+                                      const QString &file, const QString &out)>;
 int testsToPdf(int argc, char **argv, const QString &usage, const WriteTests &write);
 
 // A data file is read row by row, so its records never sit in memory together.

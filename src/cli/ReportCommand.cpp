@@ -18,7 +18,7 @@ namespace Dorvo {
 
 int reportMain(int argc, char **argv)
 {
-    const auto write = [](TDataModuleDorvo &data, const Session &session, const std::vector<const Row *> &rows,
+    const auto write = [](TDataModuleDorvo &data, const Session &session, const RowSource &tests,
                           const QString &file, const QString &out) {
         // County names come from the installed routes database, when there is one.
         RoutesTable routes;
@@ -48,7 +48,7 @@ int reportMain(int argc, char **argv)
                     settings.plotOptions.setIndex(option, int(PlotOptions::items(option, false).size()) - 1);
             }
         }
-        saveReport(out, data, rows, settings);
+        saveReport(out, data, tests, settings);
     };
     return Cli::testsToPdf(
         argc, argv,

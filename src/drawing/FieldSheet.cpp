@@ -339,10 +339,10 @@ FieldSheetPage fieldSheetPage(const TDataModuleDorvo &data, const Record &rec)
     return page;
 }
 
-int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const RowSource &tests,
                     const QDate &printDate)
 {
-    if (rows.empty())
+    if (tests.empty())
         return 0;
     CheckedDevice out(device);
     QPdfWriter writer(&out);
@@ -353,8 +353,8 @@ int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::
     const Table &table = data.ClientDataSetDorvo;
     const TestFields &f = testFields();
     auto each = [&](Painter &pages) {
-        for (const Row *row : rows) {
-            const Record rec = table.recordOf(row);
+        for (size_t i = 0; i < tests.size(); ++i) {
+            const Record rec = table.recordOf(&tests[i]);
             pages.test(fieldSheetPage(data, rec), QStringLiteral("Project %1    Wall %2    Test %3")
                                                       .arg(rec.asString(f.ProjectShortName), rec.asString(f.WallID),
                                                            rec.asString(f.TestID)));
@@ -379,11 +379,11 @@ int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::
     return counter.pages();
 }
 
-int saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+int saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const RowSource &tests,
                    const QDate &printDate)
 {
     int pages = 0;
-    saveDurably(path, [&](QIODevice &file) { pages = writeFieldSheet(file, data, rows, printDate); });
+    saveDurably(path, [&](QIODevice &file) { pages = writeFieldSheet(file, data, tests, printDate); });
     return pages;
 }
 

@@ -7,6 +7,8 @@
 // must have the calculation pass installed (Session) and its movement unit set.
 #pragma once
 
+#include "drawing/RowSource.h"
+
 #include <QDate>
 #include <QString>
 
@@ -56,13 +58,23 @@ FieldSheetPage fieldSheetPage(const TDataModuleDorvo &data, const Record &rec);
 
 // Writes the sheets of rows into device and returns the number of pages. Throws
 // WriteFailed when the device refuses bytes.
-int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
-                     const QDate &printDate = QDate::currentDate());
+int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const RowSource &tests,
+                    const QDate &printDate = QDate::currentDate());
+inline int writeFieldSheet(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+                           const QDate &printDate = QDate::currentDate())
+{
+    return writeFieldSheet(device, data, RowSource::of(rows), printDate);
+}
 
 // Writes the sheet to path through a temporary file, as the report is saved: whatever
 // fails, no partly written file is left. Throws DorvoError naming the path. The window's
 // File > Field Sheet... and dorvo-cli fieldsheet call this with the rows of reportRows().
-int saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
-                    const QDate &printDate = QDate::currentDate());
+int saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const RowSource &tests,
+                   const QDate &printDate = QDate::currentDate());
+inline int saveFieldSheet(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+                          const QDate &printDate = QDate::currentDate())
+{
+    return saveFieldSheet(path, data, RowSource::of(rows), printDate);
+}
 
 } // namespace Dorvo

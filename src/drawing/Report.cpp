@@ -862,7 +862,7 @@ std::vector<const Row *> reportRows(const Table &table, const std::vector<int> &
     return rows;
 }
 
-ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const RowSource &tests,
                         const ReportSettings &settings)
 {
     CheckedDevice out(device);
@@ -872,21 +872,24 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     writer.setTitle(QStringLiteral("Load Test Report"));
     writer.setCreator(QStringLiteral("Dorvo"));
     const Table &table = data.ClientDataSetDorvo;
-    const auto repositoryLinesOf = [&](const Row *row) {
-        return settings.repositoryLines ? settings.repositoryLines(table.schema(), row->stored()) : QStringList();
+    const auto repositoryLinesOf = [&](const Row &row) {
+        return settings.repositoryLines ? settings.repositoryLines(table.schema(), row.stored()) : QStringList();
     };
 
     // First the pages are only counted, so every footer can say how many there are.
     ReportPages result;
     {
         Pages counter(writer, nullptr, data, settings, 0);
-        for (const Row *row : rows) {
+        for (size_t i = 0; i < tests.size(); ++i) {
+            const Row &row = tests[i];
+            // Evaluated first: the pass writes the coordinates back into the stored fields.
+            const Record rec = table.recordOf(&row);
             result.testStarts.push_back(counter.page() + 1);
-            counter.test(table.recordOf(row), {}, repositoryLinesOf(row));
+            counter.test(rec, {}, repositoryLinesOf(row));
         }
         result.pages = counter.page();
     }
-    if (rows.empty())
+    if (tests.empty())
         return result;
 
     QPainter painter;
@@ -896,8 +899,11 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     painter.setRenderHint(QPainter::TextAntialiasing);
     {
         Pages pages(writer, &painter, data, settings, result.pages);
-        for (const Row *row : rows)
-            pages.test(table.recordOf(row), testFingerprint(table.schema(), row->stored()), repositoryLinesOf(row));
+        for (size_t i = 0; i < tests.size(); ++i) {
+            const Row &row = tests[i];
+            const Record rec = table.recordOf(&row);
+            pages.test(rec, testFingerprint(table.schema(), row.stored()), repositoryLinesOf(row));
+        }
     }
     painter.end();
     if (out.failed())
@@ -905,11 +911,11 @@ ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const s
     return result;
 }
 
-ReportPages saveReport(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+ReportPages saveReport(const QString &path, const TDataModuleDorvo &data, const RowSource &tests,
                        const ReportSettings &settings)
 {
     ReportPages pages;
-    saveDurably(path, [&](QIODevice &file) { pages = writeReport(file, data, rows, settings); });
+    saveDurably(path, [&](QIODevice &file) { pages = writeReport(file, data, tests, settings); });
     return pages;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drawing/PlotOptions.h"
+#include "drawing/RowSource.h"
 
 #include <QDate>
 #include <QString>
@@ -53,13 +54,26 @@ struct ReportPages {
 std::vector<const Row *> reportRows(const Table &table, const std::vector<int> &order, const QString &wallId = {},
                                     const QString &testId = {});
 
-// Writes the report of rows into device. Throws WriteFailed when the device refuses bytes.
-ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+// Writes the report of the tests into device. Each test is taken from the source twice
+// (once to count the pages, once to paint them) and held only while it is laid out; its
+// calculated fields come from data's calculation pass. Throws WriteFailed when the device
+// refuses bytes, and what the source throws.
+ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const RowSource &tests,
                         const ReportSettings &settings);
+inline ReportPages writeReport(QIODevice &device, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+                               const ReportSettings &settings)
+{
+    return writeReport(device, data, RowSource::of(rows), settings);
+}
 
 // Writes the report to path through a temporary file: whatever fails, no partly written
 // file is left. Throws DorvoError naming the path.
-ReportPages saveReport(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+ReportPages saveReport(const QString &path, const TDataModuleDorvo &data, const RowSource &tests,
                        const ReportSettings &settings);
+inline ReportPages saveReport(const QString &path, const TDataModuleDorvo &data, const std::vector<const Row *> &rows,
+                              const ReportSettings &settings)
+{
+    return saveReport(path, data, RowSource::of(rows), settings);
+}
 
 } // namespace Dorvo

@@ -95,7 +95,12 @@ Decimal toDecimal(double v)
             d.digits[d.size++] = *p;
         ++p;
     }
-    d.exp10 = std::atoi(p + 1) + 1;
+    // The exponent as to_chars writes it: a sign, then two or three digits.
+    const bool negative = p[1] == '-';
+    int e = 0;
+    for (const char *q = p + 2; *q; ++q)
+        e = e * 10 + (*q - '0');
+    d.exp10 = (negative ? -e : e) + 1;
     while (d.size > 1 && d.digits[d.size - 1] == '0')
         --d.size;
     if (d.size == 1 && d.digits[0] == '0')
@@ -141,9 +146,45 @@ bool allZero(const Decimal &d)
     return true;
 }
 
+// n with its last `decimals` digits after the point.
+QString placedDigits(quint64 n, int decimals)
+{
+    char16_t buf[40];
+    int i = 40;
+    for (int k = 0; k < decimals; ++k) {
+        buf[--i] = char16_t(u'0' + n % 10);
+        n /= 10;
+    }
+    if (decimals > 0)
+        buf[--i] = u'.';
+    do {
+        buf[--i] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    return QString(reinterpret_cast<const QChar *>(buf + i), 40 - i);
+}
+
 // Formats |value| fixed-point with the section's decimals; sets isZero when it rounds to zero.
+// The rounding is that of the value's shortest decimal form, half away from zero.
 QString fixedBody(double value, int decimals, bool &isZero)
 {
+    // Most numbers are nowhere near half way between two results: then the scaled binary
+    // value rounds as its shortest decimal form does, and the digits need not be written
+    // out first. Near half way (2.675 is 2.67499999... in binary) only the decimal form
+    // decides. The bound on the scaled value keeps its error far below the margin.
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (decimals >= 0 && decimals <= 8) {
+        const double x = std::fabs(value) * kScale[decimals];
+        if (x < 1e9) {
+            const double whole = std::floor(x);
+            const double fraction = x - whole;
+            if (std::fabs(fraction - 0.5) > 1e-5) {
+                const quint64 n = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
+                isZero = n == 0;
+                return placedDigits(n, decimals);
+            }
+        }
+    }
     Decimal d = toDecimal(value);
     if (std::fabs(value) == 0)
         setSingle(d, '0', 1);
@@ -244,12 +285,8 @@ struct Picture {
     bool hasNegative = false, hasZero = false;
 };
 
-const Picture &picture(const QString &pattern)
+Picture parsePicture(const QString &pattern)
 {
-    thread_local QHash<QString, Picture> cache;
-    auto it = cache.constFind(pattern);
-    if (it != cache.constEnd())
-        return *it;
     const QStringList parts = pattern.split(u';');
     Picture p;
     p.positive = parseSection(parts.value(0));
@@ -259,7 +296,31 @@ const Picture &picture(const QString &pattern)
     p.hasZero = parts.size() >= 3;
     if (p.hasZero)
         p.zero = parseSection(parts[2]);
-    return *cache.insert(pattern, p);
+    return p;
+}
+
+// What it returns holds until the next call on the thread.
+const Picture &picture(const QString &pattern)
+{
+    // The last few pictures asked for are looked at first: callers alternate among a
+    // handful, and comparing a short text costs less than hashing it.
+    struct Recent {
+        QString pattern;
+        Picture picture;
+        bool set = false;
+    };
+    thread_local Recent recent[4];
+    thread_local unsigned next = 0;
+    for (const Recent &r : recent)
+        if (r.set && r.pattern == pattern)
+            return r.picture;
+    thread_local QHash<QString, Picture> cache;
+    auto it = cache.constFind(pattern);
+    if (it == cache.constEnd())
+        it = cache.insert(pattern, parsePicture(pattern));
+    Recent &r = recent[next++ % 4];
+    r = {pattern, *it, true};
+    return r.picture;
 }
 } // namespace
 

@@ -27,32 +27,6 @@ bool parseDouble(const QString &text, double &out)
 
 // ---- Record ----
 
-double *Record::numSlot(int f) const
-{
-    const FieldDef &d = schema_->field(f);
-    RowData *data = d.calculated ? calc_ : stored_;
-    if (!data || isTextType(d.type))
-        return nullptr;
-    return &data->num[static_cast<size_t>(d.slot)];
-}
-
-QString *Record::textSlot(int f) const
-{
-    const FieldDef &d = schema_->field(f);
-    RowData *data = d.calculated ? calc_ : stored_;
-    if (!data || !isTextType(d.type))
-        return nullptr;
-    return &data->text[static_cast<size_t>(d.slot)];
-}
-
-bool Record::isNull(int f) const
-{
-    if (const QString *t = textSlot(f))
-        return t->isEmpty();
-    const double *n = numSlot(f);
-    return !n || std::isnan(*n);
-}
-
 QString Record::asString(int f) const
 {
     const FieldDef &d = schema_->field(f);
@@ -77,16 +51,11 @@ QString Record::asString(int f) const
     }
 }
 
-double Record::asFloat(int f) const
+double Record::textAsFloat(int f) const
 {
-    const FieldDef &d = schema_->field(f);
-    if (isTextType(d.type)) {
-        double v = 0;
-        const QString *t = textSlot(f);
-        return t && parseDouble(*t, v) ? v : 0.0;
-    }
-    const double *n = numSlot(f);
-    return !n || std::isnan(*n) ? 0.0 : *n;
+    double v = 0;
+    const QString *t = textSlot(f);
+    return t && parseDouble(*t, v) ? v : 0.0;
 }
 
 int Record::asInteger(int f) const
@@ -163,7 +132,7 @@ void Record::setString(int f, const QString &value)
     }
 }
 
-void Record::setFloat(int f, double value)
+void Record::setFloatSlow(int f, double value)
 {
     const FieldDef &d = schema_->field(f);
     if (isTextType(d.type)) {
@@ -211,11 +180,6 @@ void Record::clearCalculated()
         t = QString();
 }
 
-QStringView Record::textView(int f) const
-{
-    const QString *t = textSlot(f);
-    return t ? QStringView(*t) : QStringView();
-}
 
 // ---- Table ----
 

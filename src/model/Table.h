@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -73,11 +74,72 @@ public:
 private:
     double *numSlot(int f) const;
     QString *textSlot(int f) const;
+    double textAsFloat(int f) const;
+    void setFloatSlow(int f, double value);
 
     const Schema *schema_;
     RowData *stored_;
     RowData *calc_;
 };
+
+// The reads and writes the calculation pass makes by the hundred per record, inline.
+inline double *Record::numSlot(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    RowData *data = d.calculated ? calc_ : stored_;
+    if (!data || isTextType(d.type))
+        return nullptr;
+    return &data->num[static_cast<size_t>(d.slot)];
+}
+
+inline QString *Record::textSlot(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    RowData *data = d.calculated ? calc_ : stored_;
+    if (!data || !isTextType(d.type))
+        return nullptr;
+    return &data->text[static_cast<size_t>(d.slot)];
+}
+
+inline bool Record::isNull(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    const RowData *data = d.calculated ? calc_ : stored_;
+    if (!data)
+        return true;
+    if (isTextType(d.type))
+        return data->text[static_cast<size_t>(d.slot)].isEmpty();
+    return std::isnan(data->num[static_cast<size_t>(d.slot)]);
+}
+
+inline double Record::asFloat(int f) const
+{
+    const FieldDef &d = schema_->field(f);
+    if (isTextType(d.type))
+        return textAsFloat(f);
+    const RowData *data = d.calculated ? calc_ : stored_;
+    if (!data)
+        return 0.0;
+    const double n = data->num[static_cast<size_t>(d.slot)];
+    return std::isnan(n) ? 0.0 : n;
+}
+
+inline void Record::setFloat(int f, double value)
+{
+    const FieldDef &d = schema_->field(f);
+    if (d.type != FieldType::Float) {
+        setFloatSlow(f, value);
+        return;
+    }
+    if (RowData *data = d.calculated ? calc_ : stored_)
+        data->num[static_cast<size_t>(d.slot)] = value;
+}
+
+inline QStringView Record::textView(int f) const
+{
+    const QString *t = textSlot(f);
+    return t ? QStringView(*t) : QStringView();
+}
 
 enum class TableEvent {
     AfterOpen,

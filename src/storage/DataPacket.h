@@ -138,6 +138,32 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
 void forEachRowOnce(const Table &table, const QString &path, const std::function<void(const Row &)> &take,
                     const std::function<void()> &restart);
 
+// A file's records read again one at a time by where their tags stand, for a caller that
+// walks the records in an order of its own more than once without keeping them. The file
+// stays open from the scan to the last read, so a save that replaces it meanwhile (a new
+// file renamed over it) changes nothing that is read here.
+class RowsAt {
+public:
+    // Opens path; throws DorvoError when it cannot.
+    RowsAt(const Table &table, const QString &path);
+    ~RowsAt();
+    RowsAt(const RowsAt &) = delete;
+    RowsAt &operator=(const RowsAt &) = delete;
+
+    // Hands each record to take in file order with where its tag stands (offset, length),
+    // when the file is in the plain form every writer produces and readFile would take
+    // every row. False when it is not: records already handed on are then to be dropped,
+    // and the caller reads the file whole, which gives a refusal its reason.
+    bool scan(const std::function<void(const Row &, qint64 offset, qint64 length)> &take);
+    // The record whose tag scan found at offset; it holds until the next call. Throws
+    // DorvoError when the bytes there no longer read as a record.
+    const Row &read(qint64 offset, qint64 length);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
 // The two ways readBuffer reads, apart, so they can be checked against each other: the
 // row-at-a-time reader of the plain form (false, table unchanged, when the text is not
 // in that form or would be refused) and the whole-tree reader.

@@ -708,6 +708,96 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
     takeWhole(table, file, take);
 }
 
+struct RowsAt::Impl {
+    const Table &table;
+    OpenFile file;
+    std::unique_ptr<Row> row, blank;
+    Binding binding;
+    pugi::xml_document doc;
+    std::vector<char> bytes, scratch;
+
+    Impl(const Table &t, const QString &path)
+        : table(t), file(path), row(t.newRow()), blank(t.newRow()), binding(t.schema())
+    {
+    }
+    Row &fresh()
+    {
+        row->calcGeneration = 0;
+        row->writable() = blank->stored();
+        return *row;
+    }
+};
+
+RowsAt::RowsAt(const Table &table, const QString &path) : d_(std::make_unique<Impl>(table, path)) {}
+
+RowsAt::~RowsAt() = default;
+
+bool RowsAt::scan(const std::function<void(const Row &, qint64 offset, qint64 length)> &take)
+{
+    if (::lseek(d_->file.fd, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<std::pair<qint64, qint64>> spans;
+    // The row handed out last is complete, its span known, once the next one is asked for.
+    bool pending = false;
+    auto handOn = [&]() -> Row * {
+        if (pending) {
+            take(*d_->row, spans.back().first, spans.back().second);
+            spans.clear();
+        }
+        pending = true;
+        return &d_->fresh();
+    };
+    bool plain = false;
+    {
+        Window w(d_->file.fd, d_->file.size);
+        plain = readPlain(d_->table.schema(), w, handOn, {}, &spans);
+    }
+    if (plain && pending)
+        take(*d_->row, spans.back().first, spans.back().second);
+    // The reads that follow jump about the file.
+    ::posix_fadvise(d_->file.fd, 0, 0, POSIX_FADV_NORMAL);
+    return plain;
+}
+
+const Row &RowsAt::read(qint64 offset, qint64 length)
+{
+    const auto changed = [] { return DorvoError(QStringLiteral("The file changed while it was read.")); };
+    if (offset < 0 || length < 6 || offset + length > d_->file.size)
+        throw changed();
+    std::vector<char> &bytes = d_->bytes;
+    bytes.resize(static_cast<size_t>(length));
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t r = ::pread(d_->file.fd, bytes.data() + got, static_cast<size_t>(length - got), offset + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw DorvoError(QString::fromLocal8Bit(std::strerror(errno)));
+        if (r == 0)
+            throw changed();
+        got += r;
+    }
+    if (!plainText(bytes.data(), bytes.size()) || !parseCopy(d_->doc, d_->scratch, bytes.data(), bytes.size()))
+        throw changed();
+    const pugi::xml_node rn = d_->doc.first_child();
+    if (rn != d_->doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
+        throw changed();
+    // Nothing is shared from one read to the next, so what is held does not grow.
+    for (auto &seen : d_->binding.seen)
+        seen.clear();
+    for (Binding::Last &last : d_->binding.last) {
+        last.raw.clear();
+        last.text.clear();
+    }
+    Row &row = d_->fresh();
+    try {
+        convertRow(d_->binding, rn, row);
+    } catch (const DorvoError &) {
+        throw changed();
+    }
+    return row;
+}
+
 } // namespace DataPacket
 } // namespace Dorvo
 

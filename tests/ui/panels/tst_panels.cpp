@@ -712,7 +712,7 @@ void TestPanels::dateDialog()
     QDate opened;
     QWidget *focused = nullptr;
     QTimer::singleShot(0, d, [&] {
-        QTest::qWaitForWindowActive(d);
+        (void)QTest::qWaitForWindowActive(d); // the focus checks tell what went wrong
         opened = d->date();
         focused = QApplication::focusWidget();
         d->ButtonCancel->click();
@@ -731,7 +731,7 @@ void TestPanels::dateDialog()
     QCOMPARE(s.DBTextTestDate->text(), QStringLiteral("02/28/2023"));
     // Escape is Today.
     QTimer::singleShot(0, d, [d] {
-        QTest::qWaitForWindowActive(d);
+        (void)QTest::qWaitForWindowActive(d); // the focus checks tell what went wrong
         d->DatePicker1->setDate(QDate(2020, 1, 1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
@@ -739,7 +739,7 @@ void TestPanels::dateDialog()
     QCOMPARE(p.onDisk(QStringLiteral("TestDate")), formatDate(QDate::currentDate()));
     // By the keyboard alone: a date typed into the picker and Enter takes that date.
     QTimer::singleShot(0, d, [d] {
-        QTest::qWaitForWindowActive(d);
+        (void)QTest::qWaitForWindowActive(d); // the focus checks tell what went wrong
         d->DatePicker1->setFocus();
         d->DatePicker1->setDate(QDate(2022, 7, 4));
         QTest::keyClick(d->DatePicker1, Qt::Key_Return);

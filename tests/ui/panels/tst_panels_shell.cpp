@@ -35,7 +35,7 @@ struct Harness {
         program = std::make_unique<DorvoProgram>(QStringList{path}, &prompter);
         main().show();
         main().TimerStartup->stop();
-        QTest::qWaitForWindowActive(&main());
+        (void)QTest::qWaitForWindowActive(&main()); // offscreen windows may never be active
     }
     TFormDorvoMain &main() { return program->main(); }
     Table &table() { return program->data().ClientDataSetDorvo; }

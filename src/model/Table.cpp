@@ -180,7 +180,6 @@ void Record::clearCalculated()
         t = QString();
 }
 
-
 // ---- Table ----
 
 Table::Table(const Schema &schema) : schema_(&schema) {}

@@ -724,13 +724,8 @@ void Table::rebuildView(const Row *keep)
         // order): kept, so that the first save after an open need not sort again.
         const bool known = std::any_of(orders_.begin(), orders_.end(),
                                        [this](const Order &o) { return o.fields == sortFields_; });
-        if (view_.size() == rows_.size() && !known) {
-            for (size_t i = 0; i < rows_.size(); ++i)
-                rows_[i]->place = i;
-            if (orders_.size() >= 4)
-                orders_.erase(orders_.begin());
-            orders_.push_back({sortFields_, std::vector<const Row *>(view_.begin(), view_.end())});
-        }
+        if (view_.size() == rows_.size() && !known)
+            rememberOrder(sortFields_, std::vector<const Row *>(view_.begin(), view_.end()));
     }
     cur_ = view_.empty() ? -1 : 0;
     if (keep) {
@@ -767,11 +762,8 @@ void Table::setIndexFieldNames(const QString &names)
 void Table::sortByColumns(const QStringList &columnFields)
 {
     QString names;
-    for (const QString &c : columnFields) {
-        const int i = schema_->indexOf(c);
-        if (i >= 0 && !schema_->field(i).calculated)
-            names += c + u';';
-    }
+    for (int i : columnSortFields(columnFields))
+        names += schema_->field(i).name + u';';
     setIndexFieldNames(names);
     first();
 }
@@ -801,14 +793,8 @@ std::vector<const Row *> Table::sortedOrder(const Schema &schema, const std::vec
 
 void Table::keepOrder(const std::vector<int> &fields, std::vector<const Row *> rows)
 {
-    if (fields.empty() || rows.size() != rows_.size())
-        return;
-    for (size_t i = 0; i < rows_.size(); ++i)
-        rows_[i]->place = i;
-    std::erase_if(orders_, [&](const Order &o) { return o.fields == fields; });
-    if (orders_.size() >= 4)
-        orders_.erase(orders_.begin());
-    orders_.push_back({fields, std::move(rows)});
+    if (!fields.empty() && rows.size() == rows_.size())
+        rememberOrder(fields, std::move(rows));
 }
 
 QString Table::filterText(const std::vector<std::pair<QString, QString>> &conditions)
@@ -964,20 +950,20 @@ std::vector<const Row *> Table::rowsInOrder(const std::vector<int> &sortFields) 
     for (const Order &o : orders_)
         if (o.fields == sortFields)
             return o.rows;
-    Order o;
-    o.fields = sortFields;
-    o.rows.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
+    rememberOrder(sortFields, sortedOrder(*schema_, rows_, sortFields));
+    return orders_.back().rows;
+}
+
+void Table::rememberOrder(const std::vector<int> &fields, std::vector<const Row *> rows) const
+{
+    // A kept order is mended by the file positions of its rows (see orderedBefore).
+    for (size_t i = 0; i < rows_.size(); ++i)
         rows_[i]->place = i;
-        o.rows.push_back(rows_[i].get());
-    }
-    std::sort(o.rows.begin(), o.rows.end(),
-              [&](const Row *a, const Row *b) { return orderedBefore(a, b, sortFields); });
+    std::erase_if(orders_, [&](const Order &o) { return o.fields == fields; });
     // A few orders at most are in use (the writer's, the all-records view's, the export's).
     if (orders_.size() >= 4)
         orders_.erase(orders_.begin());
-    orders_.push_back(o);
-    return o.rows;
+    orders_.push_back({fields, std::move(rows)});
 }
 
 // The sort order with ties in file order: what a stable sort of the file order gives.

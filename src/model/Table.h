@@ -360,6 +360,8 @@ private:
     void scrolled(int oldCur, Bookmark oldId);
     bool orderedBefore(const Row *a, const Row *b, const std::vector<int> &fields) const;
     void mendOrders(const Row *changed);
+    // Keeps rows as the order of fields, in place of one kept before.
+    void rememberOrder(const std::vector<int> &fields, std::vector<const Row *> rows) const;
 
     struct Order {
         std::vector<int> fields;

@@ -85,10 +85,6 @@ FileState loadFileStateFromDocument(const QString &dataFile)
     return s;
 }
 
-} // namespace
-
-namespace {
-
 // Takes one file's state out of the state file's JSON text without building the whole
 // document: with thousands of tests, the document costs a publish more than its reading.
 // Anything it does not expect fails it; the document is then read as a whole.

@@ -276,6 +276,11 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
             }
             return stateRead;
         };
+        // Whether the file holds a test as it was when this copy last published or pulled it.
+        const auto asBase = [&](const PublishItem &item) {
+            const auto base = sameRepository ? state.tests.constFind(keyOf(item.id)) : state.tests.constEnd();
+            return base != state.tests.constEnd() && base->hash == item.hash;
+        };
         // A test of the first reading; -1 for a project or wall without tests.
         const auto itemOf = [&](const Row &row) -> qsizetype {
             TestId id = idOf(schema, row.stored());
@@ -404,11 +409,8 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                         if (!readState(false)) {
                             keep(static_cast<size_t>(n), row);
                             unsure.push_back(static_cast<size_t>(n));
-                        } else {
-                            const auto base =
-                                sameRepository ? state.tests.constFind(keyOf(item.id)) : state.tests.constEnd();
-                            if (base == state.tests.constEnd() || base->hash != item.hash)
-                                keep(static_cast<size_t>(n), row);
+                        } else if (!asBase(item)) {
+                            keep(static_cast<size_t>(n), row);
                         }
                         appendKey(buf, static_cast<size_t>(n));
                         rowDone();
@@ -424,11 +426,9 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         }
         readState(true);
         // Rows kept before the state was read that it tells are unchanged are not needed.
-        for (size_t n : unsure) {
-            const auto base = sameRepository ? state.tests.constFind(keyOf(items[n].id)) : state.tests.constEnd();
-            if (base != state.tests.constEnd() && base->hash == items[n].hash)
+        for (size_t n : unsure)
+            if (asBase(items[n]))
                 kept[n] = nullptr;
-        }
         if (!allNew && (early || restarted)) {
             size_t sent = 0;
             db.copyIn("COPY pub_keys FROM STDIN", [&](QByteArray &buf) {

@@ -590,19 +590,37 @@ struct OpenFile {
     OpenFile &operator=(const OpenFile &) = delete;
 };
 
-} // namespace
-
-namespace {
-// A file not in the plain form, read whole and handed on record by record.
-void takeWhole(const Table &table, const OpenFile &file, const std::function<void(const Row &)> &take)
+// A file not in the plain form (or refused by that reader), read whole, which gives the
+// reason of a refusal.
+std::vector<std::unique_ptr<Row>> wholeRows(const Table &table, const OpenFile &file)
 {
     std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
     Collector c{table, {}};
     readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
-    buf.reset();
-    for (const auto &r : c.rows)
+    return std::move(c.rows);
+}
+
+// The same, handed on record by record.
+void takeWhole(const Table &table, const OpenFile &file, const std::function<void(const Row &)> &take)
+{
+    for (const auto &r : wholeRows(table, file))
         take(*r);
 }
+
+// One record read again and again: each reading starts from empty values and nothing
+// calculated.
+struct ScratchRow {
+    explicit ScratchRow(const Table &table) : row(table.newRow()), blank(table.newRow()) {}
+    Row &fresh()
+    {
+        row->calcGeneration = 0;
+        row->writable() = blank->stored();
+        return *row;
+    }
+    std::unique_ptr<Row> row;
+    const std::unique_ptr<Row> blank;
+};
+
 } // namespace
 
 bool readPlainBuffer(Table &table, const char *data, size_t size)
@@ -644,14 +662,10 @@ std::vector<std::unique_ptr<Row>> readOpenRows(const Table &table, const OpenFil
     }
     if (spans)
         spans->clear();
-    // Not in the plain form, or refused: read it whole, which gives the reason.
-    std::unique_ptr<char[]> buf = readWhole(file.fd, file.size);
-    Collector c{table, {}};
-    readTree(table.schema(), buf.get(), static_cast<size_t>(file.size), c.fn());
-    buf.reset();
+    std::vector<std::unique_ptr<Row>> rows = wholeRows(table, file);
     // The parse tree is gone; give its pages back.
     malloc_trim(0);
-    return std::move(c.rows);
+    return rows;
 }
 
 } // namespace
@@ -675,16 +689,11 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
 {
     OpenFile file(path);
     // A first pass only checks, so a refused file never gives half its rows.
-    std::unique_ptr<Row> scratchRow = table.newRow();
-    const std::unique_ptr<Row> blank = table.newRow();
-    auto reuse = [&]() -> Row * {
-        scratchRow->writable() = blank->stored();
-        return scratchRow.get();
-    };
+    ScratchRow scratch(table);
     bool plain = false;
     {
         Window w(file.fd, file.size);
-        plain = readPlain(table.schema(), w, reuse, {});
+        plain = readPlain(table.schema(), w, [&] { return &scratch.fresh(); }, {});
     }
     if (plain) {
         if (::lseek(file.fd, 0, SEEK_SET) != 0)
@@ -694,15 +703,14 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
         bool pending = false;
         auto handOn = [&]() -> Row * {
             if (pending)
-                take(*scratchRow);
+                take(*scratch.row);
             pending = true;
-            scratchRow->calcGeneration = 0;
-            return reuse();
+            return &scratch.fresh();
         };
         if (!readPlain(table.schema(), w, handOn, {}))
             throw DorvoError(QStringLiteral("The file changed while it was read."));
         if (pending)
-            take(*scratchRow);
+            take(*scratch.row);
         return;
     }
     takeWhole(table, file, take);
@@ -711,21 +719,12 @@ void forEachRow(const Table &table, const QString &path, const std::function<voi
 struct RowsAt::Impl {
     const Table &table;
     OpenFile file;
-    std::unique_ptr<Row> row, blank;
+    ScratchRow current;
     Binding binding;
     pugi::xml_document doc;
     std::vector<char> bytes, scratch;
 
-    Impl(const Table &t, const QString &path)
-        : table(t), file(path), row(t.newRow()), blank(t.newRow()), binding(t.schema())
-    {
-    }
-    Row &fresh()
-    {
-        row->calcGeneration = 0;
-        row->writable() = blank->stored();
-        return *row;
-    }
+    Impl(const Table &t, const QString &path) : table(t), file(path), current(t), binding(t.schema()) {}
 };
 
 RowsAt::RowsAt(const Table &table, const QString &path) : d_(std::make_unique<Impl>(table, path)) {}
@@ -741,11 +740,11 @@ bool RowsAt::scan(const std::function<void(const Row &, qint64 offset, qint64 le
     bool pending = false;
     auto handOn = [&]() -> Row * {
         if (pending) {
-            take(*d_->row, spans.back().first, spans.back().second);
+            take(*d_->current.row, spans.back().first, spans.back().second);
             spans.clear();
         }
         pending = true;
-        return &d_->fresh();
+        return &d_->current.fresh();
     };
     bool plain = false;
     {
@@ -753,7 +752,7 @@ bool RowsAt::scan(const std::function<void(const Row &, qint64 offset, qint64 le
         plain = readPlain(d_->table.schema(), w, handOn, {}, &spans);
     }
     if (plain && pending)
-        take(*d_->row, spans.back().first, spans.back().second);
+        take(*d_->current.row, spans.back().first, spans.back().second);
     // The reads that follow jump about the file.
     ::posix_fadvise(d_->file.fd, 0, 0, POSIX_FADV_NORMAL);
     return plain;
@@ -789,7 +788,7 @@ const Row &RowsAt::read(qint64 offset, qint64 length)
         last.raw.clear();
         last.text.clear();
     }
-    Row &row = d_->fresh();
+    Row &row = d_->current.fresh();
     try {
         convertRow(d_->binding, rn, row);
     } catch (const DorvoError &) {
@@ -808,16 +807,13 @@ void forEachRowOnce(const Table &table, const QString &path, const std::function
                     const std::function<void()> &restart)
 {
     OpenFile file(path);
-    std::unique_ptr<Row> scratchRow = table.newRow();
-    const std::unique_ptr<Row> blank = table.newRow();
+    ScratchRow scratch(table);
     bool pending = false;
     auto handOn = [&]() -> Row * {
         if (pending)
-            take(*scratchRow);
+            take(*scratch.row);
         pending = true;
-        scratchRow->calcGeneration = 0;
-        scratchRow->writable() = blank->stored();
-        return scratchRow.get();
+        return &scratch.fresh();
     };
     bool plain = false;
     {
@@ -826,7 +822,7 @@ void forEachRowOnce(const Table &table, const QString &path, const std::function
     }
     if (plain) {
         if (pending)
-            take(*scratchRow);
+            take(*scratch.row);
         return;
     }
     // The row read last may be half converted: it is dropped with the others.

@@ -111,16 +111,24 @@ int main(int argc, char **argv)
                                   "t.content_hash FROM dorvo.test t CROSS JOIN generate_series(1, %1) k")
                        .arg(copies)
                        .arg(stride));
-            db.run(QStringLiteral("INSERT INTO dorvo.revision (test, revision, content_hash, conclusion, csv_line, %1) "
-                                  "SELECT r.test + k * %4, 1, r.content_hash, r.conclusion, 'G' || k || '-' || r.csv_line, "
+            db.run(QStringLiteral("INSERT INTO dorvo.revision (test, revision, content_hash, conclusion, %1) "
+                                  "SELECT r.test + k * %4, 1, r.content_hash, r.conclusion, "
                                   "%2 FROM dorvo.revision r CROSS JOIN generate_series(1, %3) k")
                        .arg(columns.list(), select)
+                       .arg(copies)
+                       .arg(stride));
+            db.run(QStringLiteral("INSERT INTO dorvo.current_line (bucket, test, revision, county, conclusion, test_date, "
+                                  "project_id, wall_id, test_id, project_short_name, line) SELECT c.bucket, c.test + k * %2, "
+                                  "1, c.county, c.conclusion, c.test_date + k, c.project_id, c.wall_id, c.test_id, "
+                                  "'G' || k || '-' || c.project_short_name, 'G' || k || '-' || c.line "
+                                  "FROM dorvo.current_line c CROSS JOIN generate_series(1, %1) k")
                        .arg(copies)
                        .arg(stride));
             db.run(QStringLiteral("SELECT setval('dorvo.test_id_seq', (SELECT max(id) FROM dorvo.test))"));
             db.run(QStringLiteral("COMMIT"));
             db.run(QStringLiteral("VACUUM ANALYZE dorvo.test"));
             db.run(QStringLiteral("VACUUM ANALYZE dorvo.revision"));
+            db.run(QStringLiteral("VACUUM ANALYZE dorvo.current_line"));
             std::printf("tests in the repository: %lld (grown in %.1f s)\n",
                         db.exec("SELECT count(*) FROM dorvo.test").integer(0, 0), seconds(grow));
         }
@@ -175,10 +183,10 @@ int main(int argc, char **argv)
         db.run(QStringLiteral("BEGIN"));
         db.run(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
         const Repo::Result plan = db.exec(
-            "EXPLAIN (ANALYZE, BUFFERS, FORMAT TEXT) SELECT s.conclusion, r.csv_line, s.id, s.current_revision, "
-            "r.\"ProjectID\", s.wall_id, s.test_id, s.project_short_name FROM dorvo.test s JOIN dorvo.revision r "
-            "ON r.test = s.id AND r.revision = s.current_revision WHERE s.county = $1 AND s.conclusion = 'NG'",
-            {QByteArray(counties.value(0, 0))});
+            "EXPLAIN (ANALYZE, BUFFERS, FORMAT TEXT) SELECT conclusion, line, test, revision, project_id, wall_id, "
+            "test_id, project_short_name FROM dorvo.current_line WHERE bucket BETWEEN $2 AND $2 AND county = $1 "
+            "AND conclusion = 'NG'",
+            {QByteArray(counties.value(0, 0)), QByteArray::number(Repo::lineBucket(counties.integer(0, 0), "NG"))});
         db.run(QStringLiteral("COMMIT"));
         for (int i = 0; i < plan.rows(); ++i)
             std::printf("  %s\n", plan.value(i, 0));

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <exception>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -125,6 +126,48 @@ Result Connection::exec(const char *sql, const std::vector<Param> &params)
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         fail(trimmed(PQerrorMessage(c_)));
     return r;
+}
+
+void Connection::execRows(const char *sql, const std::vector<Param> &params, const std::function<void(const Result &)> &take)
+{
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    values.reserve(params.size());
+    for (const Param &p : params) {
+        values.push_back(p ? p->constData() : nullptr);
+        lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+    }
+    if (!PQsendQueryParams(c_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(), nullptr, 0))
+        fail(trimmed(PQerrorMessage(c_)));
+    PQsetSingleRowMode(c_);
+    QString error;
+    QByteArray state;
+    bool stopped = false; // the caller threw: the rest is read and dropped
+    std::exception_ptr thrown;
+    while (pg_result *raw = PQgetResult(c_)) {
+        const Result r(raw);
+        const ExecStatusType st = static_cast<ExecStatusType>(r.status());
+        if (st == PGRES_SINGLE_TUPLE) {
+            if (stopped)
+                continue;
+            try {
+                take(r);
+            } catch (...) {
+                thrown = std::current_exception();
+                stopped = true;
+            }
+        } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && error.isEmpty()) {
+            error = trimmed(PQerrorMessage(c_));
+            if (error.isEmpty())
+                error = trimmed(PQresultErrorMessage(raw));
+            if (const char *code = PQresultErrorField(raw, PG_DIAG_SQLSTATE))
+                state = code;
+        }
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (!error.isEmpty())
+        fail(error, state);
 }
 
 void Connection::run(const QString &sql)

@@ -69,6 +69,9 @@ public:
     const QString &server() const { return server_; }
 
     Result exec(const char *sql, const std::vector<Param> &params = {});
+    // The same, each row of the result handed over as it arrives (a result of one row),
+    // so that a large result is never held whole.
+    void execRows(const char *sql, const std::vector<Param> &params, const std::function<void(const Result &)> &take);
     // Statements without values (the program's own DDL).
     void run(const QString &sql);
     // COPY ... FROM STDIN: fill appends rows (COPY text form) to its buffer and returns

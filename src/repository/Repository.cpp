@@ -11,9 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
+#include <limits>
 #include <map>
 #include <string_view>
+
+#include <sys/mman.h>
 
 #include <openssl/evp.h>
 
@@ -152,12 +156,23 @@ class RevisionRows {
 public:
     RevisionRows(const Table &table, const Columns &columns) : table_(table), columns_(columns)
     {
-        copy_ = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, csv_line, %1) FROM STDIN "
+        copy_ = QStringLiteral("COPY dorvo.revision (test, revision, content_hash, conclusion, %1) FROM STDIN "
                                "WITH (FORMAT binary)")
                     .arg(columns.list())
                     .toUtf8();
     }
     const char *copyStatement() const { return copy_.constData(); }
+
+    // The lines of the revisions appended since the last call, as the data of kCopyLines;
+    // empty when there are none.
+    QByteArray takeLines()
+    {
+        if (lines_.isEmpty())
+            return {};
+        appendBinaryCopyEnd(lines_);
+        return std::exchange(lines_, QByteArray());
+    }
+    void dropLines() { lines_.clear(); }
 
     void append(QByteArray &buf, PublishItem &item, const Row &row)
     {
@@ -165,18 +180,39 @@ public:
         const TestFields &t = testFields();
         const QString conclusion = table_.recordOf(&row).asString(t.CalcSummaryConclusion);
         const QByteArray hash = item.hash.toLatin1();
-        appendBinaryFieldCount(buf, 5 + static_cast<int>(columns_.fields.size()));
+        const QByteArray conclusionUtf8 = utf8(conclusion);
+        appendBinaryFieldCount(buf, 4 + static_cast<int>(columns_.fields.size()));
         appendBinaryInt64(buf, item.test);
         appendBinaryInt32(buf, item.newRevision);
         appendBinaryText(buf, hash);
         if (conclusion.isEmpty())
             appendBinaryNull(buf);
         else
-            appendBinaryText(buf, utf8(conclusion));
+            appendBinaryText(buf, conclusionUtf8);
+        appendBinaryValues(buf, schema, columns_.fields, row.stored());
+        // Its line of the export, filed by county and conclusion.
+        const std::optional<int> county = countyOf(item.id.wall);
+        if (lines_.isEmpty())
+            appendBinaryCopyHead(lines_);
+        appendBinaryFieldCount(lines_, 11);
+        appendBinaryInt32(lines_, lineBucket(county, conclusionUtf8));
+        appendBinaryInt64(lines_, item.test);
+        appendBinaryInt32(lines_, item.newRevision);
+        if (county)
+            appendBinaryInt32(lines_, *county);
+        else
+            appendBinaryNull(lines_);
+        if (conclusion.isEmpty())
+            appendBinaryNull(lines_);
+        else
+            appendBinaryText(lines_, conclusionUtf8);
+        appendBinaryValues(lines_, schema, lineFields_, row.stored());
+        appendBinaryText(lines_, utf8(item.id.wall));
+        appendBinaryText(lines_, utf8(item.id.test));
+        appendBinaryText(lines_, utf8(item.id.project));
         line_.resize(0);
         appendCsvLineUtf8(schema, row.stored(), line_);
-        appendBinaryText(buf, line_);
-        appendBinaryValues(buf, schema, columns_.fields, row.stored());
+        appendBinaryText(lines_, line_);
         // A new test's row in full; a known one's changes (see the UPDATE below).
         QByteArray &out = item.testRow;
         out.clear();
@@ -208,8 +244,12 @@ public:
 private:
     const Table &table_;
     const Columns &columns_;
-    QByteArray copy_, line_;
+    const std::vector<int> lineFields_{testFields().TestDate, testFields().ProjectID};
+    QByteArray copy_, line_, lines_;
 };
+
+const char *kCopyLines = "COPY dorvo.current_line (bucket, test, revision, county, conclusion, test_date, project_id, "
+                         "wall_id, test_id, project_short_name, line) FROM STDIN WITH (FORMAT binary)";
 
 QByteArray arrayOf(const std::vector<qlonglong> &values)
 {
@@ -338,6 +378,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                     appendBinaryCopyEnd(revisionRows);
                     pipe.copy(kCopyTests, std::exchange(testRows, pipe.spare()));
                     pipe.copy(revisions.copyStatement(), std::exchange(revisionRows, pipe.spare()));
+                    pipe.copy(kCopyLines, revisions.takeLines());
                 };
                 records(
                     [&](const Row &row) {
@@ -363,6 +404,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                         forget();
                         revisionRows.clear();
                         testRows.clear();
+                        revisions.dropLines();
                     });
                 if (!restarted)
                     send();
@@ -376,6 +418,7 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
             }
             if (restarted || refused) {
                 db.run(QStringLiteral("ROLLBACK TO SAVEPOINT first_reading"));
+                revisions.dropLines();
                 for (PublishItem &item : items) {
                     // Read again when needed.
                     if (item.sent) {
@@ -445,12 +488,13 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         if (!allNew)
             current.emplace(db.exec(
                 "SELECT k.n, s.id, s.current_revision, s.content_hash IS NOT DISTINCT FROM k.hash, "
-                "EXISTS (SELECT 1 FROM dorvo.signature g WHERE g.test = s.id) FROM pub_keys k "
+                "EXISTS (SELECT 1 FROM dorvo.signature g WHERE g.test = s.id), s.county, s.conclusion FROM pub_keys k "
                 "JOIN dorvo.test s ON s.project_short_name = k.p AND s.wall_id = k.w AND s.test_id = k.t"));
         QHash<qlonglong, size_t> signedTests; // test row -> item
         for (auto &item : items)
             item.newRevision = 1;
         std::vector<size_t> conflicting;
+        std::pair<QSet<int>, std::vector<qlonglong>> oldLines; // their buckets, and the tests
         for (int i = 0; current && i < current->rows(); ++i) {
             PublishItem &item = items[static_cast<size_t>(current->integer(i, 0))];
             const int rev = static_cast<int>(current->integer(i, 2));
@@ -471,6 +515,11 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                 continue;
             }
             item.newRevision = rev + 1;
+            // Where the line of the revision it replaces is kept.
+            oldLines.first.insert(lineBucket(current->isNull(i, 5) ? std::nullopt
+                                                                    : std::optional<int>(int(current->integer(i, 5))),
+                                             QByteArrayView(current->value(i, 6), current->length(i, 6))));
+            oldLines.second.push_back(item.test);
         }
         if (!conflicting.empty()) {
             // Who wrote each conflicting revision, listed in file order.
@@ -564,6 +613,14 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                 }
                 appendBinaryCopyEnd(buf);
             });
+            // The lines of the revisions replaced give way to theirs.
+            if (!oldLines.second.empty())
+                db.exec("DELETE FROM dorvo.current_line WHERE bucket = ANY($1::integer[]) AND test = ANY($2::bigint[])",
+                        {arrayOf(std::vector<qlonglong>(oldLines.first.cbegin(), oldLines.first.cend())),
+                         arrayOf(oldLines.second)});
+            const QByteArray lines = revisions.takeLines();
+            if (!lines.isEmpty())
+                db.copyInRows(kCopyLines, [&](QByteArray &buf, const std::function<void()> &) { buf = lines; });
         }
         // What the test table keeps of the revisions written.
         // (Those of tests sent with the reading are written.)
@@ -817,6 +874,66 @@ SignResult sign(Connection &db, const QString &wall, const QString &test, const 
     return out;
 }
 
+namespace {
+
+// Room for the texts a query keeps until it has put them in order: large blocks the
+// kernel may back with huge pages. A new process pays more for faulting in fresh memory a
+// page at a time than for reading the lines from the server.
+class TextStore {
+public:
+    TextStore() = default;
+    TextStore(const TextStore &) = delete;
+    TextStore &operator=(const TextStore &) = delete;
+    ~TextStore()
+    {
+        for (const Block &b : blocks_)
+            munmap(b.mapping, b.mapped);
+    }
+    std::string_view keep(const char *data, size_t n)
+    {
+        if (blocks_.empty() || blocks_.back().room - used_ < n)
+            grow(n);
+        char *p = blocks_.back().start + used_;
+        std::memcpy(p, data, n);
+        used_ += n;
+        return {p, n};
+    }
+
+private:
+    struct Block {
+        void *mapping;
+        size_t mapped;
+        char *start; // at a huge page's boundary
+        size_t room; // usable from start
+    };
+    void grow(size_t atLeast)
+    {
+        constexpr size_t kHuge = size_t(2) << 20;
+        const size_t room = std::max<size_t>(size_t(32) << 20, (atLeast + kHuge - 1) / kHuge * kHuge);
+        const size_t mapped = room + kHuge;
+        void *mapping = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED)
+            throw std::bad_alloc();
+        char *start = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(mapping) + kHuge - 1) / kHuge * kHuge);
+        madvise(start, room, MADV_HUGEPAGE); // a hint: without it the pages are only smaller
+        blocks_.push_back({mapping, mapped, start, room});
+        used_ = 0;
+    }
+    std::vector<Block> blocks_;
+    size_t used_ = 0;
+};
+
+// A test a query prints: its line (empty when its revision was written without one) and
+// what it is put in order by.
+struct FoundTest {
+    std::string_view conclusion, line, projectId, wall, test, project;
+    bool hasLine = false, hasProjectId = false;
+    qlonglong testRow = 0;
+    int revision = 0;
+};
+
+} // namespace
+
 void query(Connection &db, const Schema &schema, const QueryFilter &filter,
            const std::function<void(QByteArrayView csvLine, QByteArrayView conclusion)> &take)
 {
@@ -824,41 +941,65 @@ void query(Connection &db, const Schema &schema, const QueryFilter &filter,
     const auto date = [](const std::optional<QDate> &d) {
         return d ? Param(d->toString(Qt::ISODate).toLatin1()) : Param();
     };
-    std::optional<Result> found;
-    QHash<int, QByteArray> made; // lines of revisions written before lines were kept
+    // The partitions of the lines that can match: one county's, or one county's of one
+    // conclusion.
+    int fromBucket = std::numeric_limits<int>::min(), toBucket = std::numeric_limits<int>::max();
+    if (filter.county) {
+        if (filter.result) {
+            fromBucket = lineBucket(filter.county, filter.result->toUtf8());
+            toBucket = fromBucket;
+        } else {
+            fromBucket = lineBucket(filter.county, "OK");
+            toBucket = fromBucket + 3;
+        }
+    }
+    TextStore texts;
+    std::vector<FoundTest> found;
+    QHash<size_t, QByteArray> made; // lines of revisions written before lines were kept
     db.run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     try {
-        // Each revision keeps its line of the export: the matching tests' lines are all a
-        // query reads, not their whole revisions. They are put in order below: the server
-        // would sort the long lines along with their keys. Parallel workers would only
-        // pass the long lines on to the one that sends them.
+        // Parallel workers would only pass the long lines on to the one that sends them.
         db.run(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
-        found.emplace(db.exec(
-            "SELECT s.conclusion, r.csv_line, s.id, s.current_revision, r.\"ProjectID\", s.wall_id, s.test_id, "
-            "s.project_short_name FROM dorvo.test s JOIN dorvo.revision r "
-            "ON r.test = s.id AND r.revision = s.current_revision "
-            "WHERE ($1::integer IS NULL OR s.county = $1) AND ($2::text IS NULL OR s.conclusion = $2) "
-            "AND ($3::date IS NULL OR s.test_date >= $3) AND ($4::date IS NULL OR s.test_date <= $4)",
+        db.execRows(
+            "SELECT conclusion, line, test, revision, project_id, wall_id, test_id, project_short_name "
+            "FROM dorvo.current_line WHERE bucket BETWEEN $5 AND $6 "
+            "AND ($1::integer IS NULL OR county = $1) AND ($2::text IS NULL OR conclusion = $2) "
+            "AND ($3::date IS NULL OR test_date >= $3) AND ($4::date IS NULL OR test_date <= $4)",
             {filter.county ? Param(QByteArray::number(*filter.county)) : Param(), optionalText(filter.result),
-             date(filter.from), date(filter.to)}));
-        const Result &r = *found;
+             date(filter.from), date(filter.to), QByteArray::number(fromBucket), QByteArray::number(toBucket)},
+            [&](const Result &r) {
+                const auto kept = [&](int col) { return texts.keep(r.value(0, col), size_t(r.length(0, col))); };
+                FoundTest t;
+                t.conclusion = kept(0);
+                t.hasLine = !r.isNull(0, 1);
+                if (t.hasLine)
+                    t.line = kept(1);
+                t.testRow = r.integer(0, 2);
+                t.revision = static_cast<int>(r.integer(0, 3));
+                t.hasProjectId = !r.isNull(0, 4);
+                t.projectId = kept(4);
+                t.wall = kept(5);
+                t.test = kept(6);
+                t.project = kept(7);
+                found.push_back(t);
+            });
         // Revisions written before lines were kept: their lines are made from the columns.
         QByteArray tests = "{", revisions = "{", rows = "{";
-        for (int i = 0; i < r.rows(); ++i) {
-            if (!r.isNull(i, 1))
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (found[i].hasLine)
                 continue;
             if (rows.size() > 1) {
                 tests += ',';
                 revisions += ',';
                 rows += ',';
             }
-            tests += r.value(i, 2);
-            revisions += r.value(i, 3);
-            rows += QByteArray::number(i);
+            tests += QByteArray::number(found[i].testRow);
+            revisions += QByteArray::number(found[i].revision);
+            rows += QByteArray::number(qulonglong(i));
         }
         if (rows.size() > 1) {
             const Columns columns = columnsOf(schema);
-            const QByteArray sql = QStringLiteral("SELECT c.i, %1 FROM unnest($1::bigint[], $2::integer[], $3::integer[]) "
+            const QByteArray sql = QStringLiteral("SELECT c.i, %1 FROM unnest($1::bigint[], $2::integer[], $3::bigint[]) "
                                                   "AS c(test, rev, i) JOIN dorvo.revision r ON r.test = c.test AND "
                                                   "r.revision = c.rev")
                                        .arg(columns.list(QStringLiteral("r.")))
@@ -872,7 +1013,7 @@ void query(Connection &db, const Schema &schema, const QueryFilter &filter,
                     setFromColumn(schema.field(columns.fields[c]), stored, old, i, static_cast<int>(c) + 1);
                 QByteArray line;
                 appendCsvLineUtf8(schema, stored, line);
-                made.insert(static_cast<int>(old.integer(i, 0)), line);
+                made.insert(static_cast<size_t>(old.integer(i, 0)), line);
             }
         }
         db.run(QStringLiteral("COMMIT"));
@@ -880,27 +1021,27 @@ void query(Connection &db, const Schema &schema, const QueryFilter &filter,
         db.rollback();
         throw;
     }
-    const Result &r = *found;
     // ProjectID, WallID, TestID as their bytes compare ("C" order), a test without ProjectID
     // last; tests alike in all three (in different projects) by ProjectShortName.
-    std::vector<int> order(static_cast<size_t>(r.rows()));
-    for (int i = 0; i < r.rows(); ++i)
-        order[static_cast<size_t>(i)] = i;
-    const auto bytes = [&r](int row, int col) { return std::string_view(r.value(row, col), size_t(r.length(row, col))); };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        if (r.isNull(a, 4) != r.isNull(b, 4))
-            return r.isNull(b, 4);
-        for (int col = 4; col <= 7; ++col)
-            if (const int c = bytes(a, col).compare(bytes(b, col)); c != 0)
+    std::vector<size_t> order(found.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const FoundTest &x = found[a], &y = found[b];
+        if (x.hasProjectId != y.hasProjectId)
+            return x.hasProjectId;
+        for (const auto key : {&FoundTest::projectId, &FoundTest::wall, &FoundTest::test, &FoundTest::project})
+            if (const int c = (x.*key).compare(y.*key); c != 0)
                 return c < 0;
         return false;
     });
-    for (const int i : order) {
-        const QByteArrayView conclusion(r.value(i, 0), r.length(i, 0));
-        if (r.isNull(i, 1))
-            take(made.value(i), conclusion);
+    for (const size_t i : order) {
+        const FoundTest &t = found[i];
+        const QByteArrayView conclusion(t.conclusion.data(), qsizetype(t.conclusion.size()));
+        if (t.hasLine)
+            take(QByteArrayView(t.line.data(), qsizetype(t.line.size())), conclusion);
         else
-            take(QByteArrayView(r.value(i, 1), r.length(i, 1)), conclusion);
+            take(made.value(i), conclusion);
     }
 }
 

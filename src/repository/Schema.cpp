@@ -123,6 +123,53 @@ ALTER TABLE dorvo.revision ALTER CONSTRAINT revision_test_fkey DEFERRABLE INITIA
 )");
 }
 
+// Version 4: the current revision's line of each test in a table of its own, split by
+// county and conclusion, so that a query by county and result reads one small partition
+// from end to end, not a page of the revision table for every test it prints. A
+// publish writes the line here instead of in the revision; the current lines of earlier
+// revisions are copied over.
+QString migration4(const Schema &schema)
+{
+    return QStringLiteral(R"(
+CREATE FUNCTION dorvo.line_bucket(county integer, conclusion text) RETURNS integer
+  LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN county IS NULL THEN -1 ELSE county * 4 + CASE conclusion WHEN 'OK' THEN 0
+    WHEN 'NG' THEN 1 WHEN 'WARNING' THEN 2 ELSE 3 END END
+$$;
+CREATE TABLE dorvo.current_line (
+  bucket integer NOT NULL,
+  test bigint NOT NULL,
+  revision integer NOT NULL,
+  county integer,
+  conclusion text,
+  test_date date,
+  project_id %1,
+  wall_id text NOT NULL,
+  test_id text NOT NULL,
+  project_short_name text NOT NULL,
+  line text,
+  CHECK (bucket = dorvo.line_bucket(county, conclusion))
+) PARTITION BY RANGE (bucket);
+DO $$
+BEGIN
+  FOR c IN 1..%2 LOOP
+    FOR k IN 0..3 LOOP
+      EXECUTE format('CREATE TABLE dorvo.current_line_%s_%s PARTITION OF dorvo.current_line '
+                     'FOR VALUES FROM (%s) TO (%s) WITH (toast_tuple_target = 8160)', c, k, c * 4 + k, c * 4 + k + 1);
+    END LOOP;
+  END LOOP;
+END $$;
+CREATE TABLE dorvo.current_line_other PARTITION OF dorvo.current_line DEFAULT WITH (toast_tuple_target = 8160);
+INSERT INTO dorvo.current_line SELECT dorvo.line_bucket(s.county, s.conclusion), s.id, s.current_revision, s.county,
+  s.conclusion, s.test_date, r."ProjectID", s.wall_id, s.test_id, s.project_short_name, r.csv_line
+  FROM dorvo.test s JOIN dorvo.revision r ON r.test = s.id AND r.revision = s.current_revision;
+CREATE INDEX current_line_test ON dorvo.current_line (test);
+CREATE INDEX current_line_date ON dorvo.current_line (test_date);
+)")
+        .arg(columnType(schema.field(testFields().ProjectID).type))
+        .arg(kLineCounties);
+}
+
 // The group roles and what they may do; applied after every migration, idempotent.
 QString grantsCore()
 {
@@ -139,8 +186,7 @@ EXCEPTION WHEN unique_violation OR duplicate_object THEN
   NULL;
 END $$;
 GRANT USAGE ON SCHEMA dorvo TO dorvo_inspector, dorvo_viewer;
-GRANT SELECT ON ALL TABLES IN SCHEMA dorvo TO dorvo_viewer;
-GRANT SELECT ON dorvo.repository TO dorvo_inspector;
+GRANT SELECT ON ALL TABLES IN SCHEMA dorvo TO dorvo_viewer, dorvo_inspector;
 GRANT SELECT, INSERT, UPDATE ON dorvo.test TO dorvo_inspector;
 GRANT USAGE ON SEQUENCE dorvo.test_id_seq TO dorvo_inspector;
 GRANT SELECT, INSERT ON dorvo.revision TO dorvo_inspector;
@@ -151,7 +197,10 @@ QString grants(int version)
 {
     if (version < 2)
         return grantsCore();
-    return grantsCore() + QStringLiteral("GRANT SELECT, INSERT ON dorvo.signature TO dorvo_inspector;\n");
+    QString g = grantsCore() + QStringLiteral("GRANT SELECT, INSERT ON dorvo.signature TO dorvo_inspector;\n");
+    if (version >= 4)
+        g += QStringLiteral("GRANT SELECT, INSERT, DELETE ON dorvo.current_line TO dorvo_inspector;\n");
+    return g;
 }
 
 } // namespace
@@ -173,7 +222,7 @@ int migrate(Connection &db, int target)
                                                  "(version %2).")
                                       .arg(found)
                                       .arg(kSchemaVersion));
-        const QString steps[] = {migration1(schema), migration2(), migration3()};
+        const QString steps[] = {migration1(schema), migration2(), migration3(), migration4(schema)};
         for (int v = found + 1; v <= target && v <= kSchemaVersion; ++v) {
             db.run(steps[v - 1]);
             db.exec("UPDATE dorvo.repository SET schema_version = $1", {QByteArray::number(v)});
@@ -206,6 +255,14 @@ RepositoryInfo checkSchema(Connection &db)
                                                .arg(info.version)
                                                .arg(kSchemaVersion));
     return info;
+}
+
+int lineBucket(std::optional<int> county, QByteArrayView conclusion)
+{
+    if (!county)
+        return -1;
+    const int k = conclusion == "OK" ? 0 : conclusion == "NG" ? 1 : conclusion == "WARNING" ? 2 : 3;
+    return *county * 4 + k;
 }
 
 Columns columnsOf(const Schema &schema)

@@ -6,12 +6,13 @@
 #include "repository/Connection.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace Dorvo::Repo {
 
 // The schema version this program writes and reads.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // The group roles repo init creates: inspectors publish and sign, viewers only read.
 inline const QString kInspectorRole = QStringLiteral("dorvo_inspector");
@@ -28,6 +29,14 @@ struct RepositoryInfo {
     int version = 0;
 };
 RepositoryInfo checkSchema(Connection &db);
+
+// The counties whose tests' lines have partitions of their own (1 to this); the lines
+// of other counties and of walls without one share the last.
+constexpr int kLineCounties = 58;
+// Where a test's line is kept: a number per county and conclusion (OK, NG, WARNING,
+// anything else), -1 without a county. The repository's dorvo.line_bucket is the same
+// rule, and refuses a line filed under another number.
+int lineBucket(std::optional<int> county, QByteArrayView conclusion);
 
 // The stored fields of the test schema, in field order, as columns of the revision table.
 struct Columns {

@@ -61,11 +61,11 @@ private slots:
         CliRun r = runCli({QStringLiteral("repo"), QStringLiteral("init"), QStringLiteral("--db"),
                            conninfo(db, QStringLiteral("postgres"))});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains("now has schema version 3 (it had 1)"), r.out);
+        QVERIFY2(r.out.contains("now has schema version 4 (it had 1)"), r.out);
         r = runCli({QStringLiteral("repo"), QStringLiteral("init"), QStringLiteral("--db"),
                     conninfo(db, QStringLiteral("postgres"))});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains("is up to date (schema version 3)"), r.out);
+        QVERIFY2(r.out.contains("is up to date (schema version 4)"), r.out);
         Connection c(conninfo(db, QStringLiteral("postgres")));
         QCOMPARE(c.exec("SELECT id::text FROM dorvo.repository").text(0, 0), id);
         QCOMPARE(c.exec("SELECT count(*) FROM dorvo.repository").integer(0, 0), 1LL);
@@ -572,6 +572,44 @@ private slots:
         QCOMPARE(r.text(1, 1), QStringLiteral("h1-A_002"));
     }
 
+    // An upgrade files the current revisions' lines the way a publish does.
+    void upgradeFilesCurrentLines()
+    {
+        const QString db = newDatabase();
+        const QString f = file(QStringLiteral("up.dorvo"));
+        writeReference(f, 2);
+        CliRun r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), f});
+        QVERIFY2(r.exitCode == 0, r.err);
+        const QStringList query{QStringLiteral("query"), QStringLiteral("--db"), conninfo(db, QStringLiteral("vera")),
+                                QStringLiteral("--county"), QStringLiteral("1")};
+        const CliRun before = runCli(query);
+        QVERIFY2(before.exitCode == 0, before.err);
+        QVERIFY(before.out.count("\r\n") > 10);
+        Connection c(conninfo(db, QStringLiteral("postgres")));
+        const Result filed = c.exec("SELECT bucket, test, revision, line FROM dorvo.current_line ORDER BY test");
+        // The repository as the previous version kept it: the line in the revision.
+        c.run(QStringLiteral("UPDATE dorvo.revision r SET csv_line = l.line FROM dorvo.current_line l "
+                             "WHERE l.test = r.test AND l.revision = r.revision; "
+                             "DROP TABLE dorvo.current_line; DROP FUNCTION dorvo.line_bucket(integer, text); "
+                             "UPDATE dorvo.repository SET schema_version = 3"));
+        QCOMPARE(migrate(c), 3);
+        const Result moved = c.exec("SELECT bucket, test, revision, line FROM dorvo.current_line ORDER BY test");
+        QCOMPARE(moved.rows(), filed.rows());
+        for (int i = 0; i < filed.rows(); ++i)
+            for (int col = 0; col < 4; ++col)
+                QCOMPARE(QByteArray(moved.value(i, col)), QByteArray(filed.value(i, col)));
+        const CliRun after = runCli(query);
+        QVERIFY2(after.exitCode == 0, after.err);
+        QCOMPARE(after.out, before.out);
+        // Publishing goes on from there.
+        editFile(f, QStringLiteral("01E-0021"), QStringLiteral("A_001"), QStringLiteral("TestComments"),
+                 QStringLiteral("after the upgrade"));
+        r = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), f});
+        QVERIFY2(r.exitCode == 0, r.err);
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.current_line"), countOf(db, "SELECT count(*) FROM dorvo.test"));
+        QCOMPARE(countOf(db, "SELECT count(*) FROM dorvo.current_line WHERE line LIKE '%after the upgrade%'"), 1);
+    }
+
     void queryPrintsTheExportLines_data()
     {
         QTest::addColumn<QString>("comment");
@@ -613,19 +651,39 @@ private slots:
         QCOMPARE(lines, expected);
         // Revisions written before their lines were kept print the same bytes.
         Connection c(conninfo(db, QStringLiteral("postgres")));
-        c.exec("UPDATE dorvo.revision SET csv_line = NULL WHERE test % 2 = 0");
-        QVERIFY(countOf(db, "SELECT count(*) FROM dorvo.revision WHERE csv_line IS NULL") > 0);
+        c.exec("UPDATE dorvo.current_line SET line = NULL WHERE test % 2 = 0");
+        QVERIFY(countOf(db, "SELECT count(*) FROM dorvo.current_line WHERE line IS NULL") > 0);
         const CliRun again = runCli(query);
         QVERIFY2(again.exitCode == 0, again.err);
         QCOMPARE(again.out, r.out);
     }
 
+    // A test republished with another conclusion is found under the new one only.
+    void queryByCountyResultAndDate_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("conclusion"); // of 01E-0021/A_001 after the change
+        QTest::newRow("as published") << QString() << QString() << QStringLiteral("OK");
+        QTest::newRow("republished NG") << QStringLiteral("SoilNailBondedLengthLb") << QStringLiteral("1")
+                                        << QStringLiteral("NG");
+        QTest::newRow("republished without one") << QStringLiteral("TestSubject") << QStringLiteral("Ground Anchor")
+                                                 << QString();
+    }
     void queryByCountyResultAndDate()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, conclusion);
         const QString db = newDatabase();
         const QString f = file(QStringLiteral("q.dorvo"));
         writeReference(f);
         QCOMPARE(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), f}).exitCode, 0);
+        if (!field.isEmpty()) {
+            editFile(f, QStringLiteral("01E-0021"), QStringLiteral("A_001"), field, value);
+            const CliRun again = runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo(db, QStringLiteral("alice")), f});
+            QVERIFY2(again.exitCode == 0, again.err);
+        }
         // What the file itself says: county, conclusion and date of each test.
         DataWithPass data;
         DataPacket::readFile(data.ClientDataSetDorvo, f);
@@ -665,12 +723,15 @@ private slots:
             ids.sort();
             return ids;
         };
+        const auto changed = std::find_if(all.begin(), all.end(), [](const Seen &s) { return s.id == QLatin1String("01E-0021/A_001"); });
+        QVERIFY(changed != all.end());
+        QCOMPARE(changed->conclusion, conclusion);
+        QCOMPARE(run({}), expect([](const Seen &) { return true; }));
         const int county = all[0].county;
-        const QString result = all[0].conclusion;
-        QVERIFY(!result.isEmpty());
         QCOMPARE(run({QStringLiteral("--county"), QString::number(county)}), expect([&](const Seen &s) { return s.county == county; }));
-        QCOMPARE(run({QStringLiteral("--county"), QString::number(county), QStringLiteral("--result"), result}),
-                 expect([&](const Seen &s) { return s.county == county && s.conclusion == result; }));
+        for (const QString result : {QStringLiteral("OK"), QStringLiteral("NG"), QStringLiteral("WARNING")})
+            QCOMPARE(run({QStringLiteral("--county"), QString::number(county), QStringLiteral("--result"), result}),
+                     expect([&](const Seen &s) { return s.county == county && s.conclusion == result; }));
         QCOMPARE(run({QStringLiteral("--result"), QStringLiteral("NG")}), expect([&](const Seen &s) { return s.conclusion == QLatin1String("NG"); }));
         QDate mid = all[0].date;
         QVERIFY(mid.isValid());

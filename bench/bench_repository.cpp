@@ -82,7 +82,7 @@ int main(int argc, char **argv)
             std::vector<double> convert, publishEmpty, publishSame;
             for (int run = 0; run < 5; ++run) {
                 convert.push_back(runCli({QStringLiteral("convert"), file, dir.filePath(QStringLiteral("copy.dorvo"))}));
-                db.run(QStringLiteral("TRUNCATE dorvo.signature, dorvo.revision, dorvo.test"));
+                db.run(QStringLiteral("TRUNCATE dorvo.signature, dorvo.revision, dorvo.test, dorvo.current_line"));
                 QFile::remove(Repo::stateFilePath());
                 publishEmpty.push_back(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo, file}));
                 publishSame.push_back(runCli({QStringLiteral("publish"), QStringLiteral("--db"), conninfo, file}));

@@ -585,6 +585,22 @@ private slots:
         const CliRun before = runCli(query);
         QVERIFY2(before.exitCode == 0, before.err);
         QVERIFY(before.out.count("\r\n") > 10);
+        // In ProjectID, WallID, TestID order as their bytes compare, a test without ProjectID
+        // last; the same test of the two projects by ProjectShortName.
+        const QList<QStringList> cells = splitCsv(QString::fromUtf8(before.out));
+        const QStringList &head = cells[0];
+        const qsizetype keys[] = {head.indexOf(QStringLiteral("ProjectID")), head.indexOf(QStringLiteral("WallID")),
+                                  head.indexOf(QStringLiteral("TestID")), head.indexOf(QStringLiteral("ProjectShortName"))};
+        QStringList seen, sorted;
+        for (const QStringList &line : cells.mid(1)) {
+            QString key = line[keys[0]].isEmpty() ? QStringLiteral("1") : QStringLiteral("0"); // none last
+            for (const qsizetype k : keys)
+                key += line[k] + u'\x1f';
+            seen << key;
+        }
+        sorted = seen;
+        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+        QCOMPARE(seen, sorted);
         Connection c(conninfo(db, QStringLiteral("postgres")));
         const Result filed = c.exec("SELECT bucket, test, revision, line FROM dorvo.current_line ORDER BY test");
         // The repository as the previous version kept it: the line in the revision.

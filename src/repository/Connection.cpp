@@ -68,6 +68,22 @@ QString trimmed(const char *msg)
     return QString::fromUtf8(msg ? msg : "").trimmed();
 }
 
+// Statement values as libpq takes them: text, or a null pointer for SQL NULL.
+struct ParamArrays {
+    explicit ParamArrays(const std::vector<Param> &params)
+    {
+        values.reserve(params.size());
+        lengths.reserve(params.size());
+        for (const Param &p : params) {
+            values.push_back(p ? p->constData() : nullptr);
+            lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+        }
+    }
+    int count() const { return static_cast<int>(values.size()); }
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+};
+
 } // namespace
 
 Connection::Connection(const QString &conninfo, const QString &password)
@@ -113,15 +129,8 @@ void Connection::fail(const QString &reason, const QByteArray &sqlState) const
 
 Result Connection::exec(const char *sql, const std::vector<Param> &params)
 {
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    values.reserve(params.size());
-    for (const Param &p : params) {
-        values.push_back(p ? p->constData() : nullptr);
-        lengths.push_back(p ? static_cast<int>(p->size()) : 0);
-    }
-    Result r(PQexecParams(c_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(), nullptr,
-                          0));
+    const ParamArrays a(params);
+    Result r(PQexecParams(c_, sql, a.count(), nullptr, a.values.data(), a.lengths.data(), nullptr, 0));
     const ExecStatusType st = static_cast<ExecStatusType>(r.status());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         fail(trimmed(PQerrorMessage(c_)));
@@ -130,14 +139,8 @@ Result Connection::exec(const char *sql, const std::vector<Param> &params)
 
 void Connection::execRows(const char *sql, const std::vector<Param> &params, const std::function<void(const Result &)> &take)
 {
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    values.reserve(params.size());
-    for (const Param &p : params) {
-        values.push_back(p ? p->constData() : nullptr);
-        lengths.push_back(p ? static_cast<int>(p->size()) : 0);
-    }
-    if (!PQsendQueryParams(c_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(), nullptr, 0))
+    const ParamArrays a(params);
+    if (!PQsendQueryParams(c_, sql, a.count(), nullptr, a.values.data(), a.lengths.data(), nullptr, 0))
         fail(trimmed(PQerrorMessage(c_)));
     PQsetSingleRowMode(c_);
     QString error;

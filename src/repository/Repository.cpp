@@ -494,7 +494,9 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
         for (auto &item : items)
             item.newRevision = 1;
         std::vector<size_t> conflicting;
-        std::pair<QSet<int>, std::vector<qlonglong>> oldLines; // their buckets, and the tests
+        // The tests that get a new revision, and the buckets of the lines it replaces.
+        std::vector<qlonglong> replacedTests;
+        QSet<int> replacedBuckets;
         for (int i = 0; current && i < current->rows(); ++i) {
             PublishItem &item = items[static_cast<size_t>(current->integer(i, 0))];
             const int rev = static_cast<int>(current->integer(i, 2));
@@ -515,11 +517,10 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                 continue;
             }
             item.newRevision = rev + 1;
-            // Where the line of the revision it replaces is kept.
-            oldLines.first.insert(lineBucket(current->isNull(i, 5) ? std::nullopt
-                                                                    : std::optional<int>(int(current->integer(i, 5))),
-                                             QByteArrayView(current->value(i, 6), current->length(i, 6))));
-            oldLines.second.push_back(item.test);
+            replacedBuckets.insert(lineBucket(current->isNull(i, 5) ? std::nullopt
+                                                                     : std::optional<int>(int(current->integer(i, 5))),
+                                              QByteArrayView(current->value(i, 6), current->length(i, 6))));
+            replacedTests.push_back(item.test);
         }
         if (!conflicting.empty()) {
             // Who wrote each conflicting revision, listed in file order.
@@ -614,10 +615,10 @@ PublishResult publishRecords(Connection &db, const Table &table, const RecordRea
                 appendBinaryCopyEnd(buf);
             });
             // The lines of the revisions replaced give way to theirs.
-            if (!oldLines.second.empty())
+            if (!replacedTests.empty())
                 db.exec("DELETE FROM dorvo.current_line WHERE bucket = ANY($1::integer[]) AND test = ANY($2::bigint[])",
-                        {arrayOf(std::vector<qlonglong>(oldLines.first.cbegin(), oldLines.first.cend())),
-                         arrayOf(oldLines.second)});
+                        {arrayOf(std::vector<qlonglong>(replacedBuckets.cbegin(), replacedBuckets.cend())),
+                         arrayOf(replacedTests)});
             const QByteArray lines = revisions.takeLines();
             if (!lines.isEmpty())
                 db.copyInRows(kCopyLines, [&](QByteArray &buf, const std::function<void()> &) { buf = lines; });

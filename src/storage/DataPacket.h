@@ -6,7 +6,11 @@
 
 #include <QIODevice>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,11 +47,35 @@ private:
 // Hears (bytes read, file size) while a file is read. It may throw to stop the read.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
+// The first and last bytes of a row as written: a span of the old file is copied only
+// when its bytes still begin and end so.
+struct RowEnds {
+    static constexpr size_t kSize = 24;
+    std::array<char, kSize> head{}, tail{};
+    static RowEnds of(const char *p, size_t len)
+    {
+        RowEnds e;
+        const size_t n = std::min(len, kSize);
+        std::memcpy(e.head.data(), p, n);
+        std::memcpy(e.tail.data(), p + len - n, n);
+        return e;
+    }
+    bool matches(const char *p, size_t len) const
+    {
+        const size_t n = std::min(len, kSize);
+        return std::memcmp(head.data(), p, n) == 0 && std::memcmp(tail.data(), p + len - n, n) == 0;
+    }
+};
+
 // A file's records read apart from any table, with where each row's tag stands in the file
 // (offset, length; empty when the file was not read row by row) and the file's identity.
 struct LoadedRows {
     std::vector<std::unique_ptr<Row>> rows;
     std::vector<std::pair<qint64, qint64>> spans;
+    // Per row, when the reader checked them already: the ends of a row whose bytes (with
+    // the line break after the tag) are what the writer gives it, nothing for one that is
+    // not. Empty when the rows are yet to be checked.
+    std::vector<std::optional<RowEnds>> ends;
     FileIdentity identity;
     // The rows in the table's order by orderFields, when the reader sorted them (empty when not).
     std::vector<int> orderFields;
@@ -169,6 +197,9 @@ private:
 // in that form or would be refused) and the whole-tree reader.
 bool readPlainBuffer(Table &table, const char *data, size_t size);
 void readTreeBuffer(Table &table, char *data, size_t size);
+// The row-at-a-time reader as a big file's open runs it: the rows cut into slices of
+// about sliceBytes, read by that many worker threads. False as readPlainBuffer.
+bool readSlicedBuffer(Table &table, const char *data, size_t size, size_t sliceBytes, int workers);
 
 // fieldtype attribute text of a field type.
 const char *fieldTypeName(FieldType t);

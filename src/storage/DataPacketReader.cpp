@@ -2,6 +2,7 @@
 // every refusal its reason, into a table or handed on row by row.
 #include "storage/DataPacket.h"
 #include "storage/DataPacketReader.h"
+#include "storage/DataPacketWriter.h"
 #include "model/Common.h"
 
 #include <QDate>
@@ -10,6 +11,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +30,11 @@
 
 namespace Dorvo {
 namespace DataPacket {
+
+using detail::appendRow;
+using detail::Layout;
+using detail::layoutOf;
+using detail::OutBuf;
 
 namespace {
 
@@ -316,6 +328,8 @@ public:
     const char *at(size_t i) const { return data_ + pos_ + i; }
     size_t available() const { return end_ - pos_; }
     bool atEnd() const { return eof_ && pos_ == end_; }
+    // Every byte of the file is in the window.
+    bool exhausted() const { return eof_; }
     qint64 consumed() const { return base_ + static_cast<qint64>(pos_); }
     qint64 total() const { return fd_ >= 0 ? total_ : static_cast<qint64>(end_); }
     void skip(size_t n) { pos_ += n; }
@@ -379,14 +393,9 @@ bool parseCopy(pugi::xml_document &doc, std::vector<char> &scratch, const char *
     return doc.load_buffer_inplace(scratch.data(), scratch.size(), kParseOptions, pugi::encoding_utf8);
 }
 
-// The row-at-a-time reader for the plain form every writer of the packet produces: the
-// declaration and field list, then self-closing ROW elements, then the closing tags.
-// Each row is parsed on its own by the same XML parser and converted as the whole-tree
-// reader converts it. Anything else in the text (comments, elements inside rows, more
-// after the packet, bytes it would refuse) returns false and the caller reads the text
-// whole, so refusals and their reasons stay those of the whole-tree reader.
-bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &nextRow, const Progress &progress,
-               std::vector<std::pair<qint64, qint64>> *spans = nullptr)
+// The head of the plain form, up to the row data, checked as the whole text would be up
+// to that point; the window then stands at the first row.
+bool readPlainHead(const Schema &schema, Window &w)
 {
     static constexpr std::string_view kRowData = "<ROWDATA>";
     static constexpr size_t kMaxHeader = size_t(4) << 20;
@@ -423,7 +432,27 @@ bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &ne
         }
     }
     w.skip(head);
-    Binding binding(schema);
+    return true;
+}
+
+// What converts rows: the binding of the field names and the parser's scratch, kept from
+// one row to the next.
+struct RowReader {
+    explicit RowReader(const Schema &schema) : binding(schema) {}
+    Binding binding;
+    pugi::xml_document doc;
+    std::vector<char> scratch;
+};
+
+// The rows of the plain form from where the window stands. With `closing` they end with
+// the closing tags and nothing but blanks; without, at the window's end (a slice of the
+// rows). Spans are counted from `base`.
+bool readPlainRows(RowReader &reader, Window &w, const std::function<Row *()> &nextRow, const Progress &progress,
+                   std::vector<std::pair<qint64, qint64>> *spans, qint64 base, bool closing)
+{
+    Binding &binding = reader.binding;
+    pugi::xml_document &doc = reader.doc;
+    std::vector<char> &scratch = reader.scratch;
     qint64 reported = 0;
     for (;;) {
         if (progress && w.consumed() - reported >= (qint64(1) << 20)) {
@@ -437,6 +466,8 @@ bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &ne
             if (!w.want(1))
                 return false;
         }
+        if (!closing && w.available() == 0)
+            return w.atEnd();
         if (!w.want(64))
             return false;
         const std::string_view ahead(w.at(0), w.available());
@@ -489,13 +520,13 @@ bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &ne
                 return false;
             }
             if (spans)
-                spans->emplace_back(w.consumed(), static_cast<qint64>(len));
+                spans->emplace_back(base + w.consumed(), static_cast<qint64>(len));
             w.skip(len);
             continue;
         }
-        // The closing tags, then nothing but blanks.
+        // The closing tags, then nothing but blanks; a slice before the last holds rows only.
         static constexpr std::string_view kEnd = "</ROWDATA></DATAPACKET>";
-        if (ahead.substr(0, kEnd.size()) != kEnd)
+        if (!closing || ahead.substr(0, kEnd.size()) != kEnd)
             return false;
         w.skip(kEnd.size());
         for (;;) {
@@ -508,6 +539,21 @@ bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &ne
             w.skip(1);
         }
     }
+}
+
+// The row-at-a-time reader for the plain form every writer of the packet produces: the
+// declaration and field list, then self-closing ROW elements, then the closing tags.
+// Each row is parsed on its own by the same XML parser and converted as the whole-tree
+// reader converts it. Anything else in the text (comments, elements inside rows, more
+// after the packet, bytes it would refuse) returns false and the caller reads the text
+// whole, so refusals and their reasons stay those of the whole-tree reader.
+bool readPlain(const Schema &schema, Window &w, const std::function<Row *()> &nextRow, const Progress &progress,
+               std::vector<std::pair<qint64, qint64>> *spans = nullptr)
+{
+    if (!readPlainHead(schema, w))
+        return false;
+    RowReader reader(schema);
+    return readPlainRows(reader, w, nextRow, progress, spans, 0, true);
 }
 
 // The whole-tree reader: the text parsed at once. The one that gives every refusal its reason.
@@ -548,6 +594,242 @@ struct Collector {
         return [this] { return next(); };
     }
 };
+
+// Where the last row tag of n bytes begins, beyond the first byte and with the bytes that
+// tell it from other tags; 0 when there is none. A '<' in a value would give a slice
+// that does not parse, which sends the reader to read the text whole.
+size_t lastRowStart(const char *p, size_t n)
+{
+    size_t i = n;
+    while (i > 1) {
+        const void *q = ::memrchr(p + 1, '<', i - 1);
+        if (!q)
+            return 0;
+        const size_t k = static_cast<size_t>(static_cast<const char *>(q) - p);
+        if (k + 5 <= n && std::memcmp(p + k, "<ROW", 4) == 0 && (isSpace(p[k + 4]) || p[k + 4] == '/'))
+            return k;
+        i = k;
+    }
+    return 0;
+}
+
+// Threads that read slices of a packet's rows, each with its own binding, while the
+// thread that reads the file goes on; the rows come back in file order.
+class SliceReaders {
+public:
+    struct Slice {
+        std::vector<char> bytes;
+        qint64 offset = 0; // in the file
+        bool last = false; // ends with the closing tags
+    };
+
+    // With spans, each row read is also checked against what the writer gives it.
+    SliceReaders(const Table &table, int count, bool spans) : table_(table), spans_(spans)
+    {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~SliceReaders() { stop(); }
+    SliceReaders(const SliceReaders &) = delete;
+    SliceReaders &operator=(const SliceReaders &) = delete;
+
+    // Queues a slice; waits while enough are queued. False once a slice was not in the plain form.
+    bool add(Slice slice)
+    {
+        std::unique_lock lock(m_);
+        room_.wait(lock, [&] { return failed_ || queue_.size() < 2 * threads_.size(); });
+        if (failed_)
+            return false;
+        queue_.emplace_back(done_.size(), std::move(slice));
+        done_.emplace_back();
+        work_.notify_one();
+        return true;
+    }
+
+    // Waits for every slice queued: false when one was not in the plain form. An unexpected
+    // failure of a reader is thrown here.
+    bool finish(std::vector<std::unique_ptr<Row>> &rows, std::vector<std::pair<qint64, qint64>> *spans,
+                std::vector<std::optional<RowEnds>> *ends)
+    {
+        {
+            std::unique_lock lock(m_);
+            finished_.wait(lock, [&] { return failed_ || read_ == done_.size(); });
+        }
+        stop();
+        if (error_)
+            std::rethrow_exception(error_);
+        if (failed_)
+            return false;
+        size_t total = 0;
+        for (const Done &d : done_)
+            total += d.rows.size();
+        rows.reserve(rows.size() + total);
+        if (spans)
+            spans->reserve(spans->size() + total);
+        if (ends)
+            ends->reserve(ends->size() + total);
+        for (Done &d : done_) {
+            std::move(d.rows.begin(), d.rows.end(), std::back_inserter(rows));
+            if (spans)
+                spans->insert(spans->end(), d.spans.begin(), d.spans.end());
+            if (ends)
+                ends->insert(ends->end(), d.ends.begin(), d.ends.end());
+        }
+        done_.clear();
+        return true;
+    }
+
+private:
+    struct Done {
+        std::vector<std::unique_ptr<Row>> rows;
+        std::vector<std::pair<qint64, qint64>> spans;
+        std::vector<std::optional<RowEnds>> ends;
+    };
+
+    // Whether each row's bytes in the slice, with the line break after the tag, are what
+    // the writer gives the row: then a save may copy them from the file.
+    void check(const Slice &slice, const Layout &layout, OutBuf &encoded, Done &out) const
+    {
+        out.ends.reserve(out.rows.size());
+        for (size_t i = 0; i < out.rows.size(); ++i) {
+            const qint64 at = out.spans[i].first - slice.offset;
+            const qint64 length = out.spans[i].second + 1;
+            encoded.clear();
+            appendRow(table_.schema(), layout, out.rows[i]->stored(), encoded);
+            if (at + length <= static_cast<qint64>(slice.bytes.size()) &&
+                static_cast<qint64>(encoded.size()) == length &&
+                std::memcmp(encoded.data(), slice.bytes.data() + at, static_cast<size_t>(length)) == 0)
+                out.ends.push_back(RowEnds::of(encoded.data(), encoded.size()));
+            else
+                out.ends.emplace_back();
+        }
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        room_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+        threads_.clear();
+    }
+
+    void fail(std::exception_ptr error)
+    {
+        std::lock_guard lock(m_);
+        if (error && !error_)
+            error_ = error;
+        failed_ = true;
+        room_.notify_all();
+        finished_.notify_all();
+    }
+
+    void work()
+    {
+        RowReader reader(table_.schema());
+        const Layout layout = spans_ ? layoutOf(table_.schema()) : Layout{};
+        OutBuf encoded;
+        for (;;) {
+            std::pair<size_t, Slice> job;
+            {
+                std::unique_lock lock(m_);
+                work_.wait(lock, [&] { return stopping_ || failed_ || !queue_.empty(); });
+                if (stopping_ || failed_)
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+                room_.notify_one();
+            }
+            Done out;
+            bool ok = false;
+            try {
+                Window w(job.second.bytes.data(), job.second.bytes.size());
+                Collector c{table_, {}};
+                ok = readPlainRows(reader, w, c.fn(), {}, spans_ ? &out.spans : nullptr, job.second.offset,
+                                   job.second.last);
+                out.rows = std::move(c.rows);
+                if (ok && spans_)
+                    check(job.second, layout, encoded, out);
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            if (!ok) {
+                fail(nullptr);
+                return;
+            }
+            job.second.bytes = {};
+            std::lock_guard lock(m_);
+            done_[job.first] = std::move(out);
+            ++read_;
+            finished_.notify_all();
+        }
+    }
+
+    const Table &table_;
+    const bool spans_;
+    std::mutex m_;
+    std::condition_variable work_, room_, finished_;
+    std::deque<std::pair<size_t, Slice>> queue_;
+    std::deque<Done> done_; // by slice; a deque, so a reader's slot stays put while more are queued
+    size_t read_ = 0;
+    bool stopping_ = false, failed_ = false;
+    std::exception_ptr error_;
+    std::vector<std::thread> threads_;
+};
+
+// The plain form as readPlain reads it, the rows cut into slices of about `sliceBytes`
+// before a row's tag and read by `workers` threads. False as readPlain.
+bool readPlainSliced(const Table &table, Window &w, std::vector<std::unique_ptr<Row>> &rows, const Progress &progress,
+                     std::vector<std::pair<qint64, qint64>> *spans, std::vector<std::optional<RowEnds>> *ends,
+                     size_t sliceBytes, int workers)
+{
+    if (!readPlainHead(table.schema(), w))
+        return false;
+    SliceReaders readers(table, workers, spans != nullptr);
+    qint64 reported = 0;
+    for (;;) {
+        SliceReaders::Slice slice;
+        size_t cut = 0;
+        // A row longer than a slice makes its slice longer.
+        for (size_t span = sliceBytes;; span *= 2) {
+            if (!w.want(span))
+                return false;
+            slice.last = w.exhausted() && w.available() <= span;
+            if (slice.last) {
+                cut = w.available();
+                break;
+            }
+            if ((cut = lastRowStart(w.at(0), std::min(w.available(), span))) > 0)
+                break;
+        }
+        slice.offset = w.consumed();
+        slice.bytes.assign(w.at(0), w.at(0) + cut);
+        w.skip(cut);
+        if (!readers.add(std::move(slice)))
+            return false;
+        if (progress && w.consumed() - reported >= (qint64(1) << 20)) {
+            reported = w.consumed();
+            progress(reported, w.total());
+        }
+        if (w.atEnd())
+            break;
+    }
+    return readers.finish(rows, spans, ends);
+}
+
+// Threads that read the slices of a big file: the cores there are, up to a few.
+int sliceWorkers()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+constexpr size_t kSliceBytes = size_t(1) << 20;
 
 std::unique_ptr<char[]> readWhole(int fd, qint64 size)
 {
@@ -633,6 +915,16 @@ bool readPlainBuffer(Table &table, const char *data, size_t size)
     return true;
 }
 
+bool readSlicedBuffer(Table &table, const char *data, size_t size, size_t sliceBytes, int workers)
+{
+    Window w(data, size);
+    std::vector<std::unique_ptr<Row>> rows;
+    if (!readPlainSliced(table, w, rows, {}, nullptr, nullptr, sliceBytes, workers))
+        return false;
+    table.loadRows(std::move(rows));
+    return true;
+}
+
 void readTreeBuffer(Table &table, char *data, size_t size)
 {
     Collector c{table, {}};
@@ -652,9 +944,18 @@ namespace {
 // For the plain form, `spans` gets where each row's tag stands; it stays empty when the
 // file was read whole.
 std::vector<std::unique_ptr<Row>> readOpenRows(const Table &table, const OpenFile &file, const Progress &progress,
-                                               std::vector<std::pair<qint64, qint64>> *spans = nullptr)
+                                               std::vector<std::pair<qint64, qint64>> *spans = nullptr,
+                                               std::vector<std::optional<RowEnds>> *ends = nullptr)
 {
-    {
+    // A big file is read by several threads, which check its rows for the saves as they go.
+    if (file.size >= static_cast<qint64>(4 * kSliceBytes) && sliceWorkers() > 1) {
+        Window w(file.fd, file.size);
+        std::vector<std::unique_ptr<Row>> rows;
+        if (readPlainSliced(table, w, rows, progress, spans, ends, kSliceBytes, sliceWorkers()))
+            return rows;
+        if (ends)
+            ends->clear();
+    } else {
         Window w(file.fd, file.size);
         Collector c{table, {}};
         if (readPlain(table.schema(), w, c.fn(), progress, spans))
@@ -680,7 +981,7 @@ LoadedRows readRows(const Table &table, const QString &path, const Progress &pro
 {
     OpenFile file(path);
     LoadedRows loaded;
-    loaded.rows = readOpenRows(table, file, progress, &loaded.spans);
+    loaded.rows = readOpenRows(table, file, progress, &loaded.spans, &loaded.ends);
     loaded.identity = fileIdentity(file.st);
     return loaded;
 }

@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -20,26 +19,6 @@ namespace DataPacket {
 using namespace detail;
 
 namespace {
-
-// The first and last bytes of a row as written: a span of the old file is copied only
-// when its bytes still begin and end so.
-struct RowEnds {
-    static constexpr size_t kSize = 24;
-    std::array<char, kSize> head{}, tail{};
-    static RowEnds of(const char *p, size_t len)
-    {
-        RowEnds e;
-        const size_t n = std::min(len, kSize);
-        std::memcpy(e.head.data(), p, n);
-        std::memcpy(e.tail.data(), p + len - n, n);
-        return e;
-    }
-    bool matches(const char *p, size_t len) const
-    {
-        const size_t n = std::min(len, kSize);
-        return std::memcmp(head.data(), p, n) == 0 && std::memcmp(tail.data(), p + len - n, n) == 0;
-    }
-};
 
 // The old file is not what the save expected: the save starts again and writes every row.
 struct SpanMismatch {};
@@ -165,7 +144,6 @@ void SavedFile::saveRows(const Job &job, bool reuse)
             auto copyRun = [&] {
                 if (run.empty())
                     return;
-                out.flush();
                 size_t i = 0;
                 while (i < run.size()) {
                     const qint64 from = run[i]->offset;
@@ -173,11 +151,20 @@ void SavedFile::saveRows(const Job &job, bool reuse)
                     qint64 len = 0;
                     while (j < run.size() && (j == i || len + run[j]->length <= (qint64(1) << 20)))
                         len += run[j++]->length;
-                    buffer.resize(static_cast<size_t>(len));
+                    // A short run (rows that stood elsewhere, as after an open of a file in
+                    // another order) joins the buffered output instead of a write of its own.
+                    const bool direct = len >= (qint64(256) << 10);
+                    char *bytes = nullptr;
+                    if (direct) {
+                        out.flush();
+                        buffer.resize(static_cast<size_t>(len));
+                        bytes = buffer.data();
+                    } else {
+                        bytes = out.room(static_cast<size_t>(len));
+                    }
                     qint64 got = 0;
                     while (got < len) {
-                        const ssize_t r =
-                            ::pread(old, buffer.data() + got, static_cast<size_t>(len - got), from + got);
+                        const ssize_t r = ::pread(old, bytes + got, static_cast<size_t>(len - got), from + got);
                         if (r < 0 && errno == EINTR)
                             continue;
                         if (r <= 0)
@@ -186,11 +173,15 @@ void SavedFile::saveRows(const Job &job, bool reuse)
                     }
                     for (size_t k = i; k < j; ++k) {
                         const State::Span &sp = *run[k];
-                        if (!sp.ends.matches(buffer.data() + (sp.offset - from), static_cast<size_t>(sp.length)))
+                        if (!sp.ends.matches(bytes + (sp.offset - from), static_cast<size_t>(sp.length)))
                             throw SpanMismatch{};
                     }
-                    writeAll(device, buffer.data(), len);
-                    copiedBytes += len;
+                    if (direct) {
+                        writeAll(device, bytes, len);
+                        copiedBytes += len;
+                    } else {
+                        out.commit(static_cast<size_t>(len));
+                    }
                     i = j;
                 }
                 copied = true;
@@ -257,9 +248,19 @@ void SavedFile::adopt(Table &table, LoadedRows loaded, const QString &path)
     s->stamp = loaded.identity;
     s->table = &table;
     s->layout = layoutOf(table.schema());
-    s->unchecked.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        s->unchecked.push_back({rows[i]->values, rows[i]->id, rows[i]->version, spans[i].first, spans[i].second});
+    // Rows the reader already found to be the writer's bytes need no check.
+    const bool checked = loaded.ends.size() == rows.size();
+    if (checked)
+        s->spans.reserve(rows.size());
+    else
+        s->unchecked.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!checked)
+            s->unchecked.push_back({rows[i]->values, rows[i]->id, rows[i]->version, spans[i].first, spans[i].second});
+        else if (loaded.ends[i])
+            s->spans.emplace(rows[i]->id,
+                             State::Span{spans[i].first, spans[i].second + 1, rows[i]->version, *loaded.ends[i]});
+    }
     state_ = std::move(s);
 }
 

@@ -52,6 +52,8 @@ private slots:
     void rowBytesChangedInPlaceAreNotCopied_data();
     void rowBytesChangedInPlaceAreNotCopied();
     void repeatedTextsStayApart();
+    void bigFileRowsKeepTheirPlaces_data();
+    void bigFileRowsKeepTheirPlaces();
     void readRowsCopiedOnlyOnceChecked_data();
     void readRowsCopiedOnlyOnceChecked();
 };
@@ -515,6 +517,11 @@ void TestDataPacket::bothReadersAgree_data()
     fillVaried(data.ClientDataSetDorvo);
     const QByteArray good = written(data.ClientDataSetDorvo);
     QTest::newRow("as written") << good << true;
+    QTest::newRow("a row tag inside a value")
+        << packet("<ROW TestID=\"A\" TestComments=\"x <ROW y\"/><ROW TestID=\"B\"/>") << true;
+    QTest::newRow("a row after the packet") << good + "<ROW TestID=\"B\"/>" << false;
+    QTest::newRow("rows after the closing tags, refused")
+        << packet("<ROW TestID=\"A\"/></ROWDATA></DATAPACKET><ROW TestID=\"B\"/>") << false;
     QTest::newRow("no rows") << packet("") << true;
     QTest::newRow("blanks between rows") << packet("\r\n  <ROW TestID=\"A\"/>\n\t<ROW TestID=\"B\" />  \n") << true;
     QTest::newRow("single quotes, '>' and '/>' in values")
@@ -538,13 +545,35 @@ void TestDataPacket::bothReadersAgree()
     QFETCH(bool, plain);
     TDataModuleDorvo tree, rows;
     QByteArray copy = bytes;
-    DataPacket::readTreeBuffer(tree.ClientDataSetDorvo, copy.data(), static_cast<size_t>(copy.size()));
+    bool refused = false;
+    try {
+        DataPacket::readTreeBuffer(tree.ClientDataSetDorvo, copy.data(), static_cast<size_t>(copy.size()));
+    } catch (const DorvoError &) {
+        refused = true;
+    }
     QCOMPARE(DataPacket::readPlainBuffer(rows.ClientDataSetDorvo, bytes.constData(), static_cast<size_t>(bytes.size())),
              plain);
-    if (!plain)
+    if (!plain && !refused)
         DataPacket::readBuffer(rows.ClientDataSetDorvo, bytes.data(), static_cast<size_t>(bytes.size()));
     QCOMPARE(rows.ClientDataSetDorvo.recordCount(), tree.ClientDataSetDorvo.recordCount());
     QCOMPARE(written(rows.ClientDataSetDorvo), written(tree.ClientDataSetDorvo));
+    // A big file's open cuts the rows into slices for several threads: every cut, from a
+    // row a slice to slices of many rows, reads what the whole tree reads, or nothing. A
+    // slice cut inside a value does not parse, which sends the open to the whole tree.
+    const bool cutInValue = bytes.contains("x <ROW y");
+    for (const size_t slice : {size_t(1), size_t(90), size_t(700), size_t(5000), size_t(1) << 20}) {
+        for (const int workers : {1, 3}) {
+            TDataModuleDorvo sliced;
+            const bool read = DataPacket::readSlicedBuffer(sliced.ClientDataSetDorvo, bytes.constData(),
+                                                           static_cast<size_t>(bytes.size()), slice, workers);
+            if (!cutInValue || slice >= size_t(1) << 20)
+                QCOMPARE(read, plain);
+            if (read)
+                QCOMPARE(written(sliced.ClientDataSetDorvo), written(tree.ClientDataSetDorvo));
+            else
+                QCOMPARE(sliced.ClientDataSetDorvo.recordCount(), 0);
+        }
+    }
 }
 
 void TestDataPacket::refusedFromFileWithTheSameReason()
@@ -869,6 +898,61 @@ void TestDataPacket::rowBytesChangedInPlaceAreNotCopied()
     saved.save(t, path);
     QVERIFY(!saved.lastSaveWasPartial());
     QCOMPARE(Test::readAll(path), written(t));
+}
+
+// A big file is read in slices by several threads; where each row stands must still be
+// where the file holds it, for the saves copy unchanged rows from there.
+void TestDataPacket::bigFileRowsKeepTheirPlaces_data()
+{
+    // A row of the file altered: its bytes are not the writer's, so no save may copy them.
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("as written") << QByteArray() << QByteArray();
+    QTest::newRow("a number written otherwise") << QByteArray(" TestInclination=\"4\"") << QByteArray(" TestInclination=\"04\"");
+    QTest::newRow("escaped otherwise") << QByteArray("&amp;") << QByteArray("&#38;");
+}
+
+void TestDataPacket::bigFileRowsKeepTheirPlaces()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    Test::UserDir dir;
+    const QString path = dir.file("big.dorvo");
+    TDataModuleDorvo source;
+    Table &s = source.ClientDataSetDorvo;
+    fillVaried(s);
+    for (int i = 0; i < s.recordCount(); ++i) {
+        s.moveTo(i);
+        s.edit();
+        s.setString("TestComments", QString(150000 + i * 3001, QChar(u'a' + i % 26)));
+        s.post();
+    }
+    QByteArray bytes = written(s);
+    if (!from.isEmpty()) {
+        const qsizetype id = bytes.indexOf("TestID=\"A_015\"");
+        const qsizetype start = bytes.lastIndexOf("<ROW", id), end = bytes.indexOf("/>", id);
+        const qsizetype at = bytes.indexOf(from, start);
+        QVERIFY(id > 0 && at > start && at < end);
+        bytes.replace(at, from.size(), to);
+    }
+    Test::writeAll(path, bytes);
+    QVERIFY(bytes.size() > 4 << 20);
+    TDataModuleDorvo data;
+    Table &t = data.ClientDataSetDorvo;
+    DataPacket::SavedFile saved;
+    saved.read(t, path);
+    QCOMPARE(written(t) == bytes, from.isEmpty());
+    std::atomic<bool> stop{false};
+    saved.checkAll(stop);
+    for (const int i : {0, 17, 29}) {
+        t.moveTo(i);
+        t.edit();
+        t.setString("WallName", QStringLiteral("changed %1").arg(i));
+        t.post();
+        saved.save(t, path);
+        QVERIFY(saved.lastSaveWasPartial());
+        QCOMPARE(Test::readAll(path), written(t));
+    }
 }
 
 void TestDataPacket::repeatedTextsStayApart()

@@ -953,6 +953,16 @@ void TestDataPacket::bigFileRowsKeepTheirPlaces()
         QVERIFY(saved.lastSaveWasPartial());
         QCOMPARE(Test::readAll(path), written(t));
     }
+    // A Cancel heard while the slices are read stops the read: the throw reaches the caller
+    // and the threads end. The next read goes on as before.
+    struct Stop {};
+    int heard = 0;
+    QVERIFY_THROWS_EXCEPTION(Stop, DataPacket::readRows(t, path, [&](qint64, qint64) {
+                                 if (++heard == 2)
+                                     throw Stop{};
+                             }));
+    QCOMPARE(heard, 2);
+    QCOMPARE(DataPacket::readRows(t, path).rows.size(), size_t(t.recordCount()));
 }
 
 void TestDataPacket::repeatedTextsStayApart()

@@ -31,10 +31,10 @@
 namespace Dorvo {
 namespace DataPacket {
 
-using detail::appendRow;
 using detail::Layout;
 using detail::layoutOf;
 using detail::OutBuf;
+using detail::writtenAs;
 
 namespace {
 
@@ -694,12 +694,9 @@ private:
         for (size_t i = 0; i < out.rows.size(); ++i) {
             const qint64 at = out.spans[i].first - slice.offset;
             const qint64 length = out.spans[i].second + 1;
-            encoded.clear();
-            appendRow(table_.schema(), layout, out.rows[i]->stored(), encoded);
-            if (at + length <= static_cast<qint64>(slice.bytes.size()) &&
-                static_cast<qint64>(encoded.size()) == length &&
-                std::memcmp(encoded.data(), slice.bytes.data() + at, static_cast<size_t>(length)) == 0)
-                out.ends.push_back(RowEnds::of(encoded.data(), encoded.size()));
+            if (at + length <= static_cast<qint64>(slice.bytes.size()))
+                out.ends.push_back(writtenAs(table_.schema(), layout, out.rows[i]->stored(), slice.bytes.data() + at,
+                                             static_cast<size_t>(length), encoded));
             else
                 out.ends.emplace_back();
         }

@@ -323,12 +323,9 @@ bool SavedFile::checkSlice(qint64 budget)
         const qint64 length = u.length + 1; // with its line break, as the writer ends a row
         if (at + length > got)
             continue;
-        s.encoded.clear();
-        appendRow(*s.schema, s.layout, *u.values, s.encoded);
-        if (static_cast<qint64>(s.encoded.size()) == length &&
-            std::memcmp(s.encoded.data(), s.bytes.data() + at, static_cast<size_t>(length)) == 0)
-            s.spans.emplace(u.id, State::Span{u.offset, length, u.version,
-                                              RowEnds::of(s.encoded.data(), s.encoded.size())});
+        if (const std::optional<RowEnds> ends = writtenAs(*s.schema, s.layout, *u.values, s.bytes.data() + at,
+                                                           static_cast<size_t>(length), s.encoded))
+            s.spans.emplace(u.id, State::Span{u.offset, length, u.version, *ends});
     }
     s.nextUnchecked = last;
     if (s.nextUnchecked < s.unchecked.size())

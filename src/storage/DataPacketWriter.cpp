@@ -191,6 +191,16 @@ void appendRow(const Schema &schema, const Layout &layout, const RowData &row, O
     out += "/>\n";
 }
 
+std::optional<RowEnds> writtenAs(const Schema &schema, const Layout &layout, const RowData &row, const char *p,
+                                 size_t length, OutBuf &encoded)
+{
+    encoded.clear();
+    appendRow(schema, layout, row, encoded);
+    if (encoded.size() != length || std::memcmp(encoded.data(), p, length) != 0)
+        return std::nullopt;
+    return RowEnds::of(encoded.data(), encoded.size());
+}
+
 } // namespace detail
 
 using namespace detail;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Table.h"
+#include "storage/DataPacket.h"
 #include "storage/DurableSave.h"
 
 #include <QIODevice>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +107,11 @@ inline constexpr std::string_view kTrailer = "</ROWDATA></DATAPACKET>\n";
 
 // One row as the packet holds it, with the line break after it.
 void appendRow(const Schema &schema, const Layout &layout, const RowData &row, OutBuf &out);
+
+// The ends of the length bytes at p when they are what appendRow gives row (a save may
+// then copy them from the file), nothing when not; encoded is scratch.
+std::optional<RowEnds> writtenAs(const Schema &schema, const Layout &layout, const RowData &row, const char *p,
+                                 size_t length, OutBuf &encoded);
 
 } // namespace detail
 } // namespace DataPacket

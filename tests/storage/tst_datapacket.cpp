@@ -495,6 +495,31 @@ static QByteArray written(const Table &t)
     return QByteArray::fromStdString(DataPacket::write(t));
 }
 
+// Replaces text in the row of test A_015 of a written packet; false when the row lacks it.
+static bool alterRowOfA015(QByteArray &bytes, const QByteArray &from, const QByteArray &to)
+{
+    const qsizetype id = bytes.indexOf("TestID=\"A_015\"");
+    const qsizetype start = bytes.lastIndexOf("<ROW", id), end = bytes.indexOf("/>", id);
+    QByteArray row = bytes.mid(start, end - start);
+    if (id < 0 || !row.contains(from))
+        return false;
+    row.replace(from, to);
+    bytes = bytes.left(start) + row + bytes.mid(end);
+    return true;
+}
+
+// Gives every record a comment of length(i) characters, so rows span big parts of a file.
+template <typename Length>
+static void longComments(Table &t, Length length)
+{
+    for (int i = 0; i < t.recordCount(); ++i) {
+        t.moveTo(i);
+        t.edit();
+        t.setString("TestComments", QString(length(i), QChar(u'a' + i % 26)));
+        t.post();
+    }
+}
+
 // Another program changes the file: same size and name, other bytes, a later time.
 static void changeOutside(const QString &path)
 {
@@ -670,12 +695,7 @@ void TestDataPacket::bigFileReadAsWritten()
     TDataModuleDorvo data;
     Table &t = data.ClientDataSetDorvo;
     fillVaried(t);
-    for (int i = 0; i < t.recordCount(); ++i) {
-        t.moveTo(i);
-        t.edit();
-        t.setString("TestComments", QString(i == 7 ? 3000000 : 100000 + i * 7777, QChar(u'a' + i % 26)));
-        t.post();
-    }
+    longComments(t, [](int i) { return i == 7 ? 3000000 : 100000 + i * 7777; });
     const QString path = dir.file("big.dorvo");
     DataPacket::writeFile(t, path);
     TDataModuleDorvo back;
@@ -714,12 +734,7 @@ void TestDataPacket::changedRowSaveIsAFullWrite()
     fillVaried(t);
     if (change.startsWith("big ")) {
         change = change.mid(4);
-        for (int i = 0; i < t.recordCount(); ++i) {
-            t.moveTo(i);
-            t.edit();
-            t.setString("TestComments", QString(200000, QChar(u'a' + i % 26)));
-            t.post();
-        }
+        longComments(t, [](int) { return 200000; });
     }
     DataPacket::SavedFile saved;
     saved.save(t, path);
@@ -921,20 +936,10 @@ void TestDataPacket::bigFileRowsKeepTheirPlaces()
     TDataModuleDorvo source;
     Table &s = source.ClientDataSetDorvo;
     fillVaried(s);
-    for (int i = 0; i < s.recordCount(); ++i) {
-        s.moveTo(i);
-        s.edit();
-        s.setString("TestComments", QString(150000 + i * 3001, QChar(u'a' + i % 26)));
-        s.post();
-    }
+    longComments(s, [](int i) { return 150000 + i * 3001; });
     QByteArray bytes = written(s);
-    if (!from.isEmpty()) {
-        const qsizetype id = bytes.indexOf("TestID=\"A_015\"");
-        const qsizetype start = bytes.lastIndexOf("<ROW", id), end = bytes.indexOf("/>", id);
-        const qsizetype at = bytes.indexOf(from, start);
-        QVERIFY(id > 0 && at > start && at < end);
-        bytes.replace(at, from.size(), to);
-    }
+    if (!from.isEmpty())
+        QVERIFY(alterRowOfA015(bytes, from, to));
     Test::writeAll(path, bytes);
     QVERIFY(bytes.size() > 4 << 20);
     TDataModuleDorvo data;
@@ -1027,17 +1032,7 @@ void TestDataPacket::readRowsCopiedOnlyOnceChecked()
         fillVaried(source.ClientDataSetDorvo);
         bytes = written(source.ClientDataSetDorvo);
     }
-    // Replaces text in the row of A_015.
-    auto inRow = [&bytes](const QByteArray &from, const QByteArray &to) {
-        const qsizetype id = bytes.indexOf("TestID=\"A_015\"");
-        const qsizetype start = bytes.lastIndexOf("<ROW", id), end = bytes.indexOf("/>", id);
-        QByteArray row = bytes.mid(start, end - start);
-        if (id < 0 || !row.contains(from))
-            return false;
-        row.replace(from, to);
-        bytes = bytes.left(start) + row + bytes.mid(end);
-        return true;
-    };
+    auto inRow = [&bytes](const QByteArray &from, const QByteArray &to) { return alterRowOfA015(bytes, from, to); };
     if (alter == "number")
         QVERIFY(inRow(" TestInclination=\"4\"", " TestInclination=\"04\""));
     else if (alter == "order")

@@ -278,6 +278,9 @@ int main(int argc, char **argv)
         }
         file.setBackgroundSaves(false);
     }
+    // The file has been opened three times: what the program holds now beside the first open.
+    malloc_trim(0);
+    const long afterReopens = rssKb();
     auto middle = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -414,6 +417,8 @@ int main(int argc, char **argv)
                 reportAsk, reportAll);
     std::printf("peak resident memory of the open: %8.1f MB = %.2f x file size\n", openMb, openMb / mb);
     std::printf("resident memory of the table:  %8.1f MB = %.2f x file size\n", tableMb, tableMb / mb);
+    std::printf("resident after two opens more: %8.1f MB = %.2f x after the first\n", afterReopens / 1000.0,
+                double(afterReopens) / after);
     std::printf("program peak during the open:  %8.1f MB = %.2f x file size\n", programAfterOpen / 1000.0,
                 programAfterOpen / 1000.0 / mb);
     std::printf("program peak during the report: %8.1f MB = %.2f x file size\n", programAfterReport / 1000.0,

@@ -15,6 +15,7 @@
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <memory_resource>
 #include <mutex>
 #include <thread>
 #include <cmath>
@@ -140,7 +141,10 @@ struct Binding {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::vector<std::unordered_map<std::string, QString, RawHash, std::equal_to<>>> seen;
+    // The maps live in blocks of their own: freed between the rows' texts, their nodes
+    // would leave holes that keep a reread file's pages (and the next one's) in memory.
+    std::pmr::monotonic_buffer_resource pool{size_t(64) << 10};
+    std::vector<std::pmr::unordered_map<std::pmr::string, QString, RawHash, std::equal_to<>>> seen;
     // The number of the row being converted (from 1), and per field the row that last set it.
     quint64 row = 0;
     std::vector<quint64> setInRow;
@@ -148,8 +152,11 @@ struct Binding {
     std::vector<const char *> unknown;
 
     explicit Binding(const Schema &s)
-        : schema(s), stored(s.storedFields()), last(stored.size()), seen(stored.size()), setInRow(stored.size(), 0)
+        : schema(s), stored(s.storedFields()), last(stored.size()), setInRow(stored.size(), 0)
     {
+        seen.reserve(stored.size());
+        for (size_t k = 0; k < stored.size(); ++k)
+            seen.emplace_back(0, RawHash{}, std::equal_to<>{}, &pool);
         names.reserve(stored.size());
         for (int fi : stored)
             names.push_back(schema.field(fi).name.toStdString());
@@ -269,7 +276,7 @@ void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
                 } else {
                     slot = textValue(v, len);
                     if (values.size() < kMaxSeen)
-                        values.emplace(std::string(raw), slot);
+                        values.emplace(raw, slot);
                 }
                 last.raw.assign(v, len);
                 last.text = slot;

@@ -432,19 +432,35 @@ int main(int argc, char **argv)
     const std::string outPdf = dir.filePath("out.pdf").toStdString();
     const std::string outPng = dir.filePath("out.png").toStdString();
     const std::string wall = gen.someWall.toStdString(), test = gen.someTest.toStdString();
+    // The program's own floor (its libraries, the drawing platform, fonts), which no file
+    // changes: each command run the same way on a file of a few tests.
+    const QString smallPath = dir.filePath("small.dorvo");
+    const Bench::GeneratedFile small = Bench::writeRealisticFile(smallPath, 30);
+    const std::string smallIn = smallPath.toStdString();
+    const std::string smallWall = small.someWall.toStdString(), smallTest = small.someTest.toStdString();
+    std::printf("(beside each peak: the same command on a file of %d tests, and the difference)\n", small.tests);
     double evaluateTime = 0, checkTime = 0;
     for (const auto &[name, args] : std::vector<std::pair<const char *, std::vector<std::string>>>{
-             {"evaluate", {"evaluate", in}},
-             {"check", {"check", in}},
-             {"summary", {"summary", in}},
-             {"convert to .dorvo", {"convert", in, outDorvo}},
-             {"convert to .csv", {"convert", in, outCsv}},
-             {"report --wall", {"report", "--wall", wall, in, outPdf}},
-             {"report --test", {"report", "--wall", wall, "--test", test, in, outPdf}},
-             {"plot --test", {"plot", "--wall", wall, "--test", test, in, outPng}}}) {
+             {"evaluate", {"evaluate", "FILE"}},
+             {"check", {"check", "FILE"}},
+             {"summary", {"summary", "FILE"}},
+             {"convert to .dorvo", {"convert", "FILE", outDorvo}},
+             {"convert to .csv", {"convert", "FILE", outCsv}},
+             {"report --wall", {"report", "--wall", "WALL", "FILE", outPdf}},
+             {"report --test", {"report", "--wall", "WALL", "--test", "TEST", "FILE", outPdf}},
+             {"plot --test", {"plot", "--wall", "WALL", "--test", "TEST", "FILE", outPng}}}) {
+        const auto with = [&](const std::string &file, const std::string &w, const std::string &tst) {
+            std::vector<std::string> a = args;
+            for (std::string &x : a)
+                x = x == "FILE" ? file : x == "WALL" ? w : x == "TEST" ? tst : x;
+            return a;
+        };
         double peak = 0;
-        const double time = timed([&] { peak = cliPeakMb(args); });
-        std::printf("dorvo-cli %-18s peak %8.1f MB = %.2f x file size, %6.3f s", name, peak, peak / mb, time);
+        const double time = timed([&] { peak = cliPeakMb(with(in, wall, test)); });
+        const double floor = cliPeakMb(with(smallIn, smallWall, smallTest));
+        std::printf("dorvo-cli %-18s peak %8.1f MB = %.2f x file size (small file %5.1f MB, +%5.1f MB = %.2f x), "
+                    "%6.3f s",
+                    name, peak, peak / mb, floor, peak - floor, (peak - floor) / mb, time);
         if (args.front() == "evaluate")
             evaluateTime = time;
         else if (args.front() == "check")

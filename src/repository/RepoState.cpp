@@ -349,8 +349,9 @@ void storeFileState(const QString &dataFile, const FileState &state)
 
 } // namespace Dorvo::Repo
 
+#include "model/Table.h"
 #include "model/TestRecord.h"
-#include "repository/Repository.h"
+#include "repository/ContentHash.h"
 
 namespace Dorvo::Repo {
 

@@ -1,4 +1,5 @@
 #include "repository/Repository.h"
+#include "repository/ContentHash.h"
 
 #include "model/TestRecord.h"
 #include "repository/Schema.h"
@@ -18,8 +19,6 @@
 #include <string_view>
 
 #include <sys/mman.h>
-
-#include <openssl/evp.h>
 
 namespace Dorvo::Repo {
 
@@ -74,46 +73,6 @@ const char *kChangedAfterSigning =
 
 namespace {
 
-// SHA-256 through OpenSSL, which uses the processor's SHA instructions where it has them.
-// The algorithm is fetched once: looking it up again for every test costs more than the hash.
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new())
-    {
-        if (!md() || !ctx_)
-            throw DorvoError(QStringLiteral("SHA-256 is not available."));
-    }
-    ~Sha256() { EVP_MD_CTX_free(ctx_); }
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
-
-    // The lowercase hex of the bytes' hash.
-    QString hex(std::string_view bytes)
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        if (EVP_DigestInit_ex(ctx_, md(), nullptr) != 1 || EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) != 1 ||
-            EVP_DigestFinal_ex(ctx_, digest, &len) != 1)
-            throw DorvoError(QStringLiteral("SHA-256 is not available."));
-        static constexpr char kHex[] = "0123456789abcdef";
-        QString out(static_cast<qsizetype>(len) * 2, Qt::Uninitialized);
-        QChar *o = out.data();
-        for (unsigned int i = 0; i < len; ++i) {
-            *o++ = QLatin1Char(kHex[digest[i] >> 4]);
-            *o++ = QLatin1Char(kHex[digest[i] & 15]);
-        }
-        return out;
-    }
-
-private:
-    static EVP_MD *md()
-    {
-        static EVP_MD *const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        return fetched;
-    }
-    EVP_MD_CTX *ctx_;
-};
-
 // One COPY text value: \N for an empty text.
 void appendCopyTextOrNull(QByteArray &buf, const QString &text)
 {
@@ -130,12 +89,6 @@ const char *kCopyTests = "COPY dorvo.test (id, project_short_name, wall_id, test
 
 } // namespace
 
-QString contentHash(const Schema &schema, const RowData &stored)
-{
-    DataPacket::CanonicalFields form;
-    Sha256 sha;
-    return sha.hex(form(schema, stored));
-}
 
 namespace {
 

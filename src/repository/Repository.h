@@ -4,6 +4,7 @@
 
 #include "model/Table.h"
 #include "repository/Connection.h"
+#include "repository/ContentHash.h"
 #include "repository/RepoState.h"
 
 #include <QByteArrayView>
@@ -105,8 +106,5 @@ struct QueryFilter {
 // its lines.
 void query(Connection &db, const Schema &schema, const QueryFilter &filter,
            const std::function<void(QByteArrayView csvLine, QByteArrayView conclusion)> &take);
-
-// The full SHA-256 hex of a record's canonical stored fields.
-QString contentHash(const Schema &schema, const RowData &stored);
 
 } // namespace Dorvo::Repo

@@ -16,6 +16,8 @@ private slots:
     void convertErrors();
     void rowByRowAsWhole_data();
     void rowByRowAsWhole();
+    void repositoryCommandsFindTheirProgram_data();
+    void repositoryCommandsFindTheirProgram();
 };
 
 void TestCli::convertRoundTrip()
@@ -122,4 +124,41 @@ void TestCli::rowByRowAsWhole()
 }
 
 QTEST_GUILESS_MAIN(TestCli)
+// dorvo-cli hands the repository commands to dorvo-cli-repo, found beside it (the build
+// tree) or in ../libexec/dorvo (installed); without it the command fails and says why.
+void TestCli::repositoryCommandsFindTheirProgram_data()
+{
+    QTest::addColumn<QString>("helperAt"); // relative to the folder of dorvo-cli; empty: none
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("beside it") << "dorvo-cli-repo" << 1 << "usage: dorvo-cli repo init [--db URI]";
+    QTest::newRow("installed") << "../libexec/dorvo/dorvo-cli-repo" << 1 << "usage: dorvo-cli repo init [--db URI]";
+    QTest::newRow("missing") << "" << 2
+                             << "dorvo-cli: the repository commands are not installed (dorvo-cli-repo): No such file "
+                                "or directory";
+}
+
+void TestCli::repositoryCommandsFindTheirProgram()
+{
+    QFETCH(QString, helperAt);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    UserDir dir;
+    const QString cliDir = QFileInfo(QStringLiteral(DORVO_CLI)).absolutePath();
+    QVERIFY(QDir().mkpath(dir.file("bin")));
+    const QString cli = dir.file("bin/dorvo-cli");
+    QVERIFY(QFile::copy(QStringLiteral(DORVO_CLI), cli));
+    if (!helperAt.isEmpty()) {
+        const QString helper = dir.file("bin/") + helperAt;
+        QVERIFY(QDir().mkpath(QFileInfo(helper).absolutePath()));
+        QVERIFY(QFile::copy(cliDir + QStringLiteral("/dorvo-cli-repo"), helper));
+    }
+    QProcess p;
+    p.start(cli, {QStringLiteral("repo")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), code);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(message), qPrintable(err));
+}
+
 #include "tst_cli.moc"

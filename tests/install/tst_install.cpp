@@ -42,6 +42,7 @@ private slots:
     void desktopEntryStartsTheProgramOnDataFiles();
     void dataFileType_data();
     void dataFileType();
+    void installedToolRuns_data();
     void installedToolRuns();
 
 private:
@@ -78,6 +79,7 @@ void TestInstall::installedFiles_data()
     QTest::addColumn<bool>("executable");
     QTest::newRow("program") << "bin/dorvo" << true;
     QTest::newRow("command-line tool") << "bin/dorvo-cli" << true;
+    QTest::newRow("its repository commands") << "libexec/dorvo/dorvo-cli-repo" << true;
     QTest::newRow("menu entry") << "share/applications/dorvo.desktop" << false;
     QTest::newRow("data file type") << "share/mime/packages/dorvo.xml" << false;
 }
@@ -173,12 +175,25 @@ void TestInstall::dataFileType()
     QCOMPARE(found, type);
 }
 
+void TestInstall::installedToolRuns_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("summary") << QStringList{QStringLiteral("summary"), QStringLiteral(DORVO_SAMPLES "/demo.dorvo")}
+                             << 0 << "Project";
+    // Handed to the installed dorvo-cli-repo, which prints the repository usage.
+    QTest::newRow("repository usage") << QStringList{QStringLiteral("repo")} << 1 << "usage: dorvo-cli repo init";
+}
+
 void TestInstall::installedToolRuns()
 {
-    const Run r = run(prefix(QStringLiteral("bin/dorvo-cli")),
-                      {QStringLiteral("summary"), QStringLiteral(DORVO_SAMPLES "/demo.dorvo")});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
-    QVERIFY(r.output.startsWith(QStringLiteral("Project")));
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, start);
+    const Run r = run(prefix(QStringLiteral("bin/dorvo-cli")), args);
+    QVERIFY2(r.exitCode == code, qPrintable(r.output));
+    QVERIFY2(r.output.startsWith(start), qPrintable(r.output));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -3,6 +3,7 @@
 #include "storage/DataPacket.h"
 #include "storage/DataPacketReader.h"
 #include "storage/DataPacketWriter.h"
+#include "storage/MappedFile.h"
 
 #include <QFile>
 
@@ -103,6 +104,7 @@ void SavedFile::saveRows(const Job &job, bool reuse)
     const QByteArray encoded = QFile::encodeName(path);
     // The bytes of the file last written, when it is still that file.
     int old = -1;
+    qint64 oldSize = 0;
     if (reuse && state_ && state_->path == path && state_->schema == &schema) {
         old = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
@@ -110,6 +112,7 @@ void SavedFile::saveRows(const Job &job, bool reuse)
             ::close(old);
             old = -1;
         }
+        oldSize = st.st_size;
     }
     struct Closer {
         int fd;
@@ -119,6 +122,9 @@ void SavedFile::saveRows(const Job &job, bool reuse)
                 ::close(fd);
         }
     } closer{old};
+    // Rows that stood elsewhere (after an open of a file in another order, every row) are
+    // copied from a mapping of the old file rather than with a read each.
+    const MappedFile mapped(old, old >= 0 ? oldSize : 0);
 
     auto next = std::make_unique<State>();
     next->path = path;
@@ -163,6 +169,11 @@ void SavedFile::saveRows(const Job &job, bool reuse)
                         bytes = out.room(static_cast<size_t>(len));
                     }
                     qint64 got = 0;
+                    if (!direct && mapped.mapped()) {
+                        if (!mapped.copy(bytes, from, static_cast<size_t>(len)))
+                            throw SpanMismatch{};
+                        got = len;
+                    }
                     while (got < len) {
                         const ssize_t r = ::pread(old, bytes + got, static_cast<size_t>(len - got), from + got);
                         if (r < 0 && errno == EINTR)

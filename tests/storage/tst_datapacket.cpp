@@ -2,6 +2,7 @@
 #include "model/DataDorvo.h"
 #include "storage/DataPacket.h"
 #include "storage/DurableSave.h"
+#include "storage/MappedFile.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -56,6 +57,8 @@ private slots:
     void bigFileRowsKeepTheirPlaces();
     void readRowsCopiedOnlyOnceChecked_data();
     void readRowsCopiedOnlyOnceChecked();
+    void mappedCopiesOfAFileThatShrinks_data();
+    void mappedCopiesOfAFileThatShrinks();
 };
 
 static QByteArray header(const QByteArray &extraFields = {})
@@ -1111,6 +1114,57 @@ void TestDataPacket::readRowsCopiedOnlyOnceChecked()
     saved.save(t, path);
     QVERIFY(saved.lastSaveWasPartial());
     QCOMPARE(Test::readAll(path), written(t));
+}
+
+// The save copies rows that moved through a mapping of the old file. A file cut short
+// under the mapping (by a program outside ours) must fail the copy, which sends the save
+// to write every row, instead of killing the program with a bus error.
+void TestDataPacket::mappedCopiesOfAFileThatShrinks_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<qint64>("cutTo"); // -1: the file stays whole
+    QTest::addColumn<bool>("copied");
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    QTest::newRow("inside") << qint64(100) << 5000 << qint64(-1) << true;
+    QTest::newRow("up to the end") << 8 * page - 10 << 10 << qint64(-1) << true;
+    QTest::newRow("past the end") << 8 * page - 10 << 11 << qint64(-1) << false;
+    QTest::newRow("before the start") << qint64(-1) << 10 << qint64(-1) << false;
+    QTest::newRow("what is left of a cut file") << qint64(10) << 100 << 2 * page << true;
+    QTest::newRow("the part cut off") << 5 * page << 100 << 2 * page << false;
+    QTest::newRow("across the cut") << 2 * page - 50 << 8000 << 2 * page << false;
+    QTest::newRow("a file cut to nothing") << qint64(0) << 10 << qint64(0) << false;
+}
+
+void TestDataPacket::mappedCopiesOfAFileThatShrinks()
+{
+    QFETCH(qint64, from);
+    QFETCH(int, length);
+    QFETCH(qint64, cutTo);
+    QFETCH(bool, copied);
+    Test::UserDir dir;
+    const QString path = dir.file("mapped.bin");
+    const qint64 size = 8 * ::sysconf(_SC_PAGESIZE);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    Test::writeAll(path, bytes);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    {
+        const MappedFile mapped(fd, size);
+        QVERIFY(mapped.mapped());
+        if (cutTo >= 0)
+            QVERIFY(::truncate(QFile::encodeName(path).constData(), cutTo) == 0);
+        std::vector<char> out(static_cast<size_t>(length));
+        QCOMPARE(mapped.copy(out.data(), from, out.size()), copied);
+        if (copied)
+            QCOMPARE(QByteArray(out.data(), length), bytes.mid(from, length));
+        // After a failed copy the next ones work as before.
+        std::vector<char> first(16);
+        QCOMPARE(mapped.copy(first.data(), 0, first.size()), cutTo != 0);
+    }
+    ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestDataPacket)

@@ -489,7 +489,7 @@ std::optional<DataPacket::LoadedRows> DataFile::readApart(const QString &path)
         } catch (...) {
             failure = std::current_exception();
         }
-        work.finished = true;
+        work.finish();
     });
     QTimer progress;
     connect(&progress, &QTimer::timeout, this, [&] { emit readProgress(path, work.done, work.total); });

@@ -631,7 +631,9 @@ public:
     };
 
     // With spans, each row read is also checked against what the writer gives it.
-    SliceReaders(const Table &table, int count, bool spans) : table_(table), spans_(spans)
+    // heapBytes: about what each reader's rows will take.
+    SliceReaders(const Table &table, int count, bool spans, size_t heapBytes)
+        : table_(table), spans_(spans), heapBytes_(heapBytes)
     {
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this] { work(); });
@@ -734,6 +736,7 @@ private:
 
     void work()
     {
+        reserveHeap(heapBytes_);
         RowReader reader(table_.schema());
         const Layout layout = spans_ ? layoutOf(table_.schema()) : Layout{};
         OutBuf encoded;
@@ -774,8 +777,29 @@ private:
         }
     }
 
+    // A thread's own heap grows by the page as the rows come, each step a change of the
+    // process's memory map that stalls the other readers' page faults. Taken and given
+    // back in large blocks first, it has its room mapped in a few steps (glibc keeps the
+    // room; the pages given back are not resident).
+    static void reserveHeap(size_t bytes)
+    {
+#ifdef __GLIBC__
+        constexpr size_t kBlock = size_t(112) << 10; // below the size glibc maps on its own
+        std::vector<void *> blocks;
+        blocks.reserve(bytes / kBlock + 1);
+        for (size_t got = 0; got < bytes; got += kBlock)
+            blocks.push_back(std::malloc(kBlock));
+        // In the order taken: they join up and reach the top at the last, given back at once.
+        for (void *b : blocks)
+            std::free(b);
+#else
+        (void)bytes;
+#endif
+    }
+
     const Table &table_;
     const bool spans_;
+    const size_t heapBytes_;
     std::mutex m_;
     std::condition_variable work_, room_, finished_;
     std::deque<std::pair<size_t, Slice>> queue_;
@@ -794,7 +818,9 @@ bool readPlainSliced(const Table &table, Window &w, std::vector<std::unique_ptr<
 {
     if (!readPlainHead(table.schema(), w))
         return false;
-    SliceReaders readers(table, workers, spans != nullptr);
+    // The rows take about what their text does (glibc's heaps stop at 64 MB).
+    const size_t share = static_cast<size_t>(std::max<qint64>(w.total() - w.consumed(), 0)) / size_t(workers);
+    SliceReaders readers(table, workers, spans != nullptr, std::min(share, size_t(48) << 20));
     qint64 reported = 0;
     for (;;) {
         SliceReaders::Slice slice;

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <mutex>
+
+class QEventLoop;
 
 namespace Dorvo {
 
@@ -57,6 +60,16 @@ public:
         std::atomic<qint64> total{0};
         std::atomic<bool> finished{false};
         std::atomic<bool> cancelled{false};
+        // Called by the thread doing the work when it ends: a wait under way returns at
+        // once instead of at its next look.
+        void finish();
+        // The wait under way: waitIn() makes the loop the one finish() ends.
+        bool waitIn(QEventLoop &loop);
+        void waited();
+
+    private:
+        std::mutex m_;
+        QEventLoop *loop_ = nullptr;
     };
     // Returns once the work is finished. The windows keep painting meanwhile and offer a
     // Cancel that sets cancelled. Without windows it just waits.

@@ -177,7 +177,10 @@ void QtPrompter::wait(Work &work)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     poll.start(20);
     dlg.setValue(0);
-    loop.exec();
+    if (work.waitIn(loop)) {
+        loop.exec();
+        work.waited();
+    }
     if (busy)
         QApplication::restoreOverrideCursor();
 }

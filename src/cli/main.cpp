@@ -1,4 +1,5 @@
-// dorvo-cli: batch work on data files for a quality office.
+// dorvo-cli's commands on data files (the program dorvo-cli starts for them): batch work
+// for a quality office.
 #include "cli/CheckCommand.h"
 #include "cli/FingerprintCommand.h"
 #include "cli/PlotCommand.h"
@@ -21,12 +22,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 using namespace Dorvo;
 
@@ -313,39 +311,10 @@ int summary(const QString &path)
     return kOk;
 }
 
-bool isRepoCommand(std::string_view cmd)
-{
-    return cmd == "repo" || cmd == "publish" || cmd == "pull" || cmd == "history" || cmd == "query" || cmd == "sign";
-}
-
-// The repository commands run in a program of their own beside this one (in the build
-// tree) or in ../libexec/dorvo (installed); it takes over this process with the same
-// arguments, so output and exit codes are its own.
-int runRepoCommand(char **argv)
-{
-    std::string self(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-    std::string dir = n > 0 ? self.substr(0, static_cast<size_t>(n)) : std::string(argv[0]);
-    dir = dir.substr(0, dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
-    if (dir.empty())
-        dir = ".";
-    int error = ENOENT;
-    for (const std::string &helper : {dir + "/dorvo-cli-repo", dir + "/../libexec/dorvo/dorvo-cli-repo"}) {
-        ::execv(helper.c_str(), argv);
-        if (errno != ENOENT)
-            error = errno;
-    }
-    printErr(QStringLiteral("dorvo-cli: the repository commands are not installed (dorvo-cli-repo): %1")
-                 .arg(QString::fromLocal8Bit(std::strerror(error))));
-    return kFileError;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && isRepoCommand(argv[1]))
-        return runRepoCommand(argv);
     // Drawing needs the windowing platform: the plot command owns its application object.
     if (argc > 1 && std::string_view(argv[1]) == "plot")
         return plotMain(argc, argv);

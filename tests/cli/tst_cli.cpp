@@ -16,8 +16,8 @@ private slots:
     void convertErrors();
     void rowByRowAsWhole_data();
     void rowByRowAsWhole();
-    void repositoryCommandsFindTheirProgram_data();
-    void repositoryCommandsFindTheirProgram();
+    void commandsFindTheirProgram_data();
+    void commandsFindTheirProgram();
 };
 
 void TestCli::convertRoundTrip()
@@ -124,41 +124,49 @@ void TestCli::rowByRowAsWhole()
 }
 
 QTEST_GUILESS_MAIN(TestCli)
-// dorvo-cli hands the repository commands to dorvo-cli-repo, found beside it (the build
-// tree) or in ../libexec/dorvo (installed); without it the command fails and says why.
-void TestCli::repositoryCommandsFindTheirProgram_data()
+// dorvo-cli starts dorvo-cli-files or dorvo-cli-repo for the command, found beside it (the
+// build tree) or in ../libexec/dorvo (installed); without it the command fails and says why.
+void TestCli::commandsFindTheirProgram_data()
 {
-    QTest::addColumn<QString>("helperAt"); // relative to the folder of dorvo-cli; empty: none
+    QTest::addColumn<QString>("folder"); // of the programs, relative to dorvo-cli's
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("beside it") << "dorvo-cli-repo" << 1 << "usage: dorvo-cli repo init [--db URI]";
-    QTest::newRow("installed") << "../libexec/dorvo/dorvo-cli-repo" << 1 << "usage: dorvo-cli repo init [--db URI]";
-    QTest::newRow("missing") << "" << 2
-                             << "dorvo-cli: the repository commands are not installed (dorvo-cli-repo): No such file "
-                                "or directory";
+    const QString repoUsage = QStringLiteral("usage: dorvo-cli repo init [--db URI]");
+    const QString filesUsage = QStringLiteral("usage: dorvo-cli evaluate [--unit inches|thou] FILE");
+    const QStringList both{QStringLiteral("dorvo-cli-files"), QStringLiteral("dorvo-cli-repo")};
+    QTest::newRow("repository, beside it") << "." << both << "repo" << 1 << repoUsage;
+    QTest::newRow("repository, installed") << "../libexec/dorvo" << both << "history" << 1 << repoUsage;
+    QTest::newRow("files, beside it") << "." << both << "frobnicate" << 1 << filesUsage;
+    QTest::newRow("files, installed") << "../libexec/dorvo" << both << "summary" << 1 << filesUsage;
+    QTest::newRow("no command") << "." << both << "" << 1 << filesUsage;
+    QTest::newRow("repository missing") << "." << QStringList{QStringLiteral("dorvo-cli-files")} << "query" << 2
+                                        << "dorvo-cli: dorvo-cli-repo could not be started: No such file or directory";
+    QTest::newRow("files missing") << "." << QStringList{QStringLiteral("dorvo-cli-repo")} << "summary" << 2
+                                   << "dorvo-cli: dorvo-cli-files could not be started: No such file or directory";
 }
 
-void TestCli::repositoryCommandsFindTheirProgram()
+void TestCli::commandsFindTheirProgram()
 {
-    QFETCH(QString, helperAt);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, command);
     QFETCH(int, code);
     QFETCH(QString, message);
     UserDir dir;
     const QString cliDir = QFileInfo(QStringLiteral(DORVO_CLI)).absolutePath();
-    QVERIFY(QDir().mkpath(dir.file("bin")));
+    QVERIFY(QDir().mkpath(dir.file("bin/") + folder));
     const QString cli = dir.file("bin/dorvo-cli");
     QVERIFY(QFile::copy(QStringLiteral(DORVO_CLI), cli));
-    if (!helperAt.isEmpty()) {
-        const QString helper = dir.file("bin/") + helperAt;
-        QVERIFY(QDir().mkpath(QFileInfo(helper).absolutePath()));
-        QVERIFY(QFile::copy(cliDir + QStringLiteral("/dorvo-cli-repo"), helper));
-    }
+    for (const QString &program : installed)
+        QVERIFY(QFile::copy(cliDir + u'/' + program, dir.file("bin/") + folder + u'/' + program));
     QProcess p;
-    p.start(cli, {QStringLiteral("repo")});
+    p.start(cli, command.isEmpty() ? QStringList{} : QStringList{command});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), code);
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY2(err.startsWith(message), qPrintable(err));
 }
 
 #include "tst_cli.moc"

@@ -79,6 +79,7 @@ void TestInstall::installedFiles_data()
     QTest::addColumn<bool>("executable");
     QTest::newRow("program") << "bin/dorvo" << true;
     QTest::newRow("command-line tool") << "bin/dorvo-cli" << true;
+    QTest::newRow("its commands on files") << "libexec/dorvo/dorvo-cli-files" << true;
     QTest::newRow("its repository commands") << "libexec/dorvo/dorvo-cli-repo" << true;
     QTest::newRow("menu entry") << "share/applications/dorvo.desktop" << false;
     QTest::newRow("data file type") << "share/mime/packages/dorvo.xml" << false;
@@ -182,7 +183,7 @@ void TestInstall::installedToolRuns_data()
     QTest::addColumn<QString>("start");
     QTest::newRow("summary") << QStringList{QStringLiteral("summary"), QStringLiteral(DORVO_SAMPLES "/demo.dorvo")}
                              << 0 << "Project";
-    // Handed to the installed dorvo-cli-repo, which prints the repository usage.
+    // Handed to the installed dorvo-cli-files and dorvo-cli-repo.
     QTest::newRow("repository usage") << QStringList{QStringLiteral("repo")} << 1 << "usage: dorvo-cli repo init";
 }
 

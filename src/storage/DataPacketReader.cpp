@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <pugixml.hpp>
 #include <string_view>
 #include <sys/stat.h>
@@ -852,10 +853,14 @@ bool readPlainSliced(const Table &table, Window &w, std::vector<std::unique_ptr<
     return readers.finish(rows, spans, ends);
 }
 
-// Threads that read the slices of a big file: the cores there are, up to a few.
+// Threads that read the slices of a big file: the cores the program may run on, up to a few.
 int sliceWorkers()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 

@@ -24,6 +24,9 @@
 #include <malloc.h>
 #include <sched.h>
 #include <pugixml.hpp>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,10 +154,22 @@ struct Binding {
     std::vector<quint64> setInRow;
     // Attribute names of the row that the table does not know.
     std::vector<const char *> unknown;
+    // The values of the row read straight from its bytes (field, where, how long), and per
+    // field the row that last gave one.
+    struct Taken {
+        size_t k;
+        const char *v;
+        size_t len;
+    };
+    std::vector<Taken> taken;
+    quint64 plainRow = 0;
+    std::vector<quint64> takenInRow;
 
     explicit Binding(const Schema &s)
-        : schema(s), stored(s.storedFields()), last(stored.size()), setInRow(stored.size(), 0)
+        : schema(s), stored(s.storedFields()), last(stored.size()), setInRow(stored.size(), 0),
+          takenInRow(stored.size(), 0)
     {
+        taken.reserve(stored.size());
         seen.reserve(stored.size());
         for (size_t k = 0; k < stored.size(); ++k)
             seen.emplace_back(0, RawHash{}, std::equal_to<>{}, &pool);
@@ -230,6 +245,76 @@ void checkFields(const Schema &schema, const pugi::xml_node &doc)
     }
 }
 
+// One value of a row's field k (of the binding's stored fields), as it stands in the
+// text once parsed: len bytes at v, with no NUL among them.
+void convertValue(Binding &b, size_t k, const char *v, size_t len, Row &row)
+{
+    const FieldDef &f = b.schema.field(b.stored[k]);
+    if (isTextType(f.type)) {
+        QString &slot = row.values->text[static_cast<size_t>(f.slot)];
+        Binding::Last &last = b.last[k];
+        if (len > 0 && len == last.raw.size() && std::memcmp(v, last.raw.data(), len) == 0) {
+            slot = last.text;
+        } else if (len > kMaxShared) {
+            slot = textValue(v, len);
+        } else {
+            auto &values = b.seen[k];
+            const std::string_view raw(v, len);
+            if (auto it = values.find(raw); it != values.end()) {
+                slot = it->second;
+            } else {
+                slot = textValue(v, len);
+                if (values.size() < kMaxSeen)
+                    values.emplace(raw, slot);
+            }
+            last.raw.assign(v, len);
+            last.text = slot;
+        }
+        return;
+    }
+    const std::string_view raw(v, len);
+    double x = 0;
+    bool ok = false;
+    switch (f.type) {
+    case FieldType::Float:
+        ok = parseDoubleText(v, len, x);
+        break;
+    case FieldType::Integer: {
+        int i = 0;
+        ok = parseIntText(v, len, i);
+        x = i;
+        break;
+    }
+    case FieldType::Date:
+        ok = parseDateText(v, len, x);
+        break;
+    case FieldType::Boolean:
+        if (raw == "TRUE" || raw == "true") {
+            x = 1;
+            ok = true;
+        } else if (raw == "FALSE" || raw == "false") {
+            x = 0;
+            ok = true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!ok) {
+        const char *kind = f.type == FieldType::Date      ? "a date"
+                           : f.type == FieldType::Boolean ? "TRUE or FALSE"
+                           : f.type == FieldType::Integer ? "a whole number"
+                                                          : "a number";
+        // A long value is cut so the message stays readable.
+        QString shown = QString::fromUtf8(v, static_cast<qsizetype>(std::min<size_t>(len, 60)));
+        if (len > 60)
+            shown += QStringLiteral("...");
+        throw DorvoError(QStringLiteral("Value \"%1\" of field '%2' is not %3.")
+                             .arg(shown, f.name, QLatin1String(kind)));
+    }
+    row.values->num[static_cast<size_t>(f.slot)] = x;
+}
+
 // One ROW element into a row's stored values.
 void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
 {
@@ -259,72 +344,95 @@ void convertRow(Binding &b, const pugi::xml_node &rn, Row &row)
             twice(name);
         b.setInRow[k] = number;
         guess = k + 1;
-        const FieldDef &f = b.schema.field(b.stored[k]);
-        const char *v = a.value();
-        const size_t len = std::strlen(v);
-        if (isTextType(f.type)) {
-            QString &slot = row.values->text[static_cast<size_t>(f.slot)];
-            Binding::Last &last = b.last[k];
-            if (len > 0 && len == last.raw.size() && std::memcmp(v, last.raw.data(), len) == 0) {
-                slot = last.text;
-            } else if (len > kMaxShared) {
-                slot = textValue(v, len);
-            } else {
-                auto &values = b.seen[k];
-                const std::string_view raw(v, len);
-                if (auto it = values.find(raw); it != values.end()) {
-                    slot = it->second;
-                } else {
-                    slot = textValue(v, len);
-                    if (values.size() < kMaxSeen)
-                        values.emplace(raw, slot);
-                }
-                last.raw.assign(v, len);
-                last.text = slot;
-            }
-            continue;
-        }
-        double x = 0;
-        bool ok = false;
-        switch (f.type) {
-        case FieldType::Float:
-            ok = parseDoubleText(v, len, x);
-            break;
-        case FieldType::Integer: {
-            int i = 0;
-            ok = parseIntText(v, len, i);
-            x = i;
-            break;
-        }
-        case FieldType::Date:
-            ok = parseDateText(v, len, x);
-            break;
-        case FieldType::Boolean:
-            if (std::strcmp(v, "TRUE") == 0 || std::strcmp(v, "true") == 0) {
-                x = 1;
-                ok = true;
-            } else if (std::strcmp(v, "FALSE") == 0 || std::strcmp(v, "false") == 0) {
-                x = 0;
-                ok = true;
-            }
-            break;
-        default:
-            break;
-        }
-        if (!ok) {
-            const char *kind = f.type == FieldType::Date      ? "a date"
-                               : f.type == FieldType::Boolean ? "TRUE or FALSE"
-                               : f.type == FieldType::Integer ? "a whole number"
-                                                              : "a number";
-            // A long value is cut so the message stays readable.
-            QString shown = QString::fromUtf8(v, static_cast<qsizetype>(std::min<size_t>(len, 60)));
-            if (len > 60)
-                shown += QStringLiteral("...");
-            throw DorvoError(QStringLiteral("Value \"%1\" of field '%2' is not %3.")
-                                 .arg(shown, f.name, QLatin1String(kind)));
-        }
-        row.values->num[static_cast<size_t>(f.slot)] = x;
+        convertValue(b, k, a.value(), std::strlen(a.value()), row);
     }
+}
+
+// Whether n bytes at p hold none that a value of the plain form never holds as it stands
+// (a reference, a line break or tab, any control character, a '<'); ascii tells whether
+// they are all below 0x80.
+bool plainValueBytes(const char *p, size_t n, bool &ascii)
+{
+    size_t i = 0;
+    unsigned high = 0;
+#ifdef __SSE2__
+    const __m128i below = _mm_set1_epi8(0x1F), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(c, below), c); // c <= 0x1F
+        const __m128i bad = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(c, amp), _mm_cmpeq_epi8(c, lt)));
+        if (_mm_movemask_epi8(bad))
+            return false;
+        high |= static_cast<unsigned>(_mm_movemask_epi8(c));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || c == '&' || c == '<')
+            return false;
+        high |= c & 0x80;
+    }
+    ascii = high == 0;
+    return true;
+}
+
+// A row as the writer writes it, taken straight from its n bytes at p ("<ROW" to "/>"):
+// ` Name="value"` for fields the table knows, each once, no value holding anything the
+// parser would read otherwise. The values go to b.taken; false for anything else, which
+// the parser then reads. Nothing is converted yet.
+bool takePlainRow(Binding &b, const char *p, size_t n)
+{
+    bool ascii = true;
+    if (n < 6 || !plainValueBytes(p + 1, n - 1, ascii))
+        return false;
+    if (!ascii && !QUtf8StringView(p, static_cast<qsizetype>(n)).isValidUtf8())
+        return false;
+    const quint64 pass = ++b.plainRow;
+    b.taken.clear();
+    const size_t end = n - 2; // at "/>"
+    size_t i = 4, guess = 0;
+    while (i < end) {
+        if (p[i] != ' ')
+            return false;
+        ++i;
+        size_t k = 0;
+        const std::string *expected = guess < b.names.size() ? &b.names[guess] : nullptr;
+        if (expected && end - i > expected->size() && std::memcmp(p + i, expected->data(), expected->size()) == 0 &&
+            p[i + expected->size()] == '=') {
+            k = guess;
+            i += expected->size();
+        } else {
+            const void *eq = std::memchr(p + i, '=', end - i);
+            if (!eq)
+                return false;
+            const size_t nameLength = static_cast<size_t>(static_cast<const char *>(eq) - (p + i));
+            const auto it = b.byName.find(std::string_view(p + i, nameLength));
+            if (it == b.byName.end())
+                return false;
+            k = it->second;
+            i += nameLength;
+        }
+        if (i + 1 >= end || p[i + 1] != '"')
+            return false;
+        i += 2;
+        const void *q = std::memchr(p + i, '"', end - i);
+        if (!q || b.takenInRow[k] == pass)
+            return false;
+        b.takenInRow[k] = pass;
+        const size_t length = static_cast<size_t>(static_cast<const char *>(q) - (p + i));
+        b.taken.push_back({k, p + i, length});
+        i += length + 1;
+        guess = k + 1;
+    }
+    return i == end;
+}
+
+// The values takePlainRow took into row, numbered as the parser's reading numbers rows.
+void convertTaken(Binding &b, Row &row)
+{
+    ++b.row;
+    for (const Binding::Taken &t : b.taken)
+        convertValue(b, t.k, t.v, t.len, row);
 }
 
 // Bytes of a file or of a buffer, seen through a window that slides forward.
@@ -517,15 +625,24 @@ bool readPlainRows(RowReader &reader, Window &w, const std::function<Row *()> &n
             if (*w.at(i - 1) != '/')
                 return false; // a row with content
             const size_t len = i + 1;
-            if (!plainText(w.at(0), len) || !parseCopy(doc, scratch, w.at(0), len))
-                return false;
-            const pugi::xml_node rn = doc.first_child();
-            if (rn != doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
-                return false;
-            try {
-                convertRow(binding, rn, *nextRow());
-            } catch (const DorvoError &) {
-                return false;
+            // Rows as the writer writes them are taken from their bytes; others are parsed.
+            if (takePlainRow(binding, w.at(0), len)) {
+                try {
+                    convertTaken(binding, *nextRow());
+                } catch (const DorvoError &) {
+                    return false;
+                }
+            } else {
+                if (!plainText(w.at(0), len) || !parseCopy(doc, scratch, w.at(0), len))
+                    return false;
+                const pugi::xml_node rn = doc.first_child();
+                if (rn != doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
+                    return false;
+                try {
+                    convertRow(binding, rn, *nextRow());
+                } catch (const DorvoError &) {
+                    return false;
+                }
             }
             if (spans)
                 spans->emplace_back(base + w.consumed(), static_cast<qint64>(len));

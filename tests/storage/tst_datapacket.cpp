@@ -565,6 +565,30 @@ void TestDataPacket::bothReadersAgree_data()
     QTest::newRow("ROWDATA inside a comment of the head")
         << QByteArray(good).replace("<METADATA>", "<METADATA><!-- <ROWDATA> -->") << false;
     QTest::newRow("other element named like a row") << packet("<ROWS TestID=\"A\"/>") << false;
+    // Rows as the writer writes them are taken from their bytes, the others parsed: the
+    // forms at the border of the two.
+    QTest::newRow("a name that begins the next field's")
+        << packet("<ROW ProjectShortName=\"P\" Project=\"x\" ProjectID=\"1\" TestID=\"T\"/>") << true;
+    QTest::newRow("two blanks between values") << packet("<ROW TestID=\"T\"  WallID=\"W\"/>") << true;
+    QTest::newRow("blanks around the equals sign") << packet("<ROW TestID = \"T\" WallID=\"W\"/>") << true;
+    QTest::newRow("empty values") << packet("<ROW TestID=\"\" WallName=\"\" TestHoleDiameter=\"\"/>") << false;
+    QTest::newRow("empty texts") << packet("<ROW TestID=\"\" WallName=\"\"/><ROW TestID=\"B\"/>") << true;
+    QTest::newRow("text beyond ASCII")
+        << packet("<ROW WallName=\"Caf\xC3\xA9 \xE2\x80\x93 S\xC3\xBC" "d\"/>") << true;
+    QTest::newRow("bytes that are not UTF-8") << packet("<ROW WallName=\"a\xC3(b\"/>") << false;
+    QTest::newRow("a row with no fields") << packet("<ROW/><ROW TestID=\"B\"/>") << true;
+    QTest::newRow("a field twice") << packet("<ROW TestID=\"A\" WallID=\"W\" TestID=\"B\"/>") << false;
+    QTest::newRow("a field twice, not next to each other")
+        << packet("<ROW TestID=\"A\"/><ROW WallID=\"W\" TestID=\"B\" WallID=\"V\"/>") << false;
+    QTest::newRow("a number that is not one") << packet("<ROW TestID=\"A\" TestHoleDiameter=\"1,5\"/>") << false;
+    QTest::newRow("numbers, whole numbers and dates")
+        << packet("<ROW TestID=\"A\" TestHoleDiameter=\"12.5\" TestInclination=\"15\" TestDate=\"20260314\"/>"
+                  "<ROW TestID=\"B\" TestHoleDiameter=\"-0.25e1\" TestInclination=\"-3\"/>")
+        << true;
+    QTest::newRow("a whole number that is not one") << packet("<ROW TestID=\"A\" TestInclination=\"1.5\"/>") << false;
+    QTest::newRow("a date that is not one") << packet("<ROW TestID=\"A\" TestDate=\"2026-03-14\"/>") << false;
+    QTest::newRow("an unknown field twice") << packet("<ROW TestID=\"A\" Other=\"1\" Other=\"2\"/>") << false;
+    QTest::newRow("a value ending at the row's end") << packet("<ROW TestID=\"A\" WallName=\"x\" />") << true;
 }
 
 void TestDataPacket::bothReadersAgree()

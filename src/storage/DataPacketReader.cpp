@@ -376,55 +376,57 @@ bool plainValueBytes(const char *p, size_t n, bool &ascii)
     return true;
 }
 
-// A row as the writer writes it, taken straight from its n bytes at p ("<ROW" to "/>"):
-// ` Name="value"` for fields the table knows, each once, no value holding anything the
-// parser would read otherwise. The values go to b.taken; false for anything else, which
-// the parser then reads. Nothing is converted yet.
-bool takePlainRow(Binding &b, const char *p, size_t n)
+// A row as the writer writes it, taken straight from the bytes at p (avail of them,
+// "<ROW" first): ` Name="value"` for fields the table knows, each once, then "/>", no
+// value holding anything the parser would read otherwise. The values go to b.taken and
+// the row's length is returned; 0 for anything else (or a row beyond avail), which the
+// parser then reads. Nothing is converted yet.
+size_t takePlainRow(Binding &b, const char *p, size_t avail)
 {
-    bool ascii = true;
-    if (n < 6 || !plainValueBytes(p + 1, n - 1, ascii))
-        return false;
-    if (!ascii && !QUtf8StringView(p, static_cast<qsizetype>(n)).isValidUtf8())
-        return false;
     const quint64 pass = ++b.plainRow;
     b.taken.clear();
-    const size_t end = n - 2; // at "/>"
     size_t i = 4, guess = 0;
-    while (i < end) {
+    for (;;) {
+        if (i + 1 >= avail)
+            return 0;
+        if (p[i] == '/')
+            return p[i + 1] == '>' ? i + 2 : 0;
         if (p[i] != ' ')
-            return false;
+            return 0;
         ++i;
         size_t k = 0;
         const std::string *expected = guess < b.names.size() ? &b.names[guess] : nullptr;
-        if (expected && end - i > expected->size() && std::memcmp(p + i, expected->data(), expected->size()) == 0 &&
+        if (expected && avail - i > expected->size() && std::memcmp(p + i, expected->data(), expected->size()) == 0 &&
             p[i + expected->size()] == '=') {
             k = guess;
             i += expected->size();
         } else {
-            const void *eq = std::memchr(p + i, '=', end - i);
+            const void *eq = std::memchr(p + i, '=', avail - i);
             if (!eq)
-                return false;
+                return 0;
             const size_t nameLength = static_cast<size_t>(static_cast<const char *>(eq) - (p + i));
             const auto it = b.byName.find(std::string_view(p + i, nameLength));
             if (it == b.byName.end())
-                return false;
+                return 0;
             k = it->second;
             i += nameLength;
         }
-        if (i + 1 >= end || p[i + 1] != '"')
-            return false;
+        if (i + 1 >= avail || p[i + 1] != '"')
+            return 0;
         i += 2;
-        const void *q = std::memchr(p + i, '"', end - i);
+        const void *q = std::memchr(p + i, '"', avail - i);
         if (!q || b.takenInRow[k] == pass)
-            return false;
-        b.takenInRow[k] = pass;
+            return 0;
         const size_t length = static_cast<size_t>(static_cast<const char *>(q) - (p + i));
+        bool ascii = true;
+        if (!plainValueBytes(p + i, length, ascii) ||
+            (!ascii && !QUtf8StringView(p + i, static_cast<qsizetype>(length)).isValidUtf8()))
+            return 0;
+        b.takenInRow[k] = pass;
         b.taken.push_back({k, p + i, length});
         i += length + 1;
         guess = k + 1;
     }
-    return i == end;
 }
 
 // The values takePlainRow took into row, numbered as the parser's reading numbers rows.
@@ -584,10 +586,23 @@ bool readPlainRows(RowReader &reader, Window &w, const std::function<Row *()> &n
         }
         if (!closing && w.available() == 0)
             return w.atEnd();
-        if (!w.want(64))
+        // Enough ahead for most rows to be taken whole from what is read.
+        if (!w.want(size_t(64) << 10))
             return false;
         const std::string_view ahead(w.at(0), w.available());
         if (ahead.substr(0, 4) == "<ROW" && ahead.size() > 4 && (isSpace(ahead[4]) || ahead[4] == '/')) {
+            // Rows as the writer writes them are taken from their bytes; others are parsed.
+            if (const size_t len = takePlainRow(binding, w.at(0), w.available())) {
+                try {
+                    convertTaken(binding, *nextRow());
+                } catch (const DorvoError &) {
+                    return false;
+                }
+                if (spans)
+                    spans->emplace_back(base + w.consumed(), static_cast<qint64>(len));
+                w.skip(len);
+                continue;
+            }
             // The end of the tag: a '>' outside quoted values.
             size_t i = 4;
             char quote = 0;
@@ -625,24 +640,15 @@ bool readPlainRows(RowReader &reader, Window &w, const std::function<Row *()> &n
             if (*w.at(i - 1) != '/')
                 return false; // a row with content
             const size_t len = i + 1;
-            // Rows as the writer writes them are taken from their bytes; others are parsed.
-            if (takePlainRow(binding, w.at(0), len)) {
-                try {
-                    convertTaken(binding, *nextRow());
-                } catch (const DorvoError &) {
-                    return false;
-                }
-            } else {
-                if (!plainText(w.at(0), len) || !parseCopy(doc, scratch, w.at(0), len))
-                    return false;
-                const pugi::xml_node rn = doc.first_child();
-                if (rn != doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
-                    return false;
-                try {
-                    convertRow(binding, rn, *nextRow());
-                } catch (const DorvoError &) {
-                    return false;
-                }
+            if (!plainText(w.at(0), len) || !parseCopy(doc, scratch, w.at(0), len))
+                return false;
+            const pugi::xml_node rn = doc.first_child();
+            if (rn != doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
+                return false;
+            try {
+                convertRow(binding, rn, *nextRow());
+            } catch (const DorvoError &) {
+                return false;
             }
             if (spans)
                 spans->emplace_back(base + w.consumed(), static_cast<qint64>(len));

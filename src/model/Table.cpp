@@ -666,6 +666,72 @@ void Table::deleteRecord()
 
 // ---- order and filter ----
 
+namespace {
+
+// Sorts records stably by stored fields as Table::storedLess orders them. The sort fields
+// of every record are first copied side by side (a text as where its characters stand):
+// the comparisons then read one array, not every record's values all over memory, and a
+// text shared by many records (as most sort texts are) compares equal at once.
+template <typename RowPointer>
+void sortByStored(const Schema &schema, std::vector<RowPointer> &rows, const std::vector<int> &fields)
+{
+    std::vector<const FieldDef *> defs;
+    for (int f : fields)
+        if (!schema.field(f).calculated)
+            defs.push_back(&schema.field(f));
+    const size_t m = defs.size();
+    if (m == 0 || rows.size() < 2)
+        return;
+    struct Part {
+        const QChar *text;
+        qsizetype size;
+        double number;
+    };
+    std::vector<Part> parts(rows.size() * m);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RowData &v = rows[i]->stored();
+        for (size_t j = 0; j < m; ++j) {
+            const FieldDef &d = *defs[j];
+            Part &p = parts[i * m + j];
+            if (isTextType(d.type)) {
+                const QString &t = v.text[static_cast<size_t>(d.slot)];
+                p = {t.constData(), t.size(), 0};
+            } else {
+                p = {nullptr, 0, v.num[static_cast<size_t>(d.slot)]};
+            }
+        }
+    }
+    std::vector<quint32> index(rows.size());
+    for (size_t i = 0; i < index.size(); ++i)
+        index[i] = static_cast<quint32>(i);
+    std::stable_sort(index.begin(), index.end(), [&](quint32 a, quint32 b) {
+        const Part *x = &parts[a * m], *y = &parts[b * m];
+        for (size_t j = 0; j < m; ++j) {
+            if (isTextType(defs[j]->type)) {
+                if (x[j].text == y[j].text && x[j].size == y[j].size)
+                    continue;
+                const int c = QStringView(x[j].text, x[j].size).compare(QStringView(y[j].text, y[j].size));
+                if (c != 0)
+                    return c < 0;
+            } else {
+                const double p = x[j].number, q = y[j].number;
+                const bool np = std::isnan(p), nq = std::isnan(q);
+                if (np != nq)
+                    return np; // empty sorts first
+                if (!np && p != q)
+                    return p < q;
+            }
+        }
+        return false;
+    });
+    std::vector<RowPointer> sorted(rows.size());
+    for (size_t i = 0; i < index.size(); ++i)
+        sorted[i] = rows[index[i]];
+    rows = std::move(sorted);
+}
+
+} // namespace
+
 bool Table::storedLess(const Schema &schema, const Row &a, const Row &b, const std::vector<int> &fields)
 {
     for (int f : fields) {
@@ -718,8 +784,7 @@ void Table::rebuildView(const Row *keep)
         if (passesFilter(*r))
             view_.push_back(r.get());
     if (!sortFields_.empty()) {
-        std::stable_sort(view_.begin(), view_.end(),
-                         [this](const Row *a, const Row *b) { return lessThan(a, b, sortFields_); });
+        sortByStored(*schema_, view_, sortFields_);
         // Holding every record, the view is the writer's order too (a stable sort of the file
         // order): kept, so that the first save after an open need not sort again.
         const bool known = std::any_of(orders_.begin(), orders_.end(),
@@ -786,8 +851,7 @@ std::vector<const Row *> Table::sortedOrder(const Schema &schema, const std::vec
     order.reserve(rows.size());
     for (const auto &r : rows)
         order.push_back(r.get());
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const Row *a, const Row *b) { return storedLess(schema, *a, *b, fields); });
+    sortByStored(schema, order, fields);
     return order;
 }
 

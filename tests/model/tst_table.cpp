@@ -48,6 +48,15 @@ static void fill(Table &t)
     addTest(t, "04-AAAAA", "53E-0001", "A_001", "Soil Nail", "Verification");
     addTest(t, "04-AAAAA", "53E-0001", "C_001", "Ground Anchor", "Proof");
     addTest(t, "04-BBBBB", "53E-0002", "A_003", "Soil Nail", "Verification");
+    // A number to sort by: two tests without one, two with the same.
+    const QMap<QString, QString> diameters{{"B_002", "12"}, {"A_001", "8.5"}, {"C_001", "12"}};
+    for (t.first(); !t.eof(); t.next()) {
+        if (!diameters.contains(t.asString("TestID")))
+            continue;
+        t.edit();
+        t.setString("TestHoleDiameter", diameters.value(t.asString("TestID")));
+        t.post();
+    }
 }
 
 void TestTable::sortByFieldList_data()
@@ -62,6 +71,12 @@ void TestTable::sortByFieldList_data()
     QTest::newRow("no trailing semicolon") << "TestSubject;TestID"
                                            << QStringList{"A_002", "C_001", "A_001", "A_003", "B_002"};
     QTest::newRow("file order") << "" << QStringList{"B_002", "A_002", "A_001", "C_001", "A_003"};
+    QTest::newRow("a number, the empty first") << "TestHoleDiameter;TestID"
+                                              << QStringList{"A_002", "A_003", "A_001", "B_002", "C_001"};
+    QTest::newRow("a number, ties in file order") << "TestHoleDiameter"
+                                                  << QStringList{"A_002", "A_003", "A_001", "B_002", "C_001"};
+    QTest::newRow("a number after a text") << "TestSubject;TestHoleDiameter"
+                                           << QStringList{"A_002", "C_001", "A_003", "A_001", "B_002"};
 }
 
 void TestTable::sortByFieldList()

@@ -668,6 +668,17 @@ void Table::deleteRecord()
 
 namespace {
 
+// How two numbers of a stored field order (below 0: x first): by value, the empty first.
+int orderOfNumbers(double x, double y)
+{
+    const bool nx = std::isnan(x), ny = std::isnan(y);
+    if (nx != ny)
+        return nx ? -1 : 1;
+    if (nx || x == y)
+        return 0;
+    return x < y ? -1 : 1;
+}
+
 // Sorts records stably by stored fields as Table::storedLess orders them. The sort fields
 // of every record are first copied side by side (a text as where its characters stand):
 // the comparisons then read one array, not every record's values all over memory, and a
@@ -713,13 +724,8 @@ void sortByStored(const Schema &schema, std::vector<RowPointer> &rows, const std
                 const int c = QStringView(x[j].text, x[j].size).compare(QStringView(y[j].text, y[j].size));
                 if (c != 0)
                     return c < 0;
-            } else {
-                const double p = x[j].number, q = y[j].number;
-                const bool np = std::isnan(p), nq = std::isnan(q);
-                if (np != nq)
-                    return np; // empty sorts first
-                if (!np && p != q)
-                    return p < q;
+            } else if (const int c = orderOfNumbers(x[j].number, y[j].number); c != 0) {
+                return c < 0;
             }
         }
         return false;
@@ -742,14 +748,10 @@ bool Table::storedLess(const Schema &schema, const Row &a, const Row &b, const s
             const int c = a.stored().text[static_cast<size_t>(d.slot)].compare(b.stored().text[static_cast<size_t>(d.slot)]);
             if (c != 0)
                 return c < 0;
-        } else {
-            const double x = a.stored().num[static_cast<size_t>(d.slot)];
-            const double y = b.stored().num[static_cast<size_t>(d.slot)];
-            const bool nx = std::isnan(x), ny = std::isnan(y);
-            if (nx != ny)
-                return nx; // empty sorts first
-            if (!nx && x != y)
-                return x < y;
+        } else if (const int c = orderOfNumbers(a.stored().num[static_cast<size_t>(d.slot)],
+                                                b.stored().num[static_cast<size_t>(d.slot)]);
+                   c != 0) {
+            return c < 0;
         }
     }
     return false;

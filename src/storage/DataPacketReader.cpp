@@ -592,61 +592,57 @@ bool readPlainRows(RowReader &reader, Window &w, const std::function<Row *()> &n
         const std::string_view ahead(w.at(0), w.available());
         if (ahead.substr(0, 4) == "<ROW" && ahead.size() > 4 && (isSpace(ahead[4]) || ahead[4] == '/')) {
             // Rows as the writer writes them are taken from their bytes; others are parsed.
-            if (const size_t len = takePlainRow(binding, w.at(0), w.available())) {
-                try {
-                    convertTaken(binding, *nextRow());
-                } catch (const DorvoError &) {
-                    return false;
-                }
-                if (spans)
-                    spans->emplace_back(base + w.consumed(), static_cast<qint64>(len));
-                w.skip(len);
-                continue;
-            }
-            // The end of the tag: a '>' outside quoted values.
-            size_t i = 4;
-            char quote = 0;
-            for (;;) {
-                if (i >= w.available()) {
-                    if (!w.want(std::max(i * 2, size_t(4096))) || i >= w.available())
-                        return false;
-                }
-                const char *const base = w.at(0);
-                const char *p = base + i;
-                const char *const e = base + w.available();
-                while (p < e) {
-                    if (quote) {
-                        // Values are most of a row: jump to the closing quote.
-                        const void *q = std::memchr(p, quote, static_cast<size_t>(e - p));
-                        if (!q) {
-                            p = e;
-                            break;
-                        }
-                        p = static_cast<const char *>(q) + 1;
-                        quote = 0;
-                        continue;
+            size_t len = takePlainRow(binding, w.at(0), w.available());
+            const bool taken = len > 0;
+            if (!taken) {
+                // The end of the tag: a '>' outside quoted values.
+                size_t i = 4;
+                char quote = 0;
+                for (;;) {
+                    if (i >= w.available()) {
+                        if (!w.want(std::max(i * 2, size_t(4096))) || i >= w.available())
+                            return false;
                     }
-                    const char c = *p;
-                    if (c == '>')
+                    const char *const base = w.at(0);
+                    const char *p = base + i;
+                    const char *const e = base + w.available();
+                    while (p < e) {
+                        if (quote) {
+                            // Values are most of a row: jump to the closing quote.
+                            const void *q = std::memchr(p, quote, static_cast<size_t>(e - p));
+                            if (!q) {
+                                p = e;
+                                break;
+                            }
+                            p = static_cast<const char *>(q) + 1;
+                            quote = 0;
+                            continue;
+                        }
+                        const char c = *p;
+                        if (c == '>')
+                            break;
+                        if (c == '"' || c == '\'')
+                            quote = c;
+                        ++p;
+                    }
+                    i = static_cast<size_t>(p - base);
+                    if (p < e)
                         break;
-                    if (c == '"' || c == '\'')
-                        quote = c;
-                    ++p;
                 }
-                i = static_cast<size_t>(p - base);
-                if (p < e)
-                    break;
+                if (*w.at(i - 1) != '/')
+                    return false; // a row with content
+                len = i + 1;
+                if (!plainText(w.at(0), len) || !parseCopy(doc, scratch, w.at(0), len))
+                    return false;
+                const pugi::xml_node rn = doc.first_child();
+                if (rn != doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
+                    return false;
             }
-            if (*w.at(i - 1) != '/')
-                return false; // a row with content
-            const size_t len = i + 1;
-            if (!plainText(w.at(0), len) || !parseCopy(doc, scratch, w.at(0), len))
-                return false;
-            const pugi::xml_node rn = doc.first_child();
-            if (rn != doc.last_child() || std::strcmp(rn.name(), "ROW") != 0 || rn.first_child())
-                return false;
             try {
-                convertRow(binding, rn, *nextRow());
+                if (taken)
+                    convertTaken(binding, *nextRow());
+                else
+                    convertRow(binding, doc.first_child(), *nextRow());
             } catch (const DorvoError &) {
                 return false;
             }

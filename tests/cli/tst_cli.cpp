@@ -123,7 +123,6 @@ void TestCli::rowByRowAsWhole()
         QCOMPARE(outputs[0], csvExportBytes(data.ClientDataSetDorvo));
 }
 
-QTEST_GUILESS_MAIN(TestCli)
 // dorvo-cli starts dorvo-cli-files or dorvo-cli-repo for the command, found beside it (the
 // build tree) or in ../libexec/dorvo (installed); without it the command fails and says why.
 void TestCli::commandsFindTheirProgram_data()
@@ -169,4 +168,5 @@ void TestCli::commandsFindTheirProgram()
     QVERIFY2(err.startsWith(message), qPrintable(err));
 }
 
+QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -25,7 +25,7 @@ bool sameRecords(const Table &a, const Table &b)
     if (ra.size() != rb.size())
         return false;
     for (size_t i = 0; i < ra.size(); ++i) {
-        const Dorvo::RowData &x = ra[i]->stored, &y = rb[i]->stored;
+        const Dorvo::RowData &x = ra[i]->stored(), &y = rb[i]->stored();
         if (x.text != y.text || x.num.size() != y.num.size() ||
             std::memcmp(x.num.data(), y.num.data(), x.num.size() * sizeof(double)) != 0)
             return false;

@@ -1102,10 +1102,11 @@ std::vector<std::unique_ptr<Row>> readOpenRows(const Table &table, const OpenFil
                                                std::vector<std::optional<RowEnds>> *ends = nullptr)
 {
     // A big file is read by several threads, which check its rows for the saves as they go.
-    if (file.size >= static_cast<qint64>(4 * kSliceBytes) && sliceWorkers() > 1) {
+    const int workers = sliceWorkers();
+    if (file.size >= static_cast<qint64>(4 * kSliceBytes) && workers > 1) {
         Window w(file.fd, file.size);
         std::vector<std::unique_ptr<Row>> rows;
-        if (readPlainSliced(table, w, rows, progress, spans, ends, kSliceBytes, sliceWorkers()))
+        if (readPlainSliced(table, w, rows, progress, spans, ends, kSliceBytes, workers))
             return rows;
         if (ends)
             ends->clear();

@@ -158,11 +158,8 @@ void QtPrompter::wait(Work &work)
     dlg.setAutoReset(false);
     QEventLoop loop;
     QTimer poll;
+    // The bar only: the work's finish() ends the loop.
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (work.finished) {
-            loop.quit();
-            return;
-        }
         const qint64 total = work.total;
         if (total > 0)
             dlg.setValue(static_cast<int>(std::min<qint64>(999, work.done * 1000 / total)));
